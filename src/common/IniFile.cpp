@@ -1,0 +1,192 @@
+#include "common/IniFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/TextUtil.h"
+
+namespace hex {
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) { Reload(); }
+
+void IniFile::Reload() {
+    preamble_.clear();
+    sections_.clear();
+    std::string text;
+    if (!readTextFile(path_, text)) return;
+    for (const std::string& line : splitLines(text)) {
+        const std::string t = trim(line);
+        if (!t.empty() && t.front() == '[') {
+            const size_t close = t.find(']');
+            if (close != std::string::npos) {
+                sections_.push_back({trim(std::string_view(t).substr(1, close - 1)), {}});
+                continue;
+            }
+        }
+        Entry e;
+        const size_t eq = line.find('=');
+        if (!t.empty() && t.front() != ';' && eq != std::string::npos) {
+            e.key = trim(std::string_view(line).substr(0, eq));
+            e.value = trim(std::string_view(line).substr(eq + 1));
+            // The profile functions drop one pair of surrounding quotes.
+            if (e.value.size() >= 2 && ((e.value.front() == '"' && e.value.back() == '"') ||
+                                        (e.value.front() == '\'' && e.value.back() == '\'')))
+                e.value = e.value.substr(1, e.value.size() - 2);
+        }
+        if (e.key.empty()) {
+            if (t.empty()) continue;  // blank lines are not kept
+            e.raw = line;
+        }
+        if (sections_.empty())
+            preamble_.push_back(std::move(e));
+        else
+            sections_.back().entries.push_back(std::move(e));
+    }
+}
+
+const IniFile::Section* IniFile::find(std::string_view section) const {
+    for (const Section& s : sections_)
+        if (equalsNoCase(s.name, section)) return &s;
+    return nullptr;
+}
+
+IniFile::Section* IniFile::find(std::string_view section) {
+    for (Section& s : sections_)
+        if (equalsNoCase(s.name, section)) return &s;
+    return nullptr;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries)
+            if (!e.key.empty() && equalsNoCase(e.key, key)) return e.value;
+    return std::string(def);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    const std::string v = ReadString(section, key, "");
+    if (v.empty()) return def;
+    errno = 0;
+    char* end = nullptr;
+    long long n;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+        n = std::strtoll(v.c_str() + 2, &end, 16);
+    else if (v[0] == '$')
+        n = std::strtoll(v.c_str() + 1, &end, 16);
+    else
+        n = std::strtoll(v.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || n < INT32_MIN || n > INT32_MAX) return def;
+    return static_cast<int>(n);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
+    const std::string v = ReadString(section, key, "");
+    if (v.empty()) return def;
+    char* end = nullptr;
+    const double d = std::strtod(v.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(d)) return def;
+    return d;
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    Section* s = find(section);
+    if (!s) {
+        sections_.push_back({std::string(section), {}});
+        s = &sections_.back();
+    }
+    bool found = false;
+    for (Entry& e : s->entries)
+        if (!e.key.empty() && equalsNoCase(e.key, key)) {
+            e.value = std::string(value);
+            found = true;
+            break;
+        }
+    if (!found) s->entries.push_back({std::string(key), std::string(value), {}});
+    return flush();
+}
+
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    return WriteString(section, key, buf);
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries)
+            if (!e.key.empty()) keys.push_back(e.key);
+    return keys;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (const Section& s : sections_) names.push_back(s.name);
+    return names;
+}
+
+bool IniFile::SectionExists(std::string_view section) const { return find(section) != nullptr; }
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries)
+            if (!e.key.empty() && equalsNoCase(e.key, key)) return true;
+    return false;
+}
+
+bool IniFile::EraseSection(std::string_view section) {
+    bool erased = false;
+    for (auto it = sections_.begin(); it != sections_.end();) {
+        if (equalsNoCase(it->name, section)) {
+            it = sections_.erase(it);
+            erased = true;
+        } else {
+            ++it;
+        }
+    }
+    return erased ? flush() : true;
+}
+
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    Section* s = find(section);
+    if (!s) return true;
+    const auto before = s->entries.size();
+    std::erase_if(s->entries, [&](const Entry& e) { return !e.key.empty() && equalsNoCase(e.key, key); });
+    return s->entries.size() == before ? true : flush();
+}
+
+bool IniFile::flush() {
+    std::string out;
+    auto writeEntry = [&out](const Entry& e) {
+        if (e.key.empty())
+            out += e.raw;
+        else
+            out += e.key + "=" + e.value;
+        out += "\r\n";
+    };
+    for (const Entry& e : preamble_) writeEntry(e);
+    for (const Section& s : sections_) {
+        out += "[" + s.name + "]\r\n";
+        for (const Entry& e : s.entries) writeEntry(e);
+        out += "\r\n";
+    }
+    lastWriteOk_ = writeFileAtomic(path_, out);
+    return lastWriteOk_;
+}
+
+}  // namespace hex

@@ -1,0 +1,65 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions: section and
+// key names compared without case, file order kept, the value is everything
+// after the first '=' (blanks around it dropped), booleans written 1/0 and read
+// as "non-zero". Every write goes straight to disk through an atomic rename.
+// Files are read as UTF-8, else GB18030, and written as UTF-8.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hex {
+
+class IniFile {
+public:
+    explicit IniFile(std::string path);
+
+    const std::string& FileName() const { return path_; }
+    // Reads the file again (the constructor reads it once).
+    void Reload();
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    // Whole-value integer in decimal (or 0x hexadecimal); anything else gives def.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInteger(std::string_view section, std::string_view key, int value);
+    bool WriteBool(std::string_view section, std::string_view key, bool value);
+    bool WriteFloat(std::string_view section, std::string_view key, double value);
+
+    // Key names of a section in file order.
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    std::vector<std::string> ReadSections() const;
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    bool EraseSection(std::string_view section);
+    bool DeleteKey(std::string_view section, std::string_view key);
+
+    // False when the last write could not reach the disk.
+    bool LastWriteOk() const { return lastWriteOk_; }
+
+private:
+    struct Entry {
+        std::string key;    // empty for a line that is not key=value (comments)
+        std::string value;
+        std::string raw;    // original text of non key=value lines
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+
+    const Section* find(std::string_view section) const;
+    Section* find(std::string_view section);
+    bool flush();
+
+    std::string path_;
+    std::vector<Entry> preamble_;  // lines before the first section
+    std::vector<Section> sections_;
+    bool lastWriteOk_ = true;
+};
+
+}  // namespace hex

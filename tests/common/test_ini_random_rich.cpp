@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/IniFile.h"
+#include "common/Random.h"
+#include "common/RichText.h"
+#include "common/TextUtil.h"
+
+using namespace hex;
+namespace fs = std::filesystem;
+
+namespace {
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("hexlore_ini_" + std::to_string(::getpid()) + "_" +
+                                            std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+void writeBytes(const std::string& p, const std::string& b) {
+    std::ofstream(p, std::ios::binary) << b;
+}
+}  // namespace
+
+TEST(IniFile, ProfileSemantics) {
+    TempDir d;
+    const std::string p = d.file("set.ini");
+    writeBytes(p, "; comment\r\n[Set]\r\nqiangua = 1\r\nformula=a=b\r\nhexval=0x1F\r\nbad=12abc\r\n"
+                  "flag=2\r\nf=1.5\r\n\r\n[panel]\r\niInvoke=-1\r\n");
+    IniFile ini(p);
+    EXPECT_EQ(ini.ReadInteger("SET", "QIANGUA", 0), 1);
+    EXPECT_EQ(ini.ReadString("set", "formula", ""), "a=b");  // value after the first '='
+    EXPECT_EQ(ini.ReadInteger("set", "hexval", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("set", "bad", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("set", "flag", false));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("set", "f", 0), 1.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("set", "missing", 2.5), 2.5);
+    EXPECT_EQ(ini.ReadInteger("panel", "iinvoke", 0), -1);
+    EXPECT_EQ(ini.ReadSection("set"),
+              (std::vector<std::string>{"qiangua", "formula", "hexval", "bad", "flag", "f"}));
+
+    ASSERT_TRUE(ini.WriteBool("set", "newflag", true));
+    ASSERT_TRUE(ini.WriteInteger("SET", "Qiangua", 0));
+    ASSERT_TRUE(ini.DeleteKey("set", "bad"));
+    ASSERT_TRUE(ini.EraseSection("PANEL"));
+    IniFile again(p);
+    EXPECT_EQ(again.ReadString("set", "newflag", ""), "1");
+    EXPECT_EQ(again.ReadInteger("set", "qiangua", 5), 0);
+    EXPECT_FALSE(again.ValueExists("set", "bad"));
+    EXPECT_FALSE(again.SectionExists("panel"));
+    EXPECT_EQ(again.ReadSection("set").front(), "qiangua");  // order kept
+    EXPECT_FALSE(fs::exists(p + ".tmp~"));
+}
+
+TEST(IniFile, ReadsGbkFileAndKeepsItsKeys) {
+    TempDir d;
+    const std::string p = d.file("dili.ini");
+    std::string gbk;
+    ASSERT_TRUE(utf8ToGb18030("[北京市]\r\n东城区=116:24*39:54\r\n[福建省]\r\n福州市=119:18*26:05\r\n", gbk));
+    writeBytes(p, gbk);
+    {
+        IniFile ini(p);
+        EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"北京市", "福建省"}));
+        EXPECT_EQ(ini.ReadString("北京市", "东城区", ""), "116:24*39:54");
+        ASSERT_TRUE(ini.WriteString("福建省", "厦门市", "118:06*24:27"));
+    }
+    std::string bytes;
+    ASSERT_TRUE(readFileBytes(p, bytes));
+    EXPECT_TRUE(isValidUtf8(bytes));  // written back as UTF-8
+    IniFile again(p);
+    EXPECT_EQ(again.ReadSection("福建省"), (std::vector<std::string>{"福州市", "厦门市"}));
+    EXPECT_EQ(again.ReadString("北京市", "东城区", ""), "116:24*39:54");
+}
+
+TEST(IniFile, MissingFileReadsDefaultsAndUnwritableReportsFailure) {
+    IniFile ini("/nonexistent-dir/x.ini");
+    EXPECT_EQ(ini.ReadString("a", "b", "def"), "def");
+    EXPECT_FALSE(ini.WriteString("a", "b", "c"));
+    EXPECT_FALSE(ini.LastWriteOk());
+}
+
+TEST(Random, LinearCongruentialSequence) {
+    Random r(1);
+    // x1 = 22695478, x2 = 22695478 * 22695477 + 1 (mod 2^64)
+    EXPECT_EQ(r.Next15(), static_cast<int>((22695478ULL >> 16) & 0x7FFF));
+    const uint64_t x2 = 22695478ULL * 22695477ULL + 1;
+    EXPECT_EQ(r.Next15(), static_cast<int>((x2 >> 16) & 0x7FFF));
+    Random a(42), b(42);
+    for (int i = 0; i < 100; ++i) {
+        const int v = a.Below(6);
+        EXPECT_EQ(v, b.Below(6));
+        EXPECT_GE(v, 0);
+        EXPECT_LT(v, 6);
+    }
+    Random c(7);
+    for (int i = 0; i < 1000; ++i) EXPECT_GE(c.Next31(), 0);
+}
+
+TEST(RichText, BlocksJoinOnEqualFormat) {
+    RichText t;
+    TextFormat bold;
+    bold.bold = true;
+    t.Append("甲");
+    t.Append("乙");
+    t.Append("丙", bold);
+    t.Append("");
+    ASSERT_EQ(t.Blocks().size(), 2u);
+    EXPECT_EQ(t.Blocks()[0].text, "甲乙");
+    EXPECT_TRUE(t.Blocks()[1].format.bold);
+    EXPECT_EQ(t.PlainText(), "甲乙丙");
+}
