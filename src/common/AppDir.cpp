@@ -12,11 +12,16 @@ std::string& dirRef() {
 const std::string& AppDir() { return dirRef(); }
 
 void SetAppDir(std::string dir) {
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');
     if (dir.back() != '/') dir.push_back('/');
-    dirRef() = std::move(dir);
+    dirRef().swap(dir);
 }
 
-std::string AppPath(const std::string& relative) { return dirRef() + relative; }
+std::string AppPath(const std::string& relative) {
+    std::string path;
+    path.reserve(dirRef().size() + relative.size());
+    path.append(dirRef()).append(relative);
+    return path;
+}
 
 }  // namespace hex
