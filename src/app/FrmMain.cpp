@@ -1,10 +1,746 @@
 #include "app/FrmMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/AppGlobals.h"
+#include "app/FrmSet.h"
+#include "app/MessageBox.h"
+#include "app/UiFont.h"
+#include "calendar/AppSpace.h"
+#include "common/AppDir.h"
+#include "common/Constants.h"
+#include "common/TextUtil.h"
+
 const char* const kApplicationTitle = "Brennic六爻 3.9 ";
 
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Limits on what dat/hxinit.ini may bring back.
+constexpr int kMinTreeWidth = 30;
+constexpr int kMaxTreeWidth = 1000;
+constexpr int kMinBelowHeight = 60;
+constexpr int kMaxBelowHeight = 800;
+constexpr int kMinWindowSide = 100;
+constexpr int kDefaultChartFontSize = 12;
+constexpr int kDefaultChartColour = 12635344;  // red 208, green 204, blue 192
+constexpr float kMinPictureSize = 5.0f;
+constexpr float kMaxPictureSize = 35.0f;
+
+// Windows colour values keep red in the lowest byte.
+QColor fromColourRef(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+int toColourRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+std::string formatFloat(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+// The city index is only meaningful within the province's list of the place
+// table; when that list is unknown only the first entry can be trusted.
+int validCityIndex(int province, int city) {
+    if (province == hex::kUnknownProvince) return 0;
+    const hex::IniFile dili(hex::AppPath("dat/dili.ini"));
+    const auto cities = dili.ReadSection(hex::kProvinces[province]);
+    if (city < 0 || city >= static_cast<int>(cities.size())) return 0;
+    return city;
+}
+
+// Keeps a saved window where the user can reach it: at least its caption
+// strip lies on a screen, and it is no larger than that screen.
+QRect fitOntoScreen(QRect r) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* target = nullptr;
+    const QRect caption(r.left(), r.top(), std::max(r.width(), 1), 30);
+    for (QScreen* s : screens)
+        if (s->availableGeometry().intersects(caption)) {
+            target = s;
+            break;
+        }
+    const bool visible = target != nullptr;
+    if (!target) target = QGuiApplication::primaryScreen();
+    if (!target) return r;
+    const QRect avail = target->availableGeometry();
+    const int w = std::clamp(r.width(), kMinWindowSide, std::max(kMinWindowSide, avail.width()));
+    const int h = std::clamp(r.height(), kMinWindowSide, std::max(kMinWindowSide, avail.height()));
+    int left = r.left(), top = r.top();
+    if (!visible) {
+        left = avail.left();
+        top = avail.top();
+    }
+    top = std::clamp(top, avail.top(), std::max(avail.top(), avail.bottom() - 30));
+    return {left, top, w, h};
+}
+
+QLabel* label(QWidget* parent, const char* text, const QRect& geometry) {
+    auto* l = new QLabel(U(text), parent);
+    l->setGeometry(geometry);
+    return l;
+}
+
+}  // namespace
+
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(U(kApplicationTitle));
+    QFont f(U("宋体"));
+    f.setPixelSize(14);
+    setFont(f);
+    // The main window scales itself at start, with its own skip list.
+    MUiFont::ExcludeWindow(this);
+
+    buildLayout();
+    buildMenus();
+    buildPopups();
+
+    now_ = [] { return QDateTime::currentDateTime(); };
+    ChartValid = false;
+    CastMethodName = "其他方式";
+    RandomStock.clear();
+    ClearRecordData(CurRecord);
+    AnalysisView = 1;
     resize(1024, 720);
 }
 
 TFrmMain::~TFrmMain() = default;
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void TFrmMain::buildLayout() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("PanClient"));
+    auto* hbox = new QHBoxLayout(central);
+    hbox->setContentsMargins(0, 0, 0, 0);
+    hbox->setSpacing(2);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+
+    // Left: the case tree and the chart-condition search under it.
+    PanLeft = new QWidget(Splitter1);
+    PanLeft->setObjectName(QStringLiteral("PanLeft"));
+    PanLeft->setMinimumWidth(kMinTreeWidth);
+    auto* leftBox = new QVBoxLayout(PanLeft);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    leftBox->setSpacing(2);
+    Tree = new QTreeWidget(PanLeft);
+    Tree->setObjectName(QStringLiteral("Tree"));
+    Tree->setHeaderHidden(true);
+    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tree->setDragEnabled(true);
+    Tree->setMinimumWidth(0);
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    BtnSearchBaZi = new QPushButton(U("搜索爻卦"), PanLeft);
+    BtnSearchBaZi->setObjectName(QStringLiteral("BtnSearchBaZi"));
+    BtnSearchBaZi->setMinimumWidth(0);
+    BtnSearchBaZi->setEnabled(false);
+    leftBox->addWidget(Tree, 1);
+    leftBox->addWidget(BtnSearchBaZi);
+
+    // Centre: the pages over the comment panel.
+    PanelMain = new QWidget(Splitter1);
+    PanelMain->setObjectName(QStringLiteral("PanelMain"));
+    auto* centreBox = new QVBoxLayout(PanelMain);
+    centreBox->setContentsMargins(0, 0, 0, 0);
+    SplitterDuan = new QSplitter(Qt::Vertical, PanelMain);
+    SplitterDuan->setObjectName(QStringLiteral("SplitterDuan"));
+    SplitterDuan->setChildrenCollapsible(false);
+    centreBox->addWidget(SplitterDuan);
+
+    PageMain = new QTabWidget(SplitterDuan);
+    PageMain->setObjectName(QStringLiteral("PageMain"));
+
+    TabPicture = new QWidget;
+    TabPicture->setObjectName(QStringLiteral("TabPicture"));
+    auto* picBox = new QVBoxLayout(TabPicture);
+    picBox->setContentsMargins(0, 0, 0, 0);
+    ScrollImg = new QScrollArea(TabPicture);
+    ScrollImg->setObjectName(QStringLiteral("ScrollImg"));
+    ScrollImg->setBackgroundRole(QPalette::Base);
+    Img = new QLabel;
+    Img->setObjectName(QStringLiteral("Img"));
+    Img->setContextMenuPolicy(Qt::CustomContextMenu);
+    MUiFont::MarkFontless(Img);
+    ScrollImg->setWidget(Img);
+    ScrollImg->setWidgetResizable(false);
+    picBox->addWidget(ScrollImg);
+    PageMain->addTab(TabPicture, U("六爻梅花"));
+
+    TabChart = new QWidget;
+    TabChart->setObjectName(QStringLiteral("TabChart"));
+    auto* chartBox = new QVBoxLayout(TabChart);
+    chartBox->setContentsMargins(0, 0, 0, 0);
+    Redt = new QTextEdit(TabChart);
+    Redt->setObjectName(QStringLiteral("Redt"));
+    Redt->setContextMenuPolicy(Qt::CustomContextMenu);
+    Redt->setPlainText(IntroductionText());
+    chartBox->addWidget(Redt);
+    PageMain->addTab(TabChart, U("解卦分析"));
+
+    TabScript = new QWidget;
+    TabScript->setObjectName(QStringLiteral("TabScript"));
+    new QVBoxLayout(TabScript);
+    TabScript->layout()->setContentsMargins(0, 0, 0, 0);
+    PageMain->addTab(TabScript, U("解释程序"));
+    PageMain->setCurrentWidget(TabChart);
+
+    PanBelow = new QWidget(SplitterDuan);
+    PanBelow->setObjectName(QStringLiteral("PanBelow"));
+    PanBelow->setMinimumHeight(kMinBelowHeight);
+    auto* belowBox = new QHBoxLayout(PanBelow);
+    belowBox->setContentsMargins(0, 0, 0, 0);
+    belowBox->setSpacing(2);
+    RedtPingYu = new QTextEdit(PanBelow);
+    RedtPingYu->setObjectName(QStringLiteral("RedtPingYu"));
+    RedtPingYu->setTabChangesFocus(false);
+    RedtPingYu->setContextMenuPolicy(Qt::CustomContextMenu);
+    RedtPingYu->setMinimumHeight(0);
+    RedtPingYu->setPlainText(U("输入自己的评语:"));
+    RedtPingYu->document()->setModified(false);
+    RdoPanStyle = new QGroupBox(PanBelow);
+    RdoPanStyle->setObjectName(QStringLiteral("RdoPanStyle"));
+    RdoPanStyle->setMinimumHeight(0);
+    RdoPanStyleGroup = new QButtonGroup(RdoPanStyle);
+    auto* rdoBox = new QVBoxLayout(RdoPanStyle);
+    rdoBox->setContentsMargins(6, 2, 6, 2);
+    rdoBox->setSpacing(0);
+    const char* const styles[] = {"六爻", "梅花"};
+    for (int i = 0; i < 2; ++i) {
+        auto* r = new QRadioButton(U(styles[i]), RdoPanStyle);
+        r->setObjectName(QStringLiteral("RdoPanStyle%1").arg(i));
+        RdoPanStyleGroup->addButton(r, i);
+        rdoBox->addWidget(r);
+    }
+    RdoPanStyleGroup->button(0)->setChecked(true);
+    belowBox->addWidget(RedtPingYu, 1);
+    belowBox->addWidget(RdoPanStyle);
+
+    SplitterDuan->addWidget(PageMain);
+    SplitterDuan->addWidget(PanBelow);
+    SplitterDuan->setStretchFactor(0, 1);
+    SplitterDuan->setStretchFactor(1, 0);
+
+    Splitter1->addWidget(PanLeft);
+    Splitter1->addWidget(PanelMain);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+
+    // Right: the input panel over the analysis memo.
+    PanRight = new QWidget(central);
+    PanRight->setObjectName(QStringLiteral("PanRight"));
+    PanRight->setFixedWidth(250);
+    auto* rightBox = new QVBoxLayout(PanRight);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    rightBox->setSpacing(2);
+    PanInput = buildInputPanel();
+    rightBox->addWidget(PanInput);
+    MeoDec = new QPlainTextEdit(PanRight);
+    MeoDec->setObjectName(QStringLiteral("MeoDec"));
+    rightBox->addWidget(MeoDec, 1);
+
+    hbox->addWidget(Splitter1, 1);
+    hbox->addWidget(PanRight);
+    setCentralWidget(central);
+}
+
+QWidget* TFrmMain::buildInputPanel() {
+    // Fixed positions, as the font scaler expects: every bound grows with the glyph.
+    auto* p = new QWidget(PanRight);
+    p->setObjectName(QStringLiteral("PanInput"));
+    p->setFixedSize(250, 276);
+
+    label(p, "求测人", {6, 8, 50, 22});
+    EdtName = new QLineEdit(U("某人"), p);
+    EdtName->setObjectName(QStringLiteral("EdtName"));
+    EdtName->setMaxLength(20);
+    EdtName->setGeometry(56, 6, 104, 26);
+    label(p, "生年", {166, 8, 32, 22});
+    LedtNian = new QLineEdit(QStringLiteral("1978"), p);
+    LedtNian->setObjectName(QStringLiteral("LedtNian"));
+    LedtNian->setMaxLength(4);
+    LedtNian->setGeometry(198, 6, 46, 26);
+
+    label(p, "占问事宜", {6, 40, 62, 22});
+    EdtEvent = new QLineEdit(U("要问的事情"), p);
+    EdtEvent->setObjectName(QStringLiteral("EdtEvent"));
+    EdtEvent->setMaxLength(200);
+    EdtEvent->setGeometry(70, 38, 174, 26);
+
+    label(p, "用神 ", {6, 72, 42, 22});
+    CboYong = new QComboBox(p);
+    CboYong->setObjectName(QStringLiteral("CboYong"));
+    CboYong->setMaxVisibleItems(13);
+    CboYong->setGeometry(48, 70, 92, 26);
+    BtoNewGua = new QPushButton(U("新建"), p);
+    BtoNewGua->setObjectName(QStringLiteral("BtoNewGua"));
+    BtoNewGua->setGeometry(146, 70, 48, 26);
+    SbtoSave = new QToolButton(p);
+    SbtoSave->setObjectName(QStringLiteral("SbtoSave"));
+    SbtoSave->setText(U("存新"));
+    SbtoSave->setGeometry(198, 70, 46, 26);
+
+    label(p, "起卦时间 ", {6, 104, 72, 22});
+    BtnTime = new QPushButton(U("时间"), p);
+    BtnTime->setObjectName(QStringLiteral("BtnTime"));
+    BtnTime->setGeometry(80, 102, 78, 28);
+    BtoFastGua = new QToolButton(p);
+    BtoFastGua->setObjectName(QStringLiteral("BtoFastGua"));
+    BtoFastGua->setText(U("速"));
+    BtoFastGua->setGeometry(164, 102, 80, 28);
+
+    label(p, "起卦方式 ", {6, 138, 72, 22});
+    BtnGuaStyle = new QPushButton(U("起卦"), p);
+    BtnGuaStyle->setObjectName(QStringLiteral("BtnGuaStyle"));
+    BtnGuaStyle->setGeometry(80, 136, 78, 28);
+    BtnBuGua = new QPushButton(U("布卦"), p);
+    BtnBuGua->setObjectName(QStringLiteral("BtnBuGua"));
+    BtnBuGua->setToolTip(U("按参数重新分析卦"));
+    BtnBuGua->setGeometry(164, 136, 80, 28);
+
+    // The analysis buttons, three rows of four, Tags 1..12 in reading order.
+    struct Topic {
+        const char* name;
+        const char* caption;
+    };
+    static const Topic topics[12] = {
+        {"SpeedButton2", "解释"}, {"SpeedButton1", "阴宅"}, {"BtoGuanSong", "官讼"},
+        {"SbtoShiWu", "失物"},    {"SbtoCaiYun", "财运"},   {"SbtoShengYi", "生意"},
+        {"SbtoFangWu", "住宅"},   {"SbtoJiBing", "疾病"},   {"SbtoHunYun", "婚姻"},
+        {"SbtoKaoXue", "考学"},   {"SbtoTianQi", "天气"},   {"SbtoXingRen", "行人"}};
+    QFont topicFont(U("宋体"));
+    topicFont.setPixelSize(14);
+    for (int i = 0; i < 12; ++i) {
+        auto* b = new QToolButton(p);
+        b->setObjectName(QString::fromLatin1(topics[i].name));
+        b->setText(U(topics[i].caption));
+        b->setProperty("Tag", i + 1);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFont(topicFont);
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+        b->setPalette(pal);
+        b->setGeometry(6 + (i % 4) * 60, 172 + (i / 4) * 34, 55, 30);
+        b->setFixedSize(55, 30);
+        AnalysisButtons[i] = b;
+    }
+
+    // Their commands come with the casting, topic and case subsystems.
+    for (QWidget* w : std::initializer_list<QWidget*>{BtoNewGua, SbtoSave, BtoFastGua, BtnTime,
+                                                       BtnGuaStyle, BtnBuGua})
+        w->setEnabled(false);
+    for (QToolButton* b : AnalysisButtons) b->setEnabled(false);
+    return p;
+}
+
+void TFrmMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+    auto item = [this](QMenu* menu, const char* name, const char* caption, bool enabled) {
+        QAction* a = menu->addAction(U(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(enabled);
+        return a;
+    };
+    auto sub = [](QMenu* menu, const char* name, const char* caption, bool enabled) {
+        QMenu* m = menu->addMenu(U(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setEnabled(enabled);
+        return m;
+    };
+
+    MnuFile = bar->addMenu(U("文件(&F)"));
+    MnuFile->setObjectName(QStringLiteral("MnuFile"));
+    mnuF_save = item(MnuFile, "mnuF_save", "保存卦例", false);
+    mnuF_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    item(MnuFile, "filesend", "还原案例数据", false);
+    item(MnuFile, "fileImport", "备份案例数据", false);
+    item(MnuFile, "N14", "删除案例数据", false);
+    item(MnuFile, "N30", "整理数据", false);
+    MnuImportExport = sub(MnuFile, "MnuImportExport", "导入导出", false);
+    item(MnuImportExport, "db1", "添加db文件", false);
+    item(MnuImportExport, "db2", "导出db文件", false);
+    fnumclose = item(MnuFile, "fnumclose", "退出", true);
+    connect(fnumclose, &QAction::triggered, this, &TFrmMain::fnumcloseClick);
+
+    MnuKnowledge = bar->addMenu(U("命理知识(&S)"));
+    MnuKnowledge->setObjectName(QStringLiteral("MnuKnowledge"));
+    item(MnuKnowledge, "smnuduan", "六爻断语", false);
+    item(MnuKnowledge, "N6", "河洛图像", false);
+    item(MnuKnowledge, "N15", "先天-后天八卦图", false);
+    item(MnuKnowledge, "mnuyj", "易经卦爻辞", false);
+    item(MnuKnowledge, "mnuyixue", "相关资料", false);
+    DocSeparator = MnuKnowledge->addSeparator();
+    DocSeparator->setObjectName(QStringLiteral("DocSeparator"));
+
+    MnuTools = bar->addMenu(U("辅助工具(&T)"));
+    MnuTools->setObjectName(QStringLiteral("MnuTools"));
+    item(MnuTools, "mnuliuren", "六壬时课", false);
+    item(MnuTools, "Tmnuzg", "诸葛神数", false);
+    item(MnuTools, "Tmnuzhan", "古代杂占", false);
+    item(MnuTools, "N16", "灵棋经", false);
+    item(MnuTools, "N2", "经纬度设置", false);
+    item(MnuTools, "N7", "反推八字", false);
+    MnuTools->addSeparator();
+    item(MnuTools, "N5", "语音助手", false);
+    item(MnuTools, "Tmnuwnl", "万年历", false);
+
+    MnuOptions = bar->addMenu(U("选项(&O)"));
+    MnuOptions->setObjectName(QStringLiteral("MnuOptions"));
+    MnuMingGao = sub(MnuOptions, "MnuMingGao", "命稿设置", true);
+    item(MnuMingGao, "Osetmo", "默认", false);
+    item(MnuMingGao, "Omnusetfont", "字体设置", false);
+    item(MnuMingGao, "Omnusetcolor", "背景色设置", false);
+    OmenuSet = item(MnuOptions, "OmenuSet", "排盘设置", true);
+    connect(OmenuSet, &QAction::triggered, this, &TFrmMain::OmenuSetClick);
+    MnuOptions->addSeparator();
+    MnuSkin = sub(MnuOptions, "MnuSkin", "界面风格", true);
+    MnuMusic = sub(MnuOptions, "MnuMusic", "背景音乐", true);
+    MnuMusic->menuAction()->setCheckable(true);
+    item(MnuMusic, "pMenuMusic_Import", "导入音乐", false);
+    MnuMusic->addSeparator();
+    MnuOptions->addSeparator();
+    item(MnuOptions, "mnuZoomIn", "放大排盘字体", false);
+    item(MnuOptions, "mnuZoomOut", "缩小排盘字体", false);
+
+    MnuHelp = bar->addMenu(U("帮助(&H)"));
+    MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
+    item(MnuHelp, "HmnuRhelp", "软件帮助", false);
+}
+
+void TFrmMain::buildPopups() {
+    auto popup = [this](const char* name) {
+        auto* m = new QMenu(this);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    PopRdthx = popup("PopRdthx");
+    HxMenuFast = PopRdthx->addMenu(U("快速查看"));
+    HxMenuFast->setObjectName(QStringLiteral("HxMenuFast"));
+    HxMenuFast->menuAction()->setEnabled(false);
+    PopPingYu = popup("PopPingYu");
+    PEdtScript = popup("PEdtScript");
+    PopImgYao = popup("PopImgYao");
+    const char* const imgItems[][2] = {
+        {"MenuItem25", "复制"}, {"MenuItem26", "另存为..."}, {"MenuItem27", "打印"}};
+    for (const auto& it : imgItems) {
+        QAction* a = PopImgYao->addAction(U(it[1]));
+        a->setObjectName(QString::fromLatin1(it[0]));
+        a->setEnabled(false);
+    }
+    PopGuaLi = popup("PopGuaLi");
+    PMenuScript = popup("PMenuScript");
+
+    // A popup whose commands have not arrived yet leaves the text box its own menu.
+    auto attach = [](QWidget* target, QMenu* menu, auto standardMenu) {
+        QObject::connect(target, &QWidget::customContextMenuRequested, target,
+                         [target, menu, standardMenu](const QPoint& pos) {
+                             const QPoint global = target->mapToGlobal(pos);
+                             const auto acts = menu->actions();
+                             const bool any = std::any_of(acts.begin(), acts.end(),
+                                                          [](QAction* a) { return a->isEnabled(); });
+                             if (any) {
+                                 menu->exec(global);
+                             } else if (std::unique_ptr<QMenu> m{standardMenu()}) {
+                                 m->exec(global);
+                             }
+                         });
+    };
+    attach(Redt, PopRdthx, [this] { return Redt->createStandardContextMenu(); });
+    attach(RedtPingYu, PopPingYu, [this] { return RedtPingYu->createStandardContextMenu(); });
+    attach(Img, PopImgYao, []() -> QMenu* { return nullptr; });
+    attach(Tree, PopGuaLi, []() -> QMenu* { return nullptr; });
+}
+
+QAction* TFrmMain::Action(const QString& name) const {
+    for (QAction* a : findChildren<QAction*>())
+        if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+QString TFrmMain::IntroductionText() {
+    return U(
+        "欢迎使用六爻排盘与分析工作台\n"
+        "\n"
+        "一、主要功能\n"
+        "1. 九种起卦方式：铜钱摇卦、时间起卦、卦名起卦、数字起卦、汉字起卦、其它方式、随机起卦、"
+        "主变起卦、三数起卦，另有一键速起卦。\n"
+        "2. 天文历法：按节气与朔望推算年月日时四柱，可按真太阳时或地方时校正起卦时间。\n"
+        "3. 六爻装卦：纳甲、六亲、六神、世应、空亡、伏神，以及互卦、变卦、错卦、综卦。\n"
+        "4. 旺衰与神煞：逐爻评定月令日辰的旺衰，列出吉凶神煞。\n"
+        "5. 图形卦盘：可点击的六爻图形盘与梅花卦象盘，显示生克关系线、五行色和旺衰色。\n"
+        "6. 分类断卦：财运、行人、住宅、疾病、天气、考学、生意、婚姻、失物、官讼、阴宅十一项分析。\n"
+        "7. 卦例管理：保存卦例与评语，分类浏览，条件查找、模糊查找、按卦象查找，备份与导入导出。\n"
+        "8. 解释程序与工具：用脚本读取当前卦盘写出分析报告；另有万年历、河洛图、六壬时课等工具。\n"
+        "\n"
+        "二、操作步骤\n"
+        "1. 在右侧填写求测人、生年和占问事宜，选择用神。\n"
+        "2. 点击“时间”设定起卦时间与地点（默认为当前时间）。\n"
+        "3. 点击“起卦”选择起卦方式，完成后在“解卦分析”和“六爻梅花”页查看卦盘。\n"
+        "\n"
+        "三、提示\n"
+        "1. 修改求测人、占问事宜或用神后，点击“布卦”即可按新参数重新分析。\n"
+        "2. 点击右侧的分类按钮，分析结果显示在按钮下方。\n"
+        "3. 在“选项-排盘设置”中可以设置排盘方式和界面字体大小，字体在重新启动后生效。\n");
+}
+
+// ---------------------------------------------------------------------------
+// Input panel helpers
+
+void TFrmMain::FillUseGodList() {
+    CboYong->clear();
+    for (const auto& rel : hex::kRelatives)
+        CboYong->addItem(QString::fromUtf8(rel.data(), static_cast<int>(rel.size())) + U("爻"));
+    for (const char* row : {"世爻", "应爻", "初爻", "二爻", "三爻", "四爻", "五爻", "上爻"})
+        CboYong->addItem(U(row));
+    CboYong->setCurrentIndex(0);
+}
+
+int TFrmMain::PanStyleIndex() const { return std::max(0, RdoPanStyleGroup->checkedId()); }
+
+void TFrmMain::SetPanStyleIndex(int index) {
+    if (index < 0 || index > 1) index = 0;
+    RdoPanStyleGroup->button(index)->setChecked(true);
+}
+
+void TFrmMain::UpdateFastGuaButton() {
+    const hex::IniFile set(hex::AppPath("dat/set.ini"));
+    BtoFastGua->setVisible(set.ReadInteger("set", "fastGua_Style", 1) != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TFrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TFrmMain::LoadSettings() {
+    userSettingsIni_ = std::make_unique<hex::IniFile>(hex::AppPath("dat/hxinit.ini"));
+    const hex::IniFile& ini = *userSettingsIni_;
+
+    static const QStringList kOwnFonts = {QStringLiteral("Redt"), QStringLiteral("RedtMeiHua"),
+                                          QStringLiteral("Img"), QStringLiteral("ImgMeiHua")};
+    if (UiFont) UiFont->ApplyToForm(this, &kOwnFonts);
+
+    // Skin menu and skin: added with the skins.
+
+    const QRect bounds = fitOntoScreen(QRect(ini.ReadInteger("winpos", "left", 10),
+                                             ini.ReadInteger("winpos", "top", 10),
+                                             ini.ReadInteger("winpos", "width", 400),
+                                             ini.ReadInteger("winpos", "height", 400)));
+    move(bounds.topLeft());
+    resize(bounds.size());
+    SavedWindowState = static_cast<int8_t>(ini.ReadInteger("winpos", "state", 0) & 0xFF);
+    if (SavedWindowState < 0 || SavedWindowState > 2) SavedWindowState = 0;
+
+    QFont chartFont = Redt->font();
+    std::string family = ini.ReadString("minggao", "fname", "宋体");
+    if (hex::trim(family).empty()) family = "宋体";
+    chartFont.setFamily(QString::fromStdString(family));
+    int size = ini.ReadInteger("minggao", "fsize", kDefaultChartFontSize);
+    if (size < MUiFont::kMinSize || size > MUiFont::kMaxSize) size = kDefaultChartFontSize;
+    chartFont.setPointSize(size);
+    Redt->setFont(chartFont);
+    int colour = ini.ReadInteger("minggao", "bcolor", kDefaultChartColour);
+    if (colour < 0 || colour > 0xFFFFFF) colour = kDefaultChartColour;
+    QPalette pal = Redt->palette();
+    pal.setColor(QPalette::Base, fromColourRef(colour));
+    Redt->setPalette(pal);
+
+    const int treeWidth =
+        std::clamp(ini.ReadInteger("winpos", "treewid", 180), kMinTreeWidth, kMaxTreeWidth);
+    const int belowHeight =
+        std::clamp(ini.ReadInteger("winpos", "belowHei", 80), kMinBelowHeight, kMaxBelowHeight);
+    Splitter1->setSizes({treeWidth, std::max(1, Splitter1->width() - treeWidth)});
+    SplitterDuan->setSizes({std::max(1, SplitterDuan->height() - belowHeight), belowHeight});
+
+    ViewStyle = ini.ReadInteger("tree", "showStyle", 1);
+    if (ViewStyle != 0 && ViewStyle != 1) ViewStyle = 1;
+    SortMode = ini.ReadInteger("tree", "sort", 0);
+    if (SortMode < 0 || SortMode > 4) SortMode = 0;
+    // Ticking the tree's "显示样式" items: added with the case tree.
+}
+
+void TFrmMain::FormShow() {
+    AppRandom().SeedFromClock();
+    FillUseGodList();
+    LoadSettings();
+    const hex::IniFile& ini = *userSettingsIni_;
+
+    // The cast place.
+    int province = ini.ReadInteger("winpos", "iProv", hex::kUnknownProvince);
+    if (province < 0 || province > hex::kUnknownProvince) province = hex::kUnknownProvince;
+    CurRecord.cast.provinceIndex = static_cast<uint16_t>(province);
+    CurRecord.cast.cityIndex =
+        static_cast<uint16_t>(validCityIndex(province, ini.ReadInteger("winpos", "iCity", 0)));
+    CurRecord.cast.place = hex::cutToWidth(ini.ReadString("winpos", "sAddress", "未知地"), kMaxPlaceWidth);
+    double longitude = ini.ReadFloat("winpos", "fLong", 120.0);
+    if (!(longitude >= -180.0 && longitude <= 180.0)) longitude = 120.0;
+    double latitude = ini.ReadFloat("winpos", "fLat", 30.0);
+    if (!(latitude >= -90.0 && latitude <= 90.0)) latitude = 30.0;
+    CurRecord.cast.longitude = static_cast<float>(longitude);
+    CurRecord.cast.latitude = static_cast<float>(latitude);
+    // A saved custom place is the custom place of this run too (a saved one
+    // that cannot stand leaves the default place).
+    if (province == hex::kUnknownProvince && AppTools)
+        AppTools->SetPlace(CurRecord.cast.place, longitude, latitude);
+
+    // The script list in the script tab: added with the scripting.
+
+    // The cast time: now.
+    const QDateTime now = now_();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const int year = d.year() > 9999 ? 2100 : d.year();
+    CurRecord.cast.date = MDateRec{static_cast<int16_t>(year), static_cast<int16_t>(d.month()),
+                                   static_cast<int16_t>(d.day()), static_cast<int16_t>(t.hour()),
+                                   static_cast<int16_t>(t.minute())};
+    CurRecord.cast.lunarInput = 0;
+    CurRecord.cast.leapMonth = 0;
+    // The time-cast and three-number parameters and the solar-time correction of
+    // the cast time come with the casting methods; until then the cast time is
+    // the entered one.
+    CastTimeClock = {static_cast<int16_t>(year), static_cast<int16_t>(d.month()),
+                     static_cast<int16_t>(d.day()), static_cast<int16_t>(t.hour()),
+                     static_cast<int16_t>(t.minute()), static_cast<int16_t>(t.second())};
+    CastTimeCorrected = CastTimeClock;
+
+    // The chart engine on Redt, MeoDec and Img: added with the chart engine.
+
+    int panStyle = ini.ReadInteger("soft", "iPanStyle", 0);
+    SetPanStyleIndex(panStyle);
+
+    // The case database, the case tree and its hint: added with the case store.
+
+    applySavedWindowState();
+
+    // Background music, document menus and the tips window: added with them.
+
+    double picture = ini.ReadFloat("Img", "size", 13.0);
+    if (!(picture >= kMinPictureSize && picture <= kMaxPictureSize)) picture = 13.0;
+    PictureSize = static_cast<float>(picture);
+
+    UpdateFastGuaButton();
+}
+
+void TFrmMain::applySavedWindowState() {
+    if (SavedWindowState == 1)
+        setWindowState(windowState() | Qt::WindowMinimized);
+    else if (SavedWindowState == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+void TFrmMain::fnumcloseClick() { close(); }
+
+bool TFrmMain::confirmClose() {
+    if (IsLoading && IsLoading()) {
+        if (hex::ShowMessageBox(this, U("是否停止显示案例？"), U("显示案例"), QMessageBox::Warning,
+                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            hex::ShowPlainMessage(this, U("请等待案例加载完毕！"));
+            return false;
+        }
+        StopLoading = true;
+    }
+    return hex::ShowMessageBox(this, U("确定要关闭软件吗？"), U("关闭"), QMessageBox::Information,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
+    // Offering to save a changed comment of an open case: added with the case commands.
+    WriteSettings();
+    // Search hits, the tree's node data and the case loader, the tips window and
+    // the music are released by their subsystems.
+    userSettingsIni_.reset();
+    // The chart engine is freed here once it exists.
+    closed_ = true;
+    event->accept();
+}
+
+void TFrmMain::WriteSettings() {
+    if (!userSettingsIni_) return;
+    hex::IniFile& ini = *userSettingsIni_;
+    const Qt::WindowStates st = windowState();
+    const bool normal = !(st & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (normal) {
+        ini.WriteInteger("winpos", "left", x());
+        ini.WriteInteger("winpos", "top", y());
+        ini.WriteInteger("winpos", "width", width());
+        ini.WriteInteger("winpos", "height", height());
+    }
+    ini.WriteInteger("winpos", "state",
+                     (st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0);
+    const QFont chartFont = Redt->font();
+    ini.WriteString("minggao", "fname", chartFont.family().toStdString());
+    ini.WriteInteger("minggao", "fsize",
+                     chartFont.pointSize() > 0 ? chartFont.pointSize() : kDefaultChartFontSize);
+    ini.WriteInteger("minggao", "bcolor", toColourRef(Redt->palette().color(QPalette::Base)));
+    ini.WriteInteger("winpos", "treewid", PanLeft->width());
+    ini.WriteInteger("winpos", "belowHei", PanBelow->height());
+    ini.WriteInteger("winpos", "iProv", CurRecord.cast.provinceIndex);
+    ini.WriteInteger("winpos", "iCity", CurRecord.cast.cityIndex);
+    ini.WriteString("winpos", "sAddress", CurRecord.cast.place);
+    ini.WriteString("winpos", "fLong", formatFloat(CurRecord.cast.longitude));
+    ini.WriteString("winpos", "flat", formatFloat(CurRecord.cast.latitude));
+    ini.WriteInteger("soft", "iPanStyle", PanStyleIndex());
+    ini.WriteBool("music", "back", MnuMusic->menuAction()->isChecked());
+    ini.WriteString("Img", "size", formatFloat(PictureSize));
+    ini.WriteInteger("tree", "showStyle", ViewStyle);
+    ini.WriteInteger("tree", "sort", SortMode);
+}
+
+// ---------------------------------------------------------------------------
+// Settings dialog
+
+void TFrmMain::OmenuSetClick() {
+    {
+        TFrmSet dlg;
+        dlg.exec();
+    }
+    UpdateFastGuaButton();
+}

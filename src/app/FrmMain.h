@@ -1,12 +1,159 @@
 #pragma once
+// The main window of the workbench: the frame that the casting, topic, case,
+// script and tool commands plug into. It owns the user-interface state in
+// dat/hxinit.ini, runs the start-up steps when it is first shown and the
+// close steps when the user closes it.
+#include <QDateTime>
 #include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-// The main window of the workbench. Subsystems extend it with their commands.
+#include "common/IniFile.h"
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class QTreeWidget;
+
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
+
+    // ---- state ------------------------------------------------------------
+    bool ChartValid = false;            // a chart has been computed successfully
+    int AnalysisView = 1;               // Tag of the analysis button used last
+    std::string MusicFile;              // full path of the background music
+    bool MusicPlaying = false;
+    int ViewStyle = 1;                  // case tree: 0 by category, 1 list
+    int SortMode = 0;                   // case tree sort, 0 none
+    std::string SurnameText;
+    // year, month, day, hour, minute, second of the cast time as entered and corrected
+    std::array<int16_t, 6> CastTimeClock{};
+    std::array<int16_t, 6> CastTimeCorrected{};
+    bool StopLoading = false;
+    int SavedWindowState = 0;           // 0 normal, 1 minimised, 2 maximised
+    int ShownCaseCount = 0;
+    std::vector<int> RandomStock;
+    std::string CastMethodName = "其他方式";
+    float PictureSize = 13.0f;          // size parameter of the chart picture
+
+    // ---- controls (object names as the window's layout names them) -------
+    QSplitter* Splitter1 = nullptr;
+    QWidget* PanLeft = nullptr;
+    QTreeWidget* Tree = nullptr;
+    QPushButton* BtnSearchBaZi = nullptr;
+    QWidget* PanelMain = nullptr;
+    QTabWidget* PageMain = nullptr;
+    QWidget* TabPicture = nullptr;      // "六爻梅花"
+    QWidget* TabChart = nullptr;        // "解卦分析"
+    QWidget* TabScript = nullptr;       // "解释程序"
+    QScrollArea* ScrollImg = nullptr;
+    QLabel* Img = nullptr;
+    QTextEdit* Redt = nullptr;
+    QSplitter* SplitterDuan = nullptr;
+    QWidget* PanBelow = nullptr;
+    QTextEdit* RedtPingYu = nullptr;
+    QGroupBox* RdoPanStyle = nullptr;
+    QButtonGroup* RdoPanStyleGroup = nullptr;
+    QWidget* PanRight = nullptr;
+    QWidget* PanInput = nullptr;
+    QPushButton* BtoNewGua = nullptr;
+    QLineEdit* EdtName = nullptr;
+    QLineEdit* LedtNian = nullptr;
+    QLineEdit* EdtEvent = nullptr;
+    QComboBox* CboYong = nullptr;
+    QToolButton* SbtoSave = nullptr;
+    QToolButton* BtoFastGua = nullptr;
+    QPushButton* BtnTime = nullptr;
+    QPushButton* BtnGuaStyle = nullptr;
+    QPushButton* BtnBuGua = nullptr;
+    // The analysis buttons in reading order; button k has Tag k + 1.
+    std::array<QToolButton*, 12> AnalysisButtons{};
+    QPlainTextEdit* MeoDec = nullptr;
+
+    // ---- menus ------------------------------------------------------------
+    QMenu* MnuFile = nullptr;
+    QMenu* MnuKnowledge = nullptr;
+    QMenu* MnuTools = nullptr;
+    QMenu* MnuOptions = nullptr;
+    QMenu* MnuHelp = nullptr;
+    QMenu* MnuImportExport = nullptr;
+    QMenu* MnuMingGao = nullptr;
+    QMenu* MnuSkin = nullptr;
+    QMenu* MnuMusic = nullptr;
+    QAction* mnuF_save = nullptr;
+    QAction* fnumclose = nullptr;
+    QAction* OmenuSet = nullptr;
+    QAction* DocSeparator = nullptr;    // the document sub-menus follow it
+    // Popup menus of the chart text, comment, script output, picture, case tree, script list.
+    QMenu* PopRdthx = nullptr;
+    QMenu* HxMenuFast = nullptr;
+    QMenu* PopPingYu = nullptr;
+    QMenu* PEdtScript = nullptr;
+    QMenu* PopImgYao = nullptr;
+    QMenu* PopGuaLi = nullptr;
+    QMenu* PMenuScript = nullptr;
+
+    // A menu command by object name (null when there is none).
+    QAction* Action(const QString& name) const;
+
+    // ---- operations -------------------------------------------------------
+    // The settings file dat/hxinit.ini; exists from the first showing until close.
+    hex::IniFile* UserSettingsIni() const { return userSettingsIni_.get(); }
+    void FillUseGodList();
+    // Reads dat/hxinit.ini into the window (the first block of the start-up).
+    void LoadSettings();
+    int PanStyleIndex() const;
+    void SetPanStyleIndex(int index);
+    // Shows the quick-cast button "速" unless fastGua_Style in dat/set.ini is 0.
+    void UpdateFastGuaButton();
+    // "Now" for the start-up; tests give a fixed time.
+    void SetNowProvider(std::function<QDateTime()> now) { now_ = std::move(now); }
+    // Whether the case tree is being filled (the close steps ask to stop it).
+    std::function<bool()> IsLoading;
+
+    // The introduction the chart text shows before the first chart.
+    static QString IntroductionText();
+
+public slots:
+    void OmenuSetClick();     // "排盘设置"
+    void fnumcloseClick();    // "退出"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void buildPopups();
+    QWidget* buildInputPanel();
+    void FormShow();
+    bool confirmClose();
+    void WriteSettings();
+    void applySavedWindowState();
+
+    std::unique_ptr<hex::IniFile> userSettingsIni_;
+    std::function<QDateTime()> now_;
+    bool shown_ = false;
+    bool closed_ = false;
 };
 
 // The application title shown in the main window's caption and message boxes.

@@ -1,14 +1,36 @@
-#include <QApplication>
 #include <QDir>
+#include <exception>
 
+#include "app/AppGlobals.h"
 #include "app/FrmMain.h"
+#include "app/HexApplication.h"
+#include "app/MessageBox.h"
 #include "common/AppDir.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    THexApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(kApplicationTitle));
+    app.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    // Everything the program reads and writes lies under its own folder.
     hex::SetAppDir(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
-    TFrmMain w;
-    w.show();
-    return app.exec();
+
+    int rc = 0;
+    try {
+        GlobalObjectsScope services;
+        TFrmMain w;
+        FrmMain = &w;
+        w.show();
+        rc = app.exec();
+        FrmMain = nullptr;
+        if (app.ExceptionSeen()) rc = THexApplication::kExceptionExitCode;
+    } catch (const std::exception& e) {
+        FrmMain = nullptr;
+        hex::ShowExceptionBox(QString::fromUtf8(e.what()));
+        rc = THexApplication::kExceptionExitCode;
+    } catch (...) {
+        FrmMain = nullptr;
+        hex::ShowExceptionBox(QString());
+        rc = THexApplication::kExceptionExitCode;
+    }
+    return rc;
 }

@@ -1,0 +1,81 @@
+#include "app/AppGlobals.h"
+
+#include <QApplication>
+#include <QFont>
+#include <memory>
+
+#include "app/UiFont.h"
+#include "calendar/AppSpace.h"
+
+MUiFont* UiFont = nullptr;
+MAppSpace::MAppTools* AppTools = nullptr;
+TFrmMain* FrmMain = nullptr;
+TRecordData CurRecord;
+
+hex::Random& AppRandom() {
+    static hex::Random random;
+    return random;
+}
+
+namespace {
+
+// The service objects, one member per object in the order they are built.
+// Subsystems that bring a service object add its member here, in its place.
+struct ServiceObjects {
+    // 1. the case store (MRecordBase) — added with the case store.
+    // 2. the stroke-count table (MStrokeLength) — added with the casting methods.
+    std::unique_ptr<MUiFont> uiFont;  // 3. the interface font scaler
+    std::unique_ptr<MAppSpace::MAppTools> appTools;  // 4. the custom place
+    // 5. the script list (MScriptManage) — added with the scripting.
+};
+
+std::unique_ptr<ServiceObjects>& servicesRef() {
+    static std::unique_ptr<ServiceObjects> s;
+    return s;
+}
+
+std::vector<std::string>& logRef() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+}  // namespace
+
+const std::vector<std::string>& GlobalObjectsLog() { return logRef(); }
+
+void InstallCjkFontSubstitutes() {
+    QFont::insertSubstitution(QString::fromUtf8("宋体"), QStringLiteral("Noto Serif CJK SC"));
+    QFont::insertSubstitution(QString::fromUtf8("黑体"), QStringLiteral("Noto Sans CJK SC"));
+}
+
+void InitGlobalObjects() {
+    auto& s = servicesRef();
+    if (s) return;
+    InstallCjkFontSubstitutes();
+    s = std::make_unique<ServiceObjects>();
+    ClearRecordData(CurRecord);
+
+    s->uiFont = std::make_unique<MUiFont>();
+    UiFont = s->uiFont.get();
+    logRef().push_back("+MUiFont");
+    InstallUiFontHook(qApp);
+
+    s->appTools = std::make_unique<MAppSpace::MAppTools>();
+    AppTools = s->appTools.get();
+    logRef().push_back("+MAppTools");
+}
+
+void FreeGlobalObjects() {
+    auto& s = servicesRef();
+    if (!s) return;
+    AppTools = nullptr;
+    s->appTools.reset();
+    logRef().push_back("-MAppTools");
+
+    UiFont = nullptr;
+    s->uiFont.reset();
+    logRef().push_back("-MUiFont");
+
+    s.reset();
+    ClearRecordData(CurRecord);
+}

@@ -1,0 +1,54 @@
+#include "app/MessageBox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/FrmMain.h"
+
+namespace hex {
+
+namespace {
+MessageBoxHook& hookRef() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
+    if (buttons & QMessageBox::No) return QMessageBox::No;
+    if (buttons & QMessageBox::Cancel) return QMessageBox::Cancel;
+    return QMessageBox::Ok;
+}
+}  // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
+    MessageBoxHook old = std::move(hookRef());
+    hookRef() = std::move(hook);
+    return old;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
+                                           const QString& caption, QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons) {
+    const MessageBoxRequest req{text, caption, icon, buttons};
+    if (hookRef()) return hookRef()(req);
+    // Windows message boxes take "\r\n" as one line break; Qt would show two.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon, caption, shown, buttons, parent);
+    box.setEscapeButton(escapeAnswer(buttons));
+    const int r = box.exec();
+    if (r == 0 || r == QMessageBox::NoButton) return escapeAnswer(buttons);
+    return static_cast<QMessageBox::StandardButton>(r);
+}
+
+void ShowPlainMessage(QWidget* parent, const QString& text) {
+    ShowMessageBox(parent, text, QString::fromUtf8(kApplicationTitle), QMessageBox::NoIcon,
+                   QMessageBox::Ok);
+}
+
+void ShowExceptionBox(const QString& text) {
+    ShowMessageBox(QApplication::activeWindow(), text, QString::fromUtf8(kApplicationTitle),
+                   QMessageBox::Critical, QMessageBox::Ok);
+}
+
+}  // namespace hex

@@ -1,0 +1,37 @@
+#pragma once
+// Every message box of the program goes through here, so that a test (or a
+// future automation) can answer a question instead of a person: with a hook
+// installed nothing modal is shown and the hook's answer is taken.
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace hex {
+
+struct MessageBoxRequest {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
+using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
+
+// Installs (or, with an empty function, removes) the hook; returns the previous one.
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+// A message box with a caption, an icon and buttons; returns the button pressed
+// (Escape or the close box count as the last of Yes/No, Cancel or OK offered).
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
+                                           const QString& caption, QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The plain message box: the application's title, no icon, an OK button.
+void ShowPlainMessage(QWidget* parent, const QString& text);
+
+// The application's exception box: the application's title, an error icon.
+void ShowExceptionBox(const QString& text);
+
+}  // namespace hex
