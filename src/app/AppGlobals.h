@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-// TRecordData has a field named like Qt's "slots" keyword macro.
-#pragma push_macro("slots")
-#undef slots
 #include "common/CaseRecord.h"
-#pragma pop_macro("slots")
 #include "common/Random.h"
 
 class MUiFont;

@@ -50,7 +50,7 @@ struct TRecordData {
     std::string className = "临时保存";
     std::string remarkText = "自己的评语";
     std::string remarkFile = "n";
-    std::array<int32_t, 5> slots{-1, -1, -1, -1, -1};  // further place indexes, -1 = none
+    std::array<int32_t, 5> placeSlots{-1, -1, -1, -1, -1};  // further place indexes, -1 = none
 
     bool operator==(const TRecordData&) const = default;
 };

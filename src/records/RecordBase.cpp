@@ -1,0 +1,846 @@
+#include "records/RecordBase.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/AppDir.h"
+#include "common/NameCleaner.h"
+#include "common/TextUtil.h"
+#include "records/SqliteDb.h"
+
+using hex::SqliteDb;
+using hex::SqlStmt;
+
+namespace {
+
+const char* const kCreateCaseData =
+    "create table case_data(id integer primary key,name char(20),sex integer,className char(20),"
+    "dateY integer,dateNum char(30),dateStyle char(5),addrInd char(30),addrName varchar(150),"
+    "addrNum char(40),remarkFile char(50),tag1 varchar(100),tag2 varchar(100),guaSymbol varchar(15),"
+    "event varchar(150),guaExtend varchar(35),guaTag varchar(150),remarkText text);";
+const char* const kCreateCaseExtra =
+    "create table case_extra(PlatformId,verCode,primaryId,className,baseType);";
+
+const char* const kColumns[18] = {"id",         "name",     "sex",       "className", "dateY",
+                                  "dateNum",    "dateStyle", "addrInd",  "addrName",  "addrNum",
+                                  "remarkFile", "tag1",     "tag2",      "guaSymbol", "event",
+                                  "guaExtend",  "guaTag",   "remarkText"};
+const char* const kExtraColumns[5] = {"PlatformId", "verCode", "primaryId", "className", "baseType"};
+
+const char* const kInsertSql =
+    "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
+    "remarkFile,tag1,tag2,guaSymbol,event,guaExtend,guaTag,remarkText) "
+    "values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)";
+const char* const kUpdateSql =
+    "update case_data set name=?2,sex=?3,className=?4,dateY=?5,dateNum=?6,dateStyle=?7,addrInd=?8,"
+    "addrName=?9,addrNum=?10,remarkFile=?11,tag1=?12,tag2=?13,guaSymbol=?14,event=?15,guaExtend=?16,"
+    "guaTag=?17,remarkText=?18 where id=?1";
+
+// Columns bound as integers (id, sex, dateY); all others as text.
+bool isIntColumn(int col) { return col == 0 || col == 2 || col == 4; }
+
+// A whole decimal number (optional sign), or d.
+int64_t number(const std::string& token, int64_t d) {
+    if (token.empty()) return d;
+    size_t i = 0;
+    bool neg = false;
+    if (token[0] == '+' || token[0] == '-') {
+        neg = token[0] == '-';
+        i = 1;
+    }
+    if (i >= token.size()) return d;
+    int64_t v = 0;
+    for (; i < token.size(); ++i) {
+        const char c = token[i];
+        if (c < '0' || c > '9') return d;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX + int64_t{1}) return d;
+    }
+    v = neg ? -v : v;
+    if (v > INT32_MAX || v < INT32_MIN) return d;
+    return v;
+}
+
+double decimal(const std::string& token, double d) {
+    if (token.empty()) return d;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size() || errno != 0) return d;
+    return v;
+}
+
+std::string tokenAt(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : std::string(); }
+
+// Text read from a file written elsewhere may be anything; what reaches the
+// record is valid UTF-8 and no wider than its field.
+std::string cleanText(const std::string& v, int width) {
+    std::string s = hex::isValidUtf8(v) ? v : hex::fromU32(hex::toU32(v));
+    return width > 0 ? hex::cutToWidth(s, width) : s;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string joinClasses(const std::vector<std::string>& list) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += MRecordBase::kSeparator;
+        out += list[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void SplitBlank(const std::string& text, std::vector<std::string>& list) {
+    list.clear();
+    std::string rest = text;
+    while (true) {
+        const size_t pos = rest.find(' ');
+        if (pos == std::string::npos || pos == 0) break;
+        list.push_back(rest.substr(0, pos));
+        rest.erase(0, pos + 1);
+    }
+    if (!rest.empty()) list.push_back(rest);
+}
+
+const std::vector<std::string>& MRecordBase::DefaultClasses() {
+    static const std::vector<std::string> classes = {
+        "经营求财", "事业工作", "股票证券", "出行", "疾病", "开业", "住宅", "婚姻",
+        "考学",     "考公",     "终身卦",   "天气", "博彩", "风水", "临时保存"};
+    return classes;
+}
+
+MRecordBase::MRecordBase() = default;
+MRecordBase::~MRecordBase() = default;
+
+bool MRecordBase::openOwn(SqliteDb& c) {
+    return !dbPathUtf8.empty() && c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite);
+}
+
+namespace hex {
+
+std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
+    std::string check;
+    if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorMessage() + "）";
+    if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
+    auto columnsOf = [&](const char* table, std::vector<std::string>& cols) -> bool {
+        cols.clear();
+        SqlStmt* st = c.Prepare(std::string("pragma table_info(") + table + ")");
+        if (!st) return false;
+        while (st->Step() == SQLITE_ROW) cols.push_back(st->ColumnText(1));
+        st->Reset();
+        return true;
+    };
+    std::vector<std::string> data, extra;
+    if (!columnsOf("case_data", data) || !columnsOf("case_extra", extra))
+        return "数据库文件已损坏，无法使用！（" + c.ErrorMessage() + "）";
+    const std::string wrong = "数据库文件不是本软件的案例数据库，无法使用！";
+    if (!data.empty() && data != std::vector<std::string>(std::begin(kColumns), std::end(kColumns)))
+        return wrong;
+    if (!extra.empty() && extra != std::vector<std::string>(std::begin(kExtraColumns), std::end(kExtraColumns)))
+        return wrong;
+    if (requireTables && (data.empty() || extra.empty())) return wrong;
+    if (data.empty() && extra.empty()) {
+        // Only an empty database may receive the tables; one that holds other
+        // tables belongs to something else.
+        int64_t n = 0;
+        if (!c.QueryInt("select count(*) from sqlite_master", n)) return wrong;
+        if (n != 0) return wrong;
+    }
+    return {};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace hex
+
+int MRecordBase::Open(const std::string& path, bool convertOld, const std::string& appDirectory) {
+    dbPath = path;
+    dbPathUtf8 = path;
+    appDir = appDirectory.empty() ? hex::AppDir() : appDirectory;
+    if (appDir.empty() || appDir.back() != '/') appDir.push_back('/');
+    primaryId = 0;
+    lastError.clear();
+
+    SqliteDb c;
+    if (fileExists(path)) {
+        if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
+            lastError = "无法创建或者打开数据库！";
+            return -1;
+        }
+        // Nothing is written to a file before it has shown itself to be ours.
+        const std::string fault = hex::CheckCaseDatabase(c, false);
+        if (!fault.empty()) {
+            lastError = fault;
+            return -1;
+        }
+        const bool needData = !TableExists("case_data");
+        const bool needExtra = !TableExists("case_extra");
+        if (needData || needExtra) {
+            // Tables and the extra row in one transaction: a crash between them
+            // would leave an extra table without its row, which no open gets past.
+            c.Exec("begin immediate");
+            if (needData) createCaseDataOn(c);
+            if (needExtra) createCaseExtraOn(c);
+            if (!c.Exec("commit")) c.Exec("rollback");
+        }
+    } else {
+        if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate)) {
+            lastError = "无法创建或者打开数据库！";
+            return -1;
+        }
+        c.Exec("begin immediate");
+        if (!createCaseDataOn(c) || !createCaseExtraOn(c) || !c.Exec("commit")) {
+            c.Exec("rollback");
+            if (lastError.empty()) lastError = "无法创建数据主表！";
+            return -1;
+        }
+    }
+    const int id = readPrimaryIdOn(c);
+    if (id < 0) return -1;
+    primaryId = id;
+    // A last id below the highest stored id (an interrupted save of an older
+    // version, or case_extra made anew over existing cases) would make every
+    // later save collide with a stored id.
+    int64_t maxId = 0;
+    if (c.QueryInt("select coalesce(max(id),0) from case_data", maxId) && maxId > primaryId &&
+        maxId <= INT32_MAX) {
+        primaryId = static_cast<int>(maxId);
+        if (SqlStmt* st = c.Prepare("update case_extra set primaryId=?1")) {
+            st->BindInt(1, primaryId);
+            st->Step();
+            st->Reset();
+        }
+    }
+    c.Close();
+    if (convertOld) return ConvertOldData();
+    return 0;
+}
+
+bool MRecordBase::TableExists(const std::string& name) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    SqlStmt* st = c.Prepare("select count(*) from sqlite_master where type='table' and name=?1");
+    if (!st) {
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    st->BindText(1, name);
+    if (st->Step() != SQLITE_ROW) {
+        lastError = c.ErrorMessage();
+        st->Reset();
+        return false;
+    }
+    const bool found = st->ColumnInt(0) > 0;
+    st->Reset();
+    return found;
+}
+
+bool MRecordBase::createCaseDataOn(SqliteDb& c) {
+    if (!c.Exec(kCreateCaseData)) {
+        lastError = "无法创建数据主表！";
+        return false;
+    }
+    return true;
+}
+
+bool MRecordBase::createCaseExtraOn(SqliteDb& c) {
+    if (!c.Exec(kCreateCaseExtra)) {
+        lastError = "无法创建额外表！";
+        return false;
+    }
+    SqlStmt* st = c.Prepare(
+        "insert into case_extra(PlatformId,verCode,primaryId,className,baseType) values(?1,?2,?3,?4,?5)");
+    bool ok = st != nullptr;
+    if (ok) {
+        st->BindInt(1, 0);
+        st->BindInt(2, 1000);
+        st->BindInt(3, primaryId);
+        st->BindText(4, joinClasses(DefaultClasses()));
+        st->BindText(5, kBaseType);
+        ok = st->Step() == SQLITE_DONE;
+        st->Reset();
+    }
+    if (!ok) lastError = "无法往额外表写入数据！";
+    return ok;
+}
+
+bool MRecordBase::CreateCaseData() {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = "无法创建数据主表！";
+        return false;
+    }
+    return createCaseDataOn(c);
+}
+
+bool MRecordBase::CreateCaseExtra() {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = "无法创建额外表！";
+        return false;
+    }
+    return createCaseExtraOn(c);
+}
+
+int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
+    SqlStmt* st = c.Prepare("select primaryId from case_extra");
+    if (!st) {
+        lastError = c.ErrorMessage();
+        return -1;
+    }
+    const int rc = st->Step();
+    if (rc != SQLITE_ROW) {
+        if (rc == SQLITE_DONE) lastError = "无法读取额外表的主键id！";
+        else lastError = c.ErrorMessage();
+        st->Reset();
+        return -1;
+    }
+    const int64_t v = number(st->ColumnText(0), -1);
+    st->Reset();
+    if (v < 0) {
+        lastError = "无法读取额外表的主键id！";
+        return -1;
+    }
+    return static_cast<int>(v);
+}
+
+int MRecordBase::ReadPrimaryId() {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = c.ErrorMessage();
+        return -1;
+    }
+    return readPrimaryIdOn(c);
+}
+
+// --- the 18-column codec ----------------------------------------------------
+
+void MRecordBase::RecordToValues(TRecordData& rec, std::vector<std::string>& values) {
+    const CastInput& ci = rec.cast;
+    if (rec.cast.castText.empty()) rec.cast.castText = "n";
+    values.clear();
+    char buf[128];
+    values.push_back(std::to_string(rec.id));
+    values.push_back(ci.name);
+    values.push_back(ci.sex != 0 ? "1" : "0");
+    values.push_back(rec.className);
+    values.push_back(std::to_string(ci.date.year));
+    std::snprintf(buf, sizeof buf, "%d %d %d %d", ci.date.month, ci.date.day, ci.date.hour, ci.date.minute);
+    values.push_back(buf);
+    values.push_back(std::string(ci.lunarInput ? "1" : "0") + " " + (ci.leapMonth ? "1" : "0"));
+    std::string addr = std::to_string(static_cast<int16_t>(ci.provinceIndex)) + " " +
+                       std::to_string(static_cast<int16_t>(ci.cityIndex));
+    for (int32_t slot : rec.placeSlots) {
+        if (slot == -1) break;
+        addr += " " + std::to_string(slot);
+    }
+    values.push_back(addr);
+    values.push_back(ci.place);
+    std::snprintf(buf, sizeof buf, "%1.6f %1.6f 8", static_cast<double>(ci.longitude),
+                  static_cast<double>(ci.latitude));
+    values.push_back(buf);
+    values.push_back(rec.remarkFile);
+    values.push_back(" ");
+    values.push_back(" ");
+    values.push_back(ci.mainLines + " " + ci.changedLines);
+    values.push_back(ci.question);
+    values.push_back(std::to_string(ci.birthYear) + " " + std::to_string(ci.method) + " " +
+                     std::to_string(ci.useGod) + " " + ci.methodName);
+    values.push_back(std::to_string(ci.timeStyle) + " " + std::to_string(ci.totalNumber) + " " +
+                     std::to_string(ci.lowerNumber) + " " + std::to_string(ci.upperNumber) + " " +
+                     rec.cast.castText);
+    values.push_back(rec.remarkText);
+}
+
+void MRecordBase::RowToValues(const TMapValue& row, std::vector<std::string>& values) {
+    values.assign(18, std::string());
+    for (int i = 0; i < 18; ++i) {
+        auto it = row.find(kColumns[i]);
+        if (it != row.end()) values[static_cast<size_t>(i)] = it->second;
+    }
+}
+
+void MRecordBase::ValuesToRecord(const std::vector<std::string>& in, TRecordData& rec) {
+    std::vector<std::string> v = in;
+    v.resize(18);
+    CastInput& ci = rec.cast;
+    std::vector<std::string> t;
+
+    rec.id = static_cast<int32_t>(number(v[0], 0));
+    ci.name = cleanText(v[1], kMaxNameWidth);
+    ci.sex = v[2].empty() ? 1 : (number(v[2], 1) == 1 ? 1 : 0);
+    rec.className = v[3].empty() ? "临时保存" : cleanText(v[3], 0);
+    ci.date.year = static_cast<int16_t>(v[4].empty() ? 1900 : number(v[4], 1900));
+    SplitBlank(v[5], t);
+    ci.date.month = static_cast<int16_t>(number(tokenAt(t, 0), 1));
+    ci.date.day = static_cast<int16_t>(number(tokenAt(t, 1), 1));
+    ci.date.hour = static_cast<int16_t>(number(tokenAt(t, 2), 1));
+    ci.date.minute = static_cast<int16_t>(number(tokenAt(t, 3), 1));
+    if (v[6].empty()) {
+        ci.lunarInput = 0;
+        ci.leapMonth = 0;
+    } else {
+        SplitBlank(v[6], t);
+        ci.lunarInput = number(tokenAt(t, 0), 1) == 1 ? 1 : 0;
+        ci.leapMonth = number(tokenAt(t, 1), 1) == 1 ? 1 : 0;
+    }
+    SplitBlank(v[7], t);
+    ci.provinceIndex = static_cast<uint16_t>(number(tokenAt(t, 0), 0));
+    ci.cityIndex = static_cast<uint16_t>(number(tokenAt(t, 1), 0));
+    for (size_t k = 0; k < rec.placeSlots.size(); ++k)
+        rec.placeSlots[k] = static_cast<int32_t>(number(tokenAt(t, k + 2), -1));
+    ci.place = cleanText(v[8], kMaxPlaceWidth);
+    SplitBlank(v[9], t);
+    ci.longitude = static_cast<float>(decimal(tokenAt(t, 0), 120.0));
+    ci.latitude = static_cast<float>(decimal(tokenAt(t, 1), 30.0));
+    rec.remarkFile = v[10].empty() ? " " : cleanText(v[10], 0);
+    if (v[13].empty()) {
+        ci.mainLines = "111113";
+        ci.changedLines = "111112";
+    } else {
+        SplitBlank(v[13], t);
+        ci.mainLines = cleanText(tokenAt(t, 0), 6);
+        ci.changedLines = cleanText(tokenAt(t, 1), 6);
+    }
+    ci.question = v[14].empty() ? "要问的事情。" : cleanText(v[14], kMaxQuestionWidth);
+    if (v[15].empty()) {
+        ci.birthYear = 1978;
+        ci.method = 6;
+        ci.useGod = 0;
+        ci.methodName = "随机起卦";
+    } else {
+        SplitBlank(v[15], t);
+        ci.birthYear = static_cast<int16_t>(number(tokenAt(t, 0), 1978));
+        ci.method = static_cast<uint8_t>(number(tokenAt(t, 1), 6));
+        ci.useGod = static_cast<uint8_t>(number(tokenAt(t, 2), 0));
+        ci.methodName = cleanText(tokenAt(t, 3), kMaxMethodNameWidth);
+    }
+    if (v[16].empty()) {
+        ci.timeStyle = 0;
+        ci.totalNumber = ci.lowerNumber = ci.upperNumber = 0;
+        ci.castText = "n";
+    } else {
+        SplitBlank(v[16], t);
+        ci.timeStyle = static_cast<uint8_t>(number(tokenAt(t, 0), 0));
+        ci.totalNumber = static_cast<int16_t>(number(tokenAt(t, 1), 0));
+        ci.lowerNumber = static_cast<int16_t>(number(tokenAt(t, 2), 0));
+        ci.upperNumber = static_cast<int16_t>(number(tokenAt(t, 3), 0));
+        ci.castText = cleanText(tokenAt(t, 4), kMaxCastTextWidth);
+    }
+    rec.remarkText = v[17].empty() ? "输入自己的评语：" : cleanText(v[17], 0);
+}
+
+// --- rows -------------------------------------------------------------------
+
+int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
+    // The row and the new last id go in together: a save that fails half-way
+    // must not leave a row above the last id, which would block later saves.
+    if (!c.Exec("savepoint case_insert")) {
+        lastError = "无法保存案例！";
+        return -1;
+    }
+    auto fail = [&](const char* msg) {
+        c.Exec("rollback to case_insert");
+        c.Exec("release case_insert");
+        lastError = msg;
+        return -1;
+    };
+    // Never below what the file holds, so a second store object on the same
+    // file (or a last id left behind) cannot hand out a stored id again.
+    int64_t top = 0;
+    if (!c.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                    "coalesce((select primaryId from case_extra limit 1),0))",
+                    top))
+        return fail("无法保存案例！");
+    if (top < primaryId) top = primaryId;
+    if (top >= INT32_MAX) return fail("无法保存案例！");
+    rec.id = static_cast<int32_t>(top + 1);
+    std::vector<std::string> values;
+    RecordToValues(rec, values);
+    SqlStmt* st = c.Prepare(kInsertSql);
+    if (!st) return fail("无法保存案例！");
+    for (int i = 0; i < 18; ++i) {
+        if (isIntColumn(i)) st->BindInt(i + 1, number(values[static_cast<size_t>(i)], 0));
+        else st->BindText(i + 1, values[static_cast<size_t>(i)]);
+    }
+    const int rc = st->Step();
+    st->Reset();
+    if (rc != SQLITE_DONE) return fail("无法保存案例！");
+    SqlStmt* up = c.Prepare("update case_extra set primaryId=?1");
+    if (!up) return fail("无法更新主键id！");
+    up->BindInt(1, rec.id);
+    const int rc2 = up->Step();
+    const int64_t changed = c.Changes();
+    up->Reset();
+    if (rc2 != SQLITE_DONE || changed < 1) return fail("无法更新主键id！");
+    if (!c.Exec("release case_insert")) return fail("无法保存案例！");
+    primaryId = rec.id;
+    return rec.id;
+}
+
+int MRecordBase::Insert(TRecordData& rec) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        rec.id = primaryId + 1;
+        lastError = "无法保存案例！";
+        return -1;
+    }
+    return insertOn(c, rec);
+}
+
+int MRecordBase::InsertOpen(TRecordData& rec) {
+    if (!db || !db->IsOpen()) {
+        lastError = "无法保存案例！";
+        return -1;
+    }
+    return insertOn(*db, rec);
+}
+
+bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
+    std::vector<std::string> values;
+    RecordToValues(rec, values);
+    SqlStmt* st = c.Prepare(kUpdateSql);
+    if (!st) {
+        lastError = "无法修改案例！";
+        return false;
+    }
+    st->BindInt(1, id);
+    for (int i = 1; i < 18; ++i) {
+        if (isIntColumn(i)) st->BindInt(i + 1, number(values[static_cast<size_t>(i)], 0));
+        else st->BindText(i + 1, values[static_cast<size_t>(i)]);
+    }
+    const int rc = st->Step();
+    const int64_t changed = c.Changes();
+    st->Reset();
+    // An id without a row is a failure too: the caller believes it saved.
+    if (rc != SQLITE_DONE || changed < 1) {
+        lastError = "无法修改案例！";
+        return false;
+    }
+    return true;
+}
+
+bool MRecordBase::Update(int id, TRecordData& rec) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = "无法修改案例！";
+        return false;
+    }
+    return updateOn(c, id, rec);
+}
+
+bool MRecordBase::UpdateOpen(int id, TRecordData& rec) {
+    if (!db || !db->IsOpen()) {
+        lastError = "无法修改案例！";
+        return false;
+    }
+    return updateOn(*db, id, rec);
+}
+
+bool MRecordBase::deleteOn(SqliteDb& c, int id) {
+    SqlStmt* st = c.Prepare("delete from case_data where id=?1");
+    if (!st) {
+        lastError = "无法删除案例！";
+        return false;
+    }
+    st->BindInt(1, id);
+    const int rc = st->Step();
+    const int64_t changed = c.Changes();
+    st->Reset();
+    if (rc != SQLITE_DONE || changed < 1) {
+        lastError = "无法删除案例！";
+        return false;
+    }
+    return true;
+}
+
+bool MRecordBase::Delete(int id) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = "无法删除案例！";
+        return false;
+    }
+    return deleteOn(c, id);
+}
+
+bool MRecordBase::DeleteOpen(int id) {
+    if (!db || !db->IsOpen()) {
+        lastError = "无法删除案例！";
+        return false;
+    }
+    return deleteOn(*db, id);
+}
+
+namespace {
+const char* const kSelectColumns =
+    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
+    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data ";
+
+void rowValues(const SqlStmt& st, std::vector<std::string>& values) {
+    values.resize(18);
+    for (int i = 0; i < 18; ++i) values[static_cast<size_t>(i)] = st.ColumnText(i);
+}
+}  // namespace
+
+int MRecordBase::selectOn(SqliteDb& c, int id, TRecordData& rec) {
+    SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id=?1");
+    if (!st) {
+        lastError = c.ErrorMessage();
+        return -1;
+    }
+    st->BindInt(1, id);
+    const int rc = st->Step();
+    if (rc == SQLITE_DONE) {
+        st->Reset();
+        return 0;
+    }
+    if (rc != SQLITE_ROW) {
+        lastError = c.ErrorMessage();
+        st->Reset();
+        return -1;
+    }
+    std::vector<std::string> values;
+    rowValues(*st, values);
+    st->Reset();
+    ValuesToRecord(values, rec);
+    return 1;
+}
+
+int MRecordBase::scanOn(SqliteDb& c, int from, int to,
+                        const std::function<bool(const std::vector<std::string>&)>& wanted,
+                        const std::function<bool(TRecordData&)>& fn) {
+    SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id between ?1 and ?2 order by id");
+    if (!st) {
+        lastError = c.ErrorMessage();
+        return -1;
+    }
+    st->BindInt(1, from);
+    st->BindInt(2, to);
+    std::vector<std::string> values;
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        rowValues(*st, values);
+        if (wanted && !wanted(values)) continue;
+        TRecordData rec;
+        ValuesToRecord(values, rec);
+        if (!fn(rec)) {
+            st->Reset();
+            return 0;
+        }
+    }
+    st->Reset();
+    if (rc != SQLITE_DONE) {
+        lastError = c.ErrorMessage();
+        return -1;
+    }
+    return 1;
+}
+
+bool MRecordBase::SelectById(int id, TRecordData& rec) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    return selectOn(c, id, rec) == 1;
+}
+
+bool MRecordBase::SelectByIdOpen(int id, TRecordData& rec) {
+    if (!db || !db->IsOpen()) return false;
+    return selectOn(*db, id, rec) == 1;
+}
+
+bool MRecordBase::OpenConnection() {
+    CloseConnection();
+    db = std::make_unique<SqliteDb>();
+    if (!openOwn(*db)) {
+        lastError = db->ErrorMessage();
+        db.reset();
+        return false;
+    }
+    return true;
+}
+
+void MRecordBase::CloseConnection() {
+    if (db && db->InTransaction()) db->Exec("rollback");
+    db.reset();
+}
+
+bool MRecordBase::BeginTransaction() {
+    if (!db || !db->IsOpen() || !db->Exec("begin immediate")) {
+        lastError = db ? db->ErrorMessage() : "无法创建或者打开数据库！";
+        return false;
+    }
+    return true;
+}
+
+bool MRecordBase::CommitTransaction() {
+    if (!db || !db->Exec("commit")) {
+        lastError = db ? db->ErrorMessage() : "无法创建或者打开数据库！";
+        if (db) db->Exec("rollback");
+        return false;
+    }
+    return true;
+}
+
+void MRecordBase::RollbackTransaction() {
+    if (db && db->InTransaction()) db->Exec("rollback");
+}
+
+// --- categories and marker --------------------------------------------------
+
+bool MRecordBase::readClassListOn(SqliteDb& c, std::vector<std::string>& list) {
+    list.clear();
+    SqlStmt* st = c.Prepare("select className from case_extra");
+    if (!st) {
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    const int rc = st->Step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) lastError = c.ErrorMessage();
+        st->Reset();
+        return false;
+    }
+    const std::string v = cleanText(st->ColumnText(0), 0);
+    st->Reset();
+    SplitBlank(v, list);
+    return true;
+}
+
+bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        list.clear();
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    return readClassListOn(c, list);
+}
+
+bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
+    SqlStmt* st = c.Prepare("update case_extra set className=?1");
+    bool ok = st != nullptr;
+    if (ok) {
+        st->BindText(1, joinClasses(list));
+        ok = st->Step() == SQLITE_DONE && c.Changes() > 0;
+        st->Reset();
+    }
+    if (!ok) lastError = "无法更新案例类别！";
+    return ok;
+}
+
+bool MRecordBase::WriteClassList(const std::vector<std::string>& list) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = "无法更新案例类别！";
+        return false;
+    }
+    return writeClassListOn(c, list);
+}
+
+bool MRecordBase::isBaseTypeOn(SqliteDb& c, const std::string& marker) {
+    SqlStmt* st = c.Prepare("select baseType from case_extra");
+    if (!st) {
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    const int rc = st->Step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) lastError = c.ErrorMessage();
+        st->Reset();
+        return false;
+    }
+    const bool same = st->ColumnText(0) == marker;
+    st->Reset();
+    return same;
+}
+
+bool MRecordBase::IsBaseType(const std::string& marker) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        lastError = c.ErrorMessage();
+        return false;
+    }
+    return isBaseTypeOn(c, marker);
+}
+
+void MRecordBase::TableToContent(const std::vector<std::string>& cells, int rows, int cols,
+                                 TContentValues& result) {
+    result.clear();
+    if (rows <= 0 || cols <= 0 || cells.size() < static_cast<size_t>((rows + 1) * cols)) return;
+    for (int r = 1; r <= rows; ++r) {
+        TMapValue row;
+        for (int k = 0; k < cols; ++k)
+            row[cells[static_cast<size_t>(k)]] = cells[static_cast<size_t>(r * cols + k)];
+        result.push_back(std::move(row));
+    }
+}
+
+bool MRecordBase::Query(const std::string& sql, const std::vector<std::string>& params,
+                        TContentValues& result) {
+    result.clear();
+    SqliteDb own;
+    SqliteDb* c = db && db->IsOpen() ? db.get() : &own;
+    if (c == &own && !openOwn(own)) {
+        lastError = own.ErrorMessage();
+        return false;
+    }
+    SqlStmt* st = c->Prepare(sql);
+    if (!st) {
+        lastError = c->ErrorMessage();
+        return false;
+    }
+    for (size_t i = 0; i < params.size(); ++i) st->BindText(static_cast<int>(i + 1), params[i]);
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        TMapValue row;
+        for (int k = 0; k < st->ColumnCount(); ++k) row[st->ColumnName(k)] = st->ColumnText(k);
+        result.push_back(std::move(row));
+    }
+    st->Reset();
+    if (rc != SQLITE_DONE) {
+        lastError = c->ErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+// --- name cleaner -------------------------------------------------------------
+
+bool MRecordBase::SanitizeName(std::string& text, int maxChars) { return hex::SanitizeName(text, maxChars); }
+
+bool MRecordBase::SanitizeRecord(TRecordData& rec) {
+    // An empty place stays empty: the cleaner's stand-in "甲" is for names.
+    if (!rec.cast.place.empty()) hex::SanitizeName(rec.cast.place, 150);
+    hex::SanitizeName(rec.className, 10);
+    std::string name = rec.cast.name;
+    const bool changed = hex::SanitizeName(name, 10);
+    if (changed) {
+        rec.cast.name = name;
+        std::string base;
+        NewCommentFileName(rec, base);
+        rec.remarkFile = base;
+    }
+    return changed;
+}

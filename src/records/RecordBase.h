@@ -1,0 +1,162 @@
+#pragma once
+// The case store: every saved case is one row of an SQLite database file
+// (dat/Hexlore.db), beside the last id handed out and the category list. Its
+// comment is kept twice: as plain text in the row and as an RTF file of its
+// own in the comment folder (Hexlore_f/ beside the program).
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/CaseRecord.h"
+
+namespace hex {
+class SqliteDb;
+}
+
+// One result row (column name -> value text; NULL reads as "") and a whole result.
+using TMapValue = std::map<std::string, std::string>;
+using TContentValues = std::vector<TMapValue>;
+
+// Splits at single blanks: a trailing blank adds nothing, and a blank at the
+// start of the rest (a leading blank or two in a row) stops the splitting, the
+// whole rest becoming the last item.
+void SplitBlank(const std::string& text, std::vector<std::string>& list);
+
+// Where long store operations report their progress texts (the main window
+// shows them in the comment editor). The core never waits on it.
+class IRecordProgress {
+public:
+    virtual ~IRecordProgress() = default;
+    virtual void ShowProgress(const std::string& text) = 0;
+};
+
+class MRecordBase {
+public:
+    static constexpr const char* kBaseName = "Hexlore";
+    static constexpr const char* kSeparator = " ";
+    static constexpr const char* kBaseType = "hexloreData";
+    static const std::vector<std::string>& DefaultClasses();
+
+    MRecordBase();
+    ~MRecordBase();
+    MRecordBase(const MRecordBase&) = delete;
+    MRecordBase& operator=(const MRecordBase&) = delete;
+
+    // Sets the store up on a database file, creating it (and its two tables)
+    // when missing. A file that is not a sound database of this kind is
+    // refused and left as it is. 0 success, -1 failure; with convertOld the
+    // result of ConvertOldData. appDirectory defaults to hex::AppDir().
+    int Open(const std::string& path, bool convertOld, const std::string& appDirectory = {});
+
+    bool TableExists(const std::string& name);
+    bool CreateCaseData();
+    bool CreateCaseExtra();
+    int ReadPrimaryId();
+    int GetPrimaryId() const { return primaryId; }
+
+    // The 18 column values of a record (writes "n" into an empty castText).
+    void RecordToValues(TRecordData& rec, std::vector<std::string>& values);
+    void RowToValues(const TMapValue& row, std::vector<std::string>& values);
+    void ValuesToRecord(const std::vector<std::string>& values, TRecordData& rec);
+
+    // Own-connection operations open the file, run and close it again; the
+    // ...Open forms run on the batch connection of OpenConnection.
+    int Insert(TRecordData& rec);
+    int InsertOpen(TRecordData& rec);
+    bool Update(int id, TRecordData& rec);
+    bool UpdateOpen(int id, TRecordData& rec);
+    bool Delete(int id);
+    bool DeleteOpen(int id);
+    bool SelectById(int id, TRecordData& rec);
+    bool SelectByIdOpen(int id, TRecordData& rec);
+    bool OpenConnection();
+    void CloseConnection();
+    // One transaction over a batch: thousands of inserts cost one commit, and
+    // an interrupted batch leaves nothing behind.
+    bool BeginTransaction();
+    bool CommitTransaction();
+    void RollbackTransaction();
+
+    bool ReadClassList(std::vector<std::string>& list);
+    bool WriteClassList(const std::vector<std::string>& list);
+    bool IsBaseType(const std::string& marker);
+    // A query result as sqlite3_get_table gives it (header row of column
+    // names, then the rows) turned into rows.
+    static void TableToContent(const std::vector<std::string>& cells, int rows, int cols,
+                               TContentValues& result);
+    // Runs a select whose values are all bound parameters (?1, ?2, ...), on the
+    // batch connection when one is open, else on an own connection.
+    bool Query(const std::string& sql, const std::vector<std::string>& params, TContentValues& result);
+
+    // Name cleaner.
+    static bool SanitizeName(std::string& text, int maxChars);
+    bool SanitizeRecord(TRecordData& rec);
+
+    // Comment files, backup and transfer.
+    std::string CommentFolder() const;                     // ends in '/'
+    std::string CommentPath(const std::string& base) const;  // "" for a base that is not a plain file name
+    std::string NewCommentFileName(const TRecordData& rec, std::string& base);
+    bool RegenerateComments();
+    bool DeleteAllData();
+    bool Backup(const std::string& folder);
+    bool Restore(const std::string& folder);
+    int ImportDatabase(const std::string& path, IRecordProgress* progress);
+    int ExportDatabase(const std::string& path, const std::vector<std::string>& categories, bool all,
+                       IRecordProgress* progress);
+    int Compact(IRecordProgress* progress);
+
+    // Older case file (dat/Hexlore.dat).
+    int ConvertOldData();
+
+    const std::string& DbPath() const { return dbPath; }
+    const std::string& AppDirectory() const { return appDir; }
+    const std::string& LastError() const { return lastError; }
+
+    std::string lastError;
+
+private:
+    // Operation bodies shared by the own-connection and batch forms.
+    int insertOn(hex::SqliteDb& c, TRecordData& rec);
+    bool updateOn(hex::SqliteDb& c, int id, TRecordData& rec);
+    bool deleteOn(hex::SqliteDb& c, int id);
+    int selectOn(hex::SqliteDb& c, int id, TRecordData& rec);  // 1 found, 0 missing, -1 SQL failure
+    // Every case with an id in from..to, in id order: wanted (may be empty)
+    // sees the raw column values first, fn gets the case and returns false to
+    // stop. 1 done, 0 stopped, -1 SQL failure.
+    int scanOn(hex::SqliteDb& c, int from, int to,
+               const std::function<bool(const std::vector<std::string>&)>& wanted,
+               const std::function<bool(TRecordData&)>& fn);
+    bool createCaseDataOn(hex::SqliteDb& c);
+    bool createCaseExtraOn(hex::SqliteDb& c);
+    int readPrimaryIdOn(hex::SqliteDb& c);
+    bool writeClassListOn(hex::SqliteDb& c, const std::vector<std::string>& list);
+    bool readClassListOn(hex::SqliteDb& c, std::vector<std::string>& list);
+    bool isBaseTypeOn(hex::SqliteDb& c, const std::string& marker);
+    bool openOwn(hex::SqliteDb& c);
+    std::string commentBase(const TRecordData& rec, const std::set<std::string>& taken) const;
+    bool remarkFilesOn(hex::SqliteDb& c, std::set<std::string>& names);
+
+    std::string appDir;      // ends in '/'
+    std::string dbPathUtf8;  // the form handed to SQLite
+    std::string dbPath;
+    int primaryId = 0;
+    std::unique_ptr<hex::SqliteDb> db;  // the open batch connection
+};
+
+namespace hex {
+
+// The checks a database file of this kind must pass before anything writes
+// to it: SQLite can read it, its pages are sound, and the two tables (when
+// there) have their columns. "" when fine, else the reason.
+std::string CheckCaseDatabase(SqliteDb& c, bool requireTables);
+// Whether two paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+// A comment-file base name that stays inside the comment folder.
+bool IsPlainBaseName(const std::string& base);
+// Writes a comment file (RTF of the text) through a temporary file and a rename.
+bool WriteCommentFile(const std::string& path, const std::string& text);
+
+}  // namespace hex

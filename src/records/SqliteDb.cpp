@@ -1,0 +1,127 @@
+#include "records/SqliteDb.h"
+
+#include <sqlite3.h>
+
+namespace hex {
+
+SqlStmt::~SqlStmt() { sqlite3_finalize(stmt_); }
+
+bool SqlStmt::BindInt(int index, int64_t value) {
+    return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
+}
+
+bool SqlStmt::BindText(int index, std::string_view utf8) {
+    return sqlite3_bind_text64(stmt_, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8) == SQLITE_OK;
+}
+
+int SqlStmt::Step() { return sqlite3_step(stmt_); }
+
+void SqlStmt::Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int SqlStmt::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string SqlStmt::ColumnName(int col) const {
+    const char* n = sqlite3_column_name(stmt_, col);
+    return n ? n : "";
+}
+
+std::string SqlStmt::ColumnText(int col) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, col);
+    if (!t) return {};
+    return std::string(reinterpret_cast<const char*>(t),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+int64_t SqlStmt::ColumnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+bool SqlStmt::ColumnIsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+bool SqliteDb::Open(const std::string& path, Mode mode) {
+    Close();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+        case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+        case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    db_ = db;  // kept even on failure so that ErrorMessage can tell why
+    if (rc != SQLITE_OK) return false;
+    // The case loader reads on its own connection; a writer waits for it briefly
+    // instead of failing at once.
+    sqlite3_busy_timeout(db_, 3000);
+    return true;
+}
+
+void SqliteDb::Close() {
+    cache_.clear();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool SqliteDb::Exec(const char* sql) {
+    if (!db_) return false;
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+SqlStmt* SqliteDb::Prepare(const std::string& sql) {
+    if (!db_) return nullptr;
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        it->second->Reset();
+        return it->second.get();
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    auto owned = std::make_unique<SqlStmt>(s);
+    SqlStmt* raw = owned.get();
+    cache_.emplace(sql, std::move(owned));
+    return raw;
+}
+
+bool SqliteDb::QueryText(const char* sql, std::string& out) {
+    SqlStmt* st = Prepare(sql);
+    if (!st) return false;
+    const int rc = st->Step();
+    if (rc != SQLITE_ROW) {
+        st->Reset();
+        return false;
+    }
+    out = st->ColumnText(0);
+    st->Reset();
+    return true;
+}
+
+bool SqliteDb::QueryInt(const char* sql, int64_t& out) {
+    SqlStmt* st = Prepare(sql);
+    if (!st) return false;
+    if (st->Step() != SQLITE_ROW) {
+        st->Reset();
+        return false;
+    }
+    out = st->ColumnInt(0);
+    st->Reset();
+    return true;
+}
+
+bool SqliteDb::InTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+int64_t SqliteDb::Changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+
+std::string SqliteDb::ErrorMessage() const {
+    if (!db_) return "out of memory";
+    const char* m = sqlite3_errmsg(db_);
+    return m ? m : "";
+}
+
+int SqliteDb::ErrorCode() const { return db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM; }
+
+}  // namespace hex

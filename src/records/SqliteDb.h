@@ -1,0 +1,73 @@
+#pragma once
+// A thin RAII layer over the SQLite C API. One object is one connection; it
+// belongs to one thread. Statements are prepared once per connection and kept,
+// so a batch over many cases does not re-parse its SQL.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hex {
+
+class SqlStmt {
+public:
+    explicit SqlStmt(sqlite3_stmt* s) : stmt_(s) {}
+    ~SqlStmt();
+    SqlStmt(const SqlStmt&) = delete;
+    SqlStmt& operator=(const SqlStmt&) = delete;
+
+    // Parameters count from 1, as in SQLite.
+    bool BindInt(int index, int64_t value);
+    bool BindText(int index, std::string_view utf8);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step();
+    void Reset();
+
+    int ColumnCount() const;
+    std::string ColumnName(int col) const;
+    std::string ColumnText(int col) const;  // NULL reads as ""
+    int64_t ColumnInt(int col) const;
+    bool ColumnIsNull(int col) const;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+class SqliteDb {
+public:
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+
+    SqliteDb() = default;
+    ~SqliteDb() { Close(); }
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    bool Open(const std::string& path, Mode mode);
+    void Close();
+    bool IsOpen() const { return db_ != nullptr; }
+
+    // Runs fixed SQL text (never text that holds outside values).
+    bool Exec(const char* sql);
+    // A reset statement with cleared parameters, or nullptr (see ErrorMessage).
+    SqlStmt* Prepare(const std::string& sql);
+    // The first column of the first row of a parameterless query as text;
+    // false on an SQL failure or when there is no row.
+    bool QueryText(const char* sql, std::string& out);
+    bool QueryInt(const char* sql, int64_t& out);
+
+    bool InTransaction() const;
+    int64_t Changes() const;
+    std::string ErrorMessage() const;
+    int ErrorCode() const;
+    sqlite3* Handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::map<std::string, std::unique_ptr<SqlStmt>> cache_;
+};
+
+}  // namespace hex

@@ -1,0 +1,343 @@
+#include "RecordTestUtil.h"
+
+using namespace rectest;
+
+namespace {
+
+struct Recorder : IRecordProgress {
+    std::vector<std::string> texts;
+    void ShowProgress(const std::string& t) override { texts.push_back(t); }
+};
+
+// A store with the given cases saved, each with its comment file.
+void fill(MRecordBase& s, const TempApp& app, const std::vector<TRecordData>& cases) {
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    for (TRecordData r : cases) {
+        ASSERT_GT(s.Insert(r), 0) << s.lastError;
+        ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText));
+    }
+}
+
+std::map<std::string, std::string> folderBytes(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) out[e.path().filename().string()] = readBytes(e.path().string());
+    return out;
+}
+
+std::vector<std::string> names(const std::string& db) {
+    std::vector<std::string> out;
+    for (const auto& r : sql(db, "select id||':'||name from case_data order by id")) out.push_back(r[0]);
+    return out;
+}
+
+}  // namespace
+
+TEST(CommentFiles, NewNamesCountUpFromTheBaseName) {
+    TempApp app;
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    TRecordData r = sampleCase("张三");
+    std::string base;
+    EXPECT_EQ(s.NewCommentFileName(r, base), app.comment("张三_201705071320"));
+    EXPECT_EQ(base, "张三_201705071320");
+    const std::string expect[] = {"张三_201705071320_0", "张三_201705071320_1", "张三_201705071320_2"};
+    hex::WriteCommentFile(app.comment(base), "x");
+    for (const std::string& e : expect) {
+        s.NewCommentFileName(r, base);
+        EXPECT_EQ(base, e);
+        hex::WriteCommentFile(app.comment(base), "x");
+    }
+    r.cast.date = {-5, 1, 2, 3, 4};
+    EXPECT_EQ((s.NewCommentFileName(r, base), base), "张三_-0050102030" "4");
+}
+
+TEST(CommentFiles, RegenerateWritesOnlyMissingFiles) {
+    TempApp app;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2), sampleCase("三", 3)});
+    TRecordData two;
+    ASSERT_TRUE(s.SelectById(2, two));
+    fs::remove(app.comment(two.remarkFile));
+    hex::WriteCommentFile(app.comment("一_201705071301"), "手改过的评语");
+    sql(app.db(), "update case_data set remarkFile='../../escape' where id=3");
+    ASSERT_TRUE(s.RegenerateComments());
+    EXPECT_EQ(hex::RtfPlainText(readBytes(app.comment(two.remarkFile))), two.remarkText);
+    EXPECT_EQ(hex::RtfPlainText(readBytes(app.comment("一_201705071301"))), "手改过的评语");
+    EXPECT_FALSE(fs::exists(app.dir() + "../escape.rtf"));
+}
+
+TEST(Backup, CopiesDatabaseAndCommentsAndMarksTheFolder) {
+    TempApp app, target;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+    ASSERT_TRUE(s.Backup(target.dir())) << s.lastError;
+    EXPECT_EQ(names(target.path("Hexlore.db")), names(app.db()));
+    EXPECT_EQ(sqlOne(target.path("Hexlore.db"), "pragma integrity_check"), "ok");
+    auto copied = folderBytes(target.path("Hexlore_f"));
+    EXPECT_EQ(copied["save.txt"], "save\r\n");
+    copied.erase("save.txt");
+    EXPECT_EQ(copied, folderBytes(app.path("Hexlore_f")));
+}
+
+TEST(Backup, WithoutCommentFilesFailsAfterCopyingTheDatabase) {
+    TempApp app, target;
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    TRecordData r = sampleCase("一");
+    ASSERT_GT(s.Insert(r), 0);
+    EXPECT_FALSE(s.Backup(target.dir()));
+    EXPECT_EQ(s.lastError, "找不到评语文件！");
+    EXPECT_TRUE(fs::exists(target.path("Hexlore.db")));
+}
+
+TEST(Backup, AFailedCopyIsAFailure) {
+    TempApp app;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1)});
+    EXPECT_FALSE(s.Backup("/nonexistent-folder/"));
+    EXPECT_EQ(s.lastError, "无法复制db文件！");
+}
+
+TEST(Restore, BringsBackTheBackedUpCasesAndComments) {
+    TempApp app, target;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+    ASSERT_TRUE(s.Backup(target.dir()));
+    const auto backedUp = names(app.db());
+    const auto comments = folderBytes(app.path("Hexlore_f"));
+    TRecordData later = sampleCase("后来", 9);
+    ASSERT_GT(s.Insert(later), 0);
+    hex::WriteCommentFile(app.comment(later.remarkFile), "新的");
+    ASSERT_TRUE(s.Restore(target.dir())) << s.lastError;
+    EXPECT_EQ(names(app.db()), backedUp);
+    EXPECT_EQ(folderBytes(app.path("Hexlore_f")), comments);
+    EXPECT_EQ(s.GetPrimaryId(), 2);
+    expectStoreSound(app);
+}
+
+TEST(Restore, RefusesABadBackupAndKeepsEverything) {
+    struct Case { const char* what; std::function<void(const TempApp& backup, const TempApp& live)> spoil; const char* error; };
+    const Case cases[] = {
+        {"no database", [](const TempApp& b, const TempApp&) { fs::remove(b.path("Hexlore.db")); }, "没有源db文件！"},
+        {"truncated database", [](const TempApp& b, const TempApp&) {
+             const std::string bytes = readBytes(b.path("Hexlore.db"));
+             hex::writeFileAtomic(b.path("Hexlore.db"), bytes.substr(0, bytes.size() / 2 + 100));
+         }, nullptr},
+        {"not a database", [](const TempApp& b, const TempApp&) {
+             hex::writeFileAtomic(b.path("Hexlore.db"), std::string(3000, 'q'));
+         }, nullptr},
+        {"wrong marker", [](const TempApp& b, const TempApp&) {
+             sql(b.path("Hexlore.db"), "update case_extra set baseType='other'");
+         }, "源db文件不是完好的案例数据库，不能还原！"},
+        {"other schema", [](const TempApp& b, const TempApp&) {
+             fs::remove(b.path("Hexlore.db"));
+             sql(b.path("Hexlore.db"), "create table t(a)");
+         }, nullptr},
+        {"no comment folder", [](const TempApp& b, const TempApp&) { fs::remove_all(b.path("Hexlore_f")); },
+         "没有源评语文件夹！"},
+        {"no comment files", [](const TempApp& b, const TempApp&) {
+             for (const auto& e : fs::directory_iterator(b.path("Hexlore_f")))
+                 if (e.path().extension() == ".rtf") fs::remove(e.path());
+         }, "找不到源评语文件！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, backup;
+        MRecordBase s;
+        fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+        ASSERT_TRUE(s.Backup(backup.dir()));
+        TRecordData later = sampleCase("后来", 9);
+        ASSERT_GT(s.Insert(later), 0);
+        c.spoil(backup, app);
+        const std::string liveBefore = readBytes(app.db());
+        const auto commentsBefore = folderBytes(app.path("Hexlore_f"));
+        const std::string backupBefore = fs::exists(backup.path("Hexlore.db")) ? readBytes(backup.path("Hexlore.db")) : "";
+        EXPECT_FALSE(s.Restore(backup.dir()));
+        if (c.error) EXPECT_EQ(s.lastError, c.error);
+        else EXPECT_FALSE(s.lastError.empty());
+        EXPECT_TRUE(readBytes(app.db()) == liveBefore);
+        EXPECT_EQ(folderBytes(app.path("Hexlore_f")), commentsBefore);
+        if (!backupBefore.empty()) EXPECT_TRUE(readBytes(backup.path("Hexlore.db")) == backupBefore);
+    }
+}
+
+TEST(Restore, RefusesTheLiveDatabaseAsItsSource) {
+    TempApp app;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1)});
+    const std::string before = readBytes(app.db());
+    EXPECT_FALSE(s.Restore(app.dir() + "dat/../dat"));  // dat/Hexlore.db is the live file
+    EXPECT_FALSE(s.lastError.empty());
+    EXPECT_TRUE(readBytes(app.db()) == before);
+}
+
+// A writer killed mid-transaction leaves a hot journal beside the live file;
+// it must not be played into the restored database.
+TEST(Restore, AStaleJournalOfTheOldFileDoesNotTouchTheNewOne) {
+    TempApp app, backup;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+    ASSERT_TRUE(s.Backup(backup.dir()));
+    for (int i = 0; i < 50; ++i) {
+        TRecordData r = sampleCase("多" + std::to_string(i), i);
+        r.remarkText = std::string(2000, 'z');
+        ASSERT_GT(s.Insert(r), 0);
+    }
+    inChild([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(app.db().c_str(), &db);
+        sqlite3_exec(db, "pragma cache_size=2; begin; update case_data set remarkText=remarkText||'w';",
+                     nullptr, nullptr, nullptr);
+        raise(SIGKILL);
+        return 0;
+    });
+    ASSERT_TRUE(fs::exists(app.db() + "-journal"));
+    ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+    EXPECT_FALSE(fs::exists(app.db() + "-journal"));
+    EXPECT_EQ(names(app.db()), (std::vector<std::string>{"1:一", "2:二"}));
+    expectStoreSound(app);
+}
+
+TEST(DeleteAll, RemovesTheDatabaseAndCommentFilesOnly) {
+    TempApp app;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+    hex::writeFileAtomic(app.path("Hexlore_f/keep.txt"), "x");
+    EXPECT_TRUE(s.DeleteAllData());
+    EXPECT_FALSE(fs::exists(app.db()));
+    EXPECT_EQ(folderBytes(app.path("Hexlore_f")).size(), 1u);
+    EXPECT_TRUE(fs::exists(app.path("Hexlore_f/keep.txt")));
+}
+
+TEST(Import, RefusesADatabaseOfAnotherKind) {
+    TempApp app, other;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1)});
+    MRecordBase src;
+    fill(src, other, {sampleCase("外", 3)});
+    sql(other.db(), "update case_extra set baseType='something'");
+    const std::string before = readBytes(other.db());
+    EXPECT_EQ(s.ImportDatabase(other.db(), nullptr), 0);
+    EXPECT_EQ(s.lastError, "不是相同的数据库类型，无法导入！");
+    EXPECT_TRUE(readBytes(other.db()) == before);
+
+    TempApp empty;
+    sql(empty.db(), "create table x(a)");
+    const std::string emptyBefore = readBytes(empty.db());
+    EXPECT_EQ(s.ImportDatabase(empty.db(), nullptr), 0);
+    EXPECT_EQ(s.lastError, "不是相同的数据库类型，无法导入！");
+    EXPECT_TRUE(readBytes(empty.db()) == emptyBefore);  // no tables were added to it
+
+    hex::writeFileAtomic(empty.path("junk.db"), std::string(2000, 'j'));
+    EXPECT_EQ(s.ImportDatabase(empty.path("junk.db"), nullptr), 0);
+    EXPECT_EQ(s.lastError, "无法打开导入的数据库文件！");
+    EXPECT_EQ(s.ImportDatabase(app.db(), nullptr), 0);  // itself
+    EXPECT_EQ(names(app.db()), (std::vector<std::string>{"1:一"}));
+}
+
+TEST(Import, AppendsCasesRenamingCommentFilesThatAreTaken) {
+    TempApp app, other;
+    MRecordBase s;
+    fill(s, app, {sampleCase("张三", 20, "出行")});
+    MRecordBase src;
+    TRecordData same = sampleCase("张三", 20, "财 运:");  // same base name as the case already here
+    same.remarkText = "导入的评语";
+    TRecordData unsafe = sampleCase("李四", 21, "出行");
+    unsafe.remarkFile = "../../escape";
+    ASSERT_EQ(src.Open(other.db(), false, other.dir()), 0);
+    ASSERT_GT(src.Insert(same), 0);
+    ASSERT_GT(src.Insert(unsafe), 0);
+    ASSERT_TRUE(src.Delete(1));
+    TRecordData again = same;
+    ASSERT_EQ(src.Insert(again), 3);
+    const std::string before = readBytes(other.db());
+
+    Recorder progress;
+    EXPECT_EQ(s.ImportDatabase(other.db(), &progress), 2) << s.lastError;
+    EXPECT_TRUE(readBytes(other.db()) == before);
+    EXPECT_EQ(names(app.db()), (std::vector<std::string>{"1:张三", "2:李四", "3:张三"}));
+    TRecordData r;
+    ASSERT_TRUE(s.SelectById(3, r));
+    EXPECT_EQ(r.remarkFile, "张三_201705071320_0");
+    EXPECT_EQ(r.className, "财运");
+    EXPECT_EQ(hex::RtfPlainText(readBytes(app.comment(r.remarkFile))), "导入的评语");
+    ASSERT_TRUE(s.SelectById(2, r));
+    EXPECT_EQ(r.remarkFile, "李四_201705071321");
+    EXPECT_FALSE(fs::exists(other.dir() + "../escape.rtf"));
+    std::vector<std::string> classes;
+    s.ReadClassList(classes);
+    EXPECT_EQ(classes.back(), "财运");
+    // Two of a last id of 3: 33％ and 66％, neither a multiple of ten.
+    EXPECT_TRUE(progress.texts.empty());
+    EXPECT_EQ(s.GetPrimaryId(), 3);
+    expectStoreSound(app, false);  // the same case twice, on purpose
+}
+
+TEST(Export, WritesOnlyTheChosenCategoriesRenumbered) {
+    TempApp app, out;
+    MRecordBase s;
+    std::vector<TRecordData> cases;
+    const char* cls[] = {"出行", "疾病", "天气", "疾病", "出行", "婚姻", "天气", "疾病", "出行", "婚姻"};
+    for (int i = 0; i < 10; ++i) cases.push_back(sampleCase("人" + std::to_string(i + 1), i, cls[i]));
+    fill(s, app, cases);
+    Recorder progress;
+    const std::string file = out.path("export.db");
+    EXPECT_EQ(s.ExportDatabase(file, {"疾病", "天气"}, false, &progress), 5);
+    EXPECT_EQ(names(file), (std::vector<std::string>{"1:人2", "2:人3", "3:人4", "4:人7", "5:人8"}));
+    EXPECT_EQ(sqlOne(file, "select className from case_extra"), "疾病 天气");
+    EXPECT_EQ(sqlOne(file, "select primaryId from case_extra"), "5");
+    EXPECT_EQ(progress.texts.back(), "导出进度：100％");
+    EXPECT_EQ(names(app.db()).size(), 10u);
+
+    EXPECT_EQ(s.ExportDatabase(out.path("none.db"), {"风水"}, false, nullptr), 0);
+    EXPECT_TRUE(fs::exists(out.path("none.db")));
+    EXPECT_EQ(s.ExportDatabase(out.path("all.db"), {}, true, nullptr), 10);
+}
+
+TEST(Compact, RenumbersKeepsCommentsAndDropsEmptyCategories) {
+    TempApp app;
+    MRecordBase s;
+    std::vector<TRecordData> cases;
+    for (int i = 1; i <= 9; ++i) cases.push_back(sampleCase("人" + std::to_string(i), i, i == 5 ? "疾病" : "出行"));
+    fill(s, app, cases);
+    for (int id = 1; id <= 9; ++id)
+        if (id != 1 && id != 5 && id != 9) ASSERT_TRUE(s.Delete(id));
+    // A file left by an interrupted run must not add its cases.
+    {
+        MRecordBase stale;
+        ASSERT_EQ(stale.Open(app.path("dat/Hexlore_back.db"), false, app.dir()), 0);
+        TRecordData r = sampleCase("残留");
+        ASSERT_GT(stale.Insert(r), 0);
+    }
+    Recorder progress;
+    EXPECT_EQ(s.Compact(&progress), 3) << s.lastError;
+    EXPECT_EQ(names(app.db()), (std::vector<std::string>{"1:人1", "2:人5", "3:人9"}));
+    EXPECT_EQ(sqlOne(app.db(), "select primaryId from case_extra"), "3");
+    EXPECT_EQ(sqlOne(app.db(), "select className from case_extra"), "出行 疾病");
+    EXPECT_EQ(sqlOne(app.db(), "select remarkFile from case_data where id=2"), "人5_201705071305");
+    EXPECT_FALSE(fs::exists(app.path("dat/Hexlore_back.db")));
+    EXPECT_EQ(progress.texts.back(), "整理进度：100％");
+    expectStoreSound(app);
+}
+
+TEST(Compact, AFullDiskKeepsTheOldFile) {
+    TempApp app;
+    MRecordBase s;
+    std::vector<TRecordData> cases;
+    for (int i = 0; i < 30; ++i) {
+        cases.push_back(sampleCase("人" + std::to_string(i), i));
+        cases.back().remarkText = std::string(3000, 'c');
+    }
+    fill(s, app, cases);
+    const std::string before = readBytes(app.db());
+    const int code = inChild([&] {
+        limitFileSize(before.size() / 2);
+        MRecordBase c;
+        if (c.Open(app.db(), false, app.dir()) != 0) return 2;
+        return c.Compact(nullptr) == 0 && !c.lastError.empty() ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(readBytes(app.db()) == before);
+    expectStoreSound(app);
+}
