@@ -1,0 +1,180 @@
+#include "chart/TextStore.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/TextUtil.h"
+
+namespace hex {
+
+namespace {
+
+struct IdRange {
+    int first;
+    int last;
+};
+
+// Every numbered text the chart engine reads: the classic (100 + 7n + k),
+// coin lessons, popular explanations, renderings and notes, the use-god and
+// timing texts, and the weather texts of the topics.
+constexpr IdRange kRequiredIds[] = {
+    {100, 547},   {1401, 1464}, {1501, 1564}, {1600, 1663}, {1700, 1763},
+    {1800, 1863}, {6605, 6614}, {6620, 6625}, {7100, 7109}, {7210, 7217},
+};
+
+std::string_view keyPrefix(TextSection which) { return which == TextSection::Gua ? "[gua" : "[g"; }
+
+std::string sectionKey(TextSection which, int index) {
+    return std::string(keyPrefix(which)) + std::to_string(index) + "]";
+}
+
+// Undoes the four escapes; false (keeping the rest as it stands) on any other.
+bool unescape(std::string_view in, std::string& out) {
+    bool ok = true;
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c != '\\' || i + 1 >= in.size()) {
+            if (c == '\\') ok = false;
+            out += c;
+            continue;
+        }
+        switch (in[i + 1]) {
+            case 'r': out += '\r'; break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case '\\': out += '\\'; break;
+            default:
+                ok = false;
+                out += c;
+                continue;
+        }
+        ++i;
+    }
+    return ok;
+}
+
+void appendRun(std::vector<std::string>& out, int first, int last) {
+    out.push_back(first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last));
+}
+
+}  // namespace
+
+void TextStore::AddStringTable(std::string_view tsv, std::string_view origin) {
+    size_t start = 0;
+    int lineNo = 0;
+    while (start < tsv.size()) {
+        size_t end = tsv.find('\n', start);
+        if (end == std::string_view::npos) end = tsv.size();
+        std::string_view line = tsv.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        const std::string where = std::string(origin) + ":" + std::to_string(lineNo) + ": ";
+        const size_t tab = line.find('\t');
+        int id = 0;
+        const auto [ptr, ec] = std::from_chars(line.data(), line.data() + (tab == line.npos ? 0 : tab), id);
+        if (tab == line.npos || tab == 0 || ec != std::errc() || ptr != line.data() + tab) {
+            problems_.push_back(where + "no <id><TAB><text>");
+            continue;
+        }
+        std::string text;
+        if (!unescape(line.substr(tab + 1), text)) problems_.push_back(where + "unknown escape in id " + std::to_string(id));
+        if (!strings_.emplace(id, std::move(text)).second)
+            problems_.push_back(where + "id " + std::to_string(id) + " given twice");
+    }
+}
+
+void TextStore::AddSectionText(TextSection which, std::string_view text) {
+    std::string& target = which == TextSection::Gua ? gua_ : yaoDuan_;
+    if (!target.empty() && target.back() != '\n') target += '\n';
+    target.append(text);
+}
+
+std::string TextStore::String(int id) const {
+    const auto it = strings_.find(id);
+    return it == strings_.end() ? std::string() : it->second;
+}
+
+std::string TextStore::Section(TextSection which, int index) const {
+    const std::string key = sectionKey(which, index);
+    std::string out;
+    bool inside = false;
+    for (const std::string& raw : splitLines(which == TextSection::Gua ? gua_ : yaoDuan_)) {
+        const std::string line = trim(raw);
+        if (!inside) {
+            inside = line == key;
+            continue;
+        }
+        if (line == "[end]") break;
+        out += line;
+        out += "\r\n";
+    }
+    out += "\r\n";
+    return out;
+}
+
+bool TextStore::HasSection(TextSection which, int index) const {
+    const std::string key = sectionKey(which, index);
+    for (const std::string& raw : splitLines(which == TextSection::Gua ? gua_ : yaoDuan_))
+        if (trim(raw) == key) return true;
+    return false;
+}
+
+std::vector<std::string> TextStore::Missing() const {
+    std::vector<std::string> out;
+    for (const IdRange& r : kRequiredIds) {
+        int runStart = -1;
+        for (int id = r.first; id <= r.last + 1; ++id) {
+            const bool missing = id <= r.last && !Has(id);
+            if (missing && runStart < 0) runStart = id;
+            if (!missing && runStart >= 0) {
+                appendRun(out, runStart, id - 1);
+                runStart = -1;
+            }
+        }
+    }
+    for (int m = 1; m <= 64; ++m)
+        if (!HasSection(TextSection::Gua, m)) out.push_back(sectionKey(TextSection::Gua, m));
+    for (int n = 0; n <= 63; ++n)
+        if (!HasSection(TextSection::YaoDuan, n)) out.push_back(sectionKey(TextSection::YaoDuan, n));
+    return out;
+}
+
+const TextStore& TextStore::Program() {
+    static const TextStore store = [] {
+        TextStore s;
+        for (const EmbeddedText& f : EmbeddedTexts()) {
+            if (f.group == "strings")
+                s.AddStringTable(f.data, f.name);
+            else if (f.group == "jiegua")
+                s.AddSectionText(TextSection::Gua, f.data);
+            else if (f.group == "yaoduan")
+                s.AddSectionText(TextSection::YaoDuan, f.data);
+        }
+        return s;
+    }();
+    return store;
+}
+
+std::vector<std::string> TextStoreMissing() {
+    const TextStore& s = TextStore::Program();
+    std::vector<std::string> out = s.Missing();
+    out.insert(out.end(), s.Problems().begin(), s.Problems().end());
+    return out;
+}
+
+bool TextStoreIncomplete() { return !TextStoreMissing().empty(); }
+
+std::string TextStoreMessage() {
+    const std::vector<std::string> missing = TextStoreMissing();
+    if (missing.empty()) return {};
+    std::string msg = "程序的文本数据不完整，以下文本缺失或有误，相应内容将显示为空白：\r\n";
+    constexpr size_t kShown = 20;
+    for (size_t i = 0; i < missing.size() && i < kShown; ++i) msg += (i ? "、" : "") + missing[i];
+    if (missing.size() > kShown) msg += "……（共" + std::to_string(missing.size()) + "项）";
+    return msg;
+}
+
+}  // namespace hex

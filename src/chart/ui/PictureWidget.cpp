@@ -1,0 +1,45 @@
+#include "chart/ui/PictureWidget.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include "chart/ui/QtSurface.h"
+
+PictureWidget::PictureWidget(QWidget* parent) : QScrollArea(parent), label_(new QLabel) {
+    setBackgroundRole(QPalette::Base);
+    label_->setObjectName(QStringLiteral("PictureImage"));
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->installEventFilter(this);
+    setWidget(label_);
+    setWidgetResizable(false);
+}
+
+void PictureWidget::SetSurface(QtSurface* surface) {
+    surface_ = surface;
+    Refresh();
+}
+
+void PictureWidget::Refresh() {
+    if (!surface_) return;
+    // A deep copy: the surface may go on painting into its image.
+    label_->setPixmap(QPixmap::fromImage(surface_->Image().copy()));
+    label_->resize(surface_->Image().size());
+}
+
+bool PictureWidget::ZoomBy(int step) {
+    if (!zoomHandler_ || !zoomHandler_(step)) return false;
+    Refresh();
+    return true;
+}
+
+bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == label_ && event->type() == QEvent::MouseButtonPress) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        emit imagePressed(p.x(), p.y(), me->button());
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}

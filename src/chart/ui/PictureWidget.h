@@ -1,0 +1,40 @@
+#pragma once
+// The chart picture of the main window's picture tab: a scroll area holding
+// the image the chart engine painted, redrawn on each zoom step. Mouse presses
+// on the image are passed on in image pixels.
+#include <QScrollArea>
+#include <functional>
+
+class QLabel;
+class QtSurface;
+
+class PictureWidget : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PictureWidget(QWidget* parent = nullptr);
+
+    // The surface whose canvas is shown; not owned.
+    void SetSurface(QtSurface* surface);
+    QtSurface* Surface() const { return surface_; }
+    // Called with +1 / -1 by ZoomBy: changes the picture font size and redraws
+    // the picture; answers whether the size changed.
+    void SetZoomHandler(std::function<bool(int)> handler) { zoomHandler_ = std::move(handler); }
+    QLabel* ImageLabel() const { return label_; }
+
+public slots:
+    // Shows the surface's canvas as it stands.
+    void Refresh();
+    // One zoom step through the handler, then shows the new picture.
+    bool ZoomBy(int step);
+
+signals:
+    void imagePressed(int x, int y, Qt::MouseButton button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* label_;
+    QtSurface* surface_ = nullptr;
+    std::function<bool(int)> zoomHandler_;
+};

@@ -1,0 +1,211 @@
+#include "chart/ui/QtSurface.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
+#include <QStringList>
+
+namespace {
+
+// 96 dots per inch.
+constexpr int kDotsPerMeter = 3780;
+
+QString U(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QRectF Q(const RectF& r) { return QRectF(r.x, r.y, r.width, r.height); }
+
+QColor C(uint32_t argb) { return QColor::fromRgba(argb); }
+
+}  // namespace
+
+QtSurface::QtSurface(int width, int height) : MImagePlus(true), image_(NewImage(width, height)) {
+    if (image_.isNull()) {
+        image_ = NewImage(400, 300);
+        canvasOk_ = false;
+    }
+}
+
+QtSurface::~QtSurface() { EndPainter(); }
+
+QImage QtSurface::NewImage(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return QImage();
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) return img;
+    img.setDotsPerMeterX(kDotsPerMeter);
+    img.setDotsPerMeterY(kDotsPerMeter);
+    img.fill(Qt::white);
+    return img;
+}
+
+QString QtSurface::FamilyFor(std::string_view name) {
+    if (name == "宋体") return QStringLiteral("Noto Serif CJK SC");
+    if (name == "黑体") return QStringLiteral("Noto Sans CJK SC");
+    return U(name);
+}
+
+QFont QtSurface::MakeFont(std::string_view name, float points, bool bold) {
+    QFont f;
+    // Fall back on the CJK families so Chinese text never turns into boxes.
+    f.setFamilies(
+        QStringList{FamilyFor(name), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPointSizeF(points > 0.5f ? points : 0.5f);
+    f.setBold(bold);
+    return f;
+}
+
+QFont QtSurface::CurrentFont() const { return MakeFont(FontName(), FontSize(), FontBold()); }
+
+int QtSurface::CanvasWidth() const { return image_.width(); }
+int QtSurface::CanvasHeight() const { return image_.height(); }
+
+void QtSurface::BeginPainter() {
+    painter_ = std::make_unique<QPainter>(&image_);
+    painter_->setRenderHint(QPainter::Antialiasing, true);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void QtSurface::EndPainter() {
+    if (painter_) painter_->end();
+    painter_.reset();
+}
+
+bool QtSurface::ResizeCanvas(int width, int height) {
+    const bool wasBound = painter_ != nullptr;
+    EndPainter();
+    QImage next = NewImage(width, height);
+    if (next.isNull()) {
+        // Keep a small canvas that can still show the notice.
+        image_ = NewImage(400, 60);
+        canvasOk_ = false;
+        return false;
+    }
+    image_ = std::move(next);
+    canvasOk_ = true;
+    if (wasBound) BeginPainter();
+    return true;
+}
+
+void QtSurface::ClearCanvas() {
+    if (painter_) {
+        painter_->save();
+        painter_->setCompositionMode(QPainter::CompositionMode_Source);
+        painter_->fillRect(image_.rect(), Qt::white);
+        painter_->restore();
+    } else {
+        image_.fill(Qt::white);
+    }
+}
+
+void QtSurface::PaintNotice(std::string_view text) {
+    std::unique_ptr<QPainter> own;
+    QPainter* p = painter_.get();
+    if (!p) {
+        own = std::make_unique<QPainter>(&image_);
+        p = own.get();
+    }
+    p->save();
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont f = MakeFont("宋体", 20, false);
+    p->setFont(f);
+    p->setPen(Qt::red);
+    const QFontMetricsF fm(f, &image_);
+    p->drawText(QPointF(10, 10 + fm.ascent()), U(text));
+    p->restore();
+}
+
+bool QtSurface::BindCanvas() {
+    if (!canvasOk_ || image_.isNull()) return false;
+    BeginPainter();
+    return true;
+}
+
+void QtSurface::UnbindCanvas() { EndPainter(); }
+
+void QtSurface::UsePen() {
+    QPen pen(C(PenColor()));
+    pen.setWidthF(GetPenWidth());
+    pen.setCapStyle(Qt::FlatCap);
+    const std::vector<float>& dash = DashPattern();
+    if (!dash.empty()) {
+        QList<qreal> pattern;
+        for (float d : dash) pattern << d;
+        if (pattern.size() % 2 != 0) pattern << pattern.back();
+        pen.setDashPattern(pattern);
+    }
+    painter_->setPen(pen);
+    painter_->setBrush(Qt::NoBrush);
+}
+
+void QtSurface::StrokeLine(float x1, float y1, float x2, float y2) {
+    if (!painter_) return;
+    UsePen();
+    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void QtSurface::StrokeRect(const RectF& box) {
+    if (!painter_) return;
+    UsePen();
+    painter_->drawRect(Q(box));
+}
+
+void QtSurface::FillRect(const RectF& box) {
+    if (!painter_) return;
+    painter_->fillRect(Q(box), C(BrushColor()));
+}
+
+void QtSurface::StrokeEllipse(const RectF& box) {
+    if (!painter_) return;
+    UsePen();
+    painter_->drawEllipse(Q(box));
+}
+
+void QtSurface::FillEllipse(const RectF& box) {
+    if (!painter_) return;
+    painter_->setPen(Qt::NoPen);
+    painter_->setBrush(C(BrushColor()));
+    painter_->drawEllipse(Q(box));
+}
+
+void QtSurface::StrokePath(const std::vector<PathPiece>& figure) {
+    if (!painter_ || figure.empty()) return;
+    QPainterPath path;
+    bool started = false;
+    for (const PathPiece& p : figure) {
+        if (p.arc) {
+            // Angles run clockwise on screen here and counter-clockwise in Qt.
+            if (!started) path.arcMoveTo(Q(p.box), -p.start);
+            path.arcTo(Q(p.box), -p.start, -p.sweep);
+        } else {
+            if (!started)
+                path.moveTo(p.x1, p.y1);
+            else
+                path.lineTo(p.x1, p.y1);
+            path.lineTo(p.x2, p.y2);
+        }
+        started = true;
+    }
+    path.closeSubpath();
+    UsePen();
+    painter_->drawPath(path);
+}
+
+void QtSurface::PaintTextLine(float glyphX, float baseline, std::string_view line) {
+    if (!painter_) return;
+    painter_->setFont(CurrentFont());
+    painter_->setPen(C(TextColor()));
+    painter_->drawText(QPointF(glyphX, baseline), U(line));
+}
+
+LineMetrics QtSurface::MeasureLine(std::string_view line) {
+    const QFont f = CurrentFont();
+    const QFontMetricsF fm(f, &image_);
+    LineMetrics m;
+    m.advance = static_cast<float>(fm.horizontalAdvance(U(line)));
+    m.lineHeight = static_cast<float>(fm.lineSpacing());
+    m.ascent = static_cast<float>(fm.ascent());
+    m.em = static_cast<float>(f.pointSizeF() * image_.logicalDpiY() / 72.0);
+    return m;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The drawing surface of the windows: QPainter with antialiasing on a QImage
+// that serves as the picture's canvas. The image is laid out at 96 dots per
+// inch, so point sizes give the pixel sizes of the Windows pictures.
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <string_view>
+
+#include "chart/DrawSurface.h"
+
+class QPainter;
+
+class QtSurface : public MImagePlus {
+public:
+    // Beyond this the painter cannot work on an image; such a size counts as
+    // an allocation that failed.
+    static constexpr int kMaxCanvasSide = 32767;
+
+    explicit QtSurface(int width = 400, int height = 300);
+    ~QtSurface() override;
+
+    // The canvas as painted so far (finish drawing before showing it).
+    const QImage& Image() const { return image_; }
+
+    int CanvasWidth() const override;
+    int CanvasHeight() const override;
+    bool ResizeCanvas(int width, int height) override;
+    void ClearCanvas() override;
+    void PaintNotice(std::string_view text) override;
+
+    // The installed family that stands for a Windows font name ("宋体", "黑体").
+    static QString FamilyFor(std::string_view name);
+    // A font of that family at a point size.
+    static QFont MakeFont(std::string_view name, float points, bool bold);
+
+protected:
+    bool BindCanvas() override;
+    void UnbindCanvas() override;
+    void StrokeLine(float x1, float y1, float x2, float y2) override;
+    void StrokeRect(const RectF& box) override;
+    void FillRect(const RectF& box) override;
+    void StrokeEllipse(const RectF& box) override;
+    void FillEllipse(const RectF& box) override;
+    void StrokePath(const std::vector<PathPiece>& figure) override;
+    void PaintTextLine(float glyphX, float baseline, std::string_view line) override;
+    LineMetrics MeasureLine(std::string_view line) override;
+
+private:
+    static QImage NewImage(int width, int height);
+    void BeginPainter();
+    void EndPainter();
+    void UsePen();
+    QFont CurrentFont() const;
+
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    bool canvasOk_ = true;
+};

@@ -1,0 +1,163 @@
+// The chart text rendered into the chart pane: formats per block, the indent,
+// the caret, the memo, and the columns of the tables lining up.
+// The core headers come first: the case record has a member named like Qt's `slots` keyword.
+#include "chart/ChartText.h"
+#include "chart/test_charttext_fixtures.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QtTest>
+#include <vector>
+
+#include "chart/ui/RichTextView.h"
+
+namespace {
+
+constexpr double kBase = 12.0;
+
+ChartTextOutput Written(ChartTextInput in, int style) {
+    in.cast.displayStyle = static_cast<uint8_t>(style);
+    ChartTextOutput out;
+    WriteChartText(in, out);
+    return out;
+}
+
+QTextBlock BlockStarting(QTextDocument* doc, const QString& prefix) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.text().startsWith(prefix)) return b;
+    return {};
+}
+
+// x of the character at `index` of a laid-out block (single-line blocks).
+qreal XOf(const QTextBlock& block, int index) {
+    const QTextLine line = block.layout()->lineForTextPosition(index);
+    return line.isValid() ? line.cursorToX(index) : -1.0;
+}
+
+}  // namespace
+
+class TestChartText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formatsOfTheBlocks() {
+        QTextEdit edit;
+        edit.resize(1400, 900);
+        const ChartTextOutput out = Written(charttext_fixture::CastB(), 0);
+        chartui::RenderRichText(&edit, out.text, kBase);
+        QTextDocument* doc = edit.document();
+
+        struct Want {
+            QString starts;
+            QColor color;
+            bool bold;
+            double size;
+        };
+        const Want wants[] = {
+            {QString::fromUtf8("求测人："), Qt::black, false, kBase},
+            {QString::fromUtf8("干支：癸卯年"), QColor(0, 0, 255), false, kBase},
+            {QString::fromUtf8("卦名"), QColor(255, 0, 0), false, kBase},
+            {QString::fromUtf8("螣蛇"), Qt::black, false, kBase},
+            {QString::fromUtf8("神煞："), QColor(0, 128, 0), false, kBase},
+            {QString::fromUtf8("爻像解析："), QColor(0, 0, 255), true, kBase + 1},
+            {QString::fromUtf8("【用神】"), QColor(255, 0, 0), true, kBase + 1},
+            {QString::fromUtf8("易经卦爻辞(原文)："), QColor(0, 0, 255), true, kBase + 1},
+            {QString::fromUtf8("◆乾"), Qt::black, false, kBase},
+        };
+        for (const Want& w : wants) {
+            const QTextBlock b = BlockStarting(doc, w.starts);
+            QVERIFY2(b.isValid(), qPrintable(w.starts));
+            const QTextCharFormat f = b.begin().fragment().charFormat();
+            QCOMPARE(f.foreground().color(), w.color);
+            QCOMPARE(f.fontWeight() == QFont::Bold, w.bold);
+            QCOMPARE(f.fontPointSize(), w.size);
+            // Cast B indents every paragraph's first line by 12 points.
+            QCOMPARE(b.blockFormat().textIndent(), 12.0 * edit.logicalDpiX() / 72.0);
+        }
+        // The chart font 楷体 is passed on; 宋体 becomes the CJK monospace font.
+        QCOMPARE(BlockStarting(doc, QString::fromUtf8("求测人：")).begin().fragment().charFormat().fontFamilies().toStringList(),
+                 QStringList{QString::fromUtf8("楷体")});
+        QCOMPARE(BlockStarting(doc, QString::fromUtf8("◆乾")).begin().fragment().charFormat().fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("Noto Sans Mono CJK SC")});
+        QCOMPARE(edit.textCursor().position(), 0);  // the pane opens on the header
+
+        // The plain text is the engine's text with its line breaks as paragraphs.
+        QString expected = QString::fromStdString(out.text.PlainText());
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(doc->toPlainText(), expected);
+
+        QPlainTextEdit memo;
+        chartui::ShowMemoText(&memo, out.memo);
+        QVERIFY(memo.toPlainText().startsWith(QString::fromUtf8("爻像解析：\n【用神】\n")));
+        QVERIFY(!memo.toPlainText().contains(QLatin1Char('\r')));
+    }
+
+    void chartTableColumnsLineUp() {
+        // Cast A: a hidden spirit on one row, blanks on the others; cast B: stems, no hidden spirit.
+        for (ChartTextInput in : {charttext_fixture::CastA(), charttext_fixture::CastB()}) {
+            in.fontName = "宋体";
+            QTextEdit edit;
+            edit.setLineWrapMode(QTextEdit::NoWrap);
+            edit.resize(1600, 900);
+            chartui::RenderRichText(&edit, Written(in, 0).text, kBase);
+            edit.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&edit));
+            edit.document()->documentLayout();  // lays the document out
+
+            std::vector<QTextBlock> rows;
+            const QString bar = QString::fromUtf8("━");
+            for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
+                if (b.text().contains(bar)) rows.push_back(b);
+            QCOMPARE(rows.size(), size_t(6));
+            std::vector<qreal> first;
+            for (const QTextBlock& row : rows) {
+                const QString t = row.text();
+                const int mainBar = t.indexOf(bar);
+                const int relative = mainBar + 4;
+                const int changedBar = t.indexOf(bar, relative);
+                std::vector<qreal> xs = {XOf(row, mainBar), XOf(row, relative)};
+                if (changedBar >= 0) xs.push_back(XOf(row, changedBar));
+                if (first.empty()) first = xs;
+                QCOMPARE(xs.size(), first.size());
+                for (size_t i = 0; i < xs.size(); ++i) QCOMPARE(xs[i], first[i]);
+            }
+            QVERIFY(first[0] > 0);
+        }
+    }
+
+    void fiveHexagramColumnsLineUp() {
+        ChartTextInput in = charttext_fixture::CastA();
+        QTextEdit edit;
+        edit.setLineWrapMode(QTextEdit::NoWrap);
+        edit.resize(1600, 900);
+        chartui::RenderRichText(&edit, Written(in, 1).text, kBase);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        const QString block = QString::fromUtf8("▅");
+        std::vector<std::vector<qreal>> starts;
+        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+            const QString t = b.text();
+            if (!t.contains(block)) continue;
+            std::vector<qreal> xs;
+            for (int i = 0; i < t.size(); ++i)
+                if (t[i] == block[0] && (i == 0 || t[i - 1] == QLatin1Char(' '))) xs.push_back(XOf(b, i));
+            starts.push_back(xs);
+        }
+        QCOMPARE(starts.size(), size_t(6));
+        for (const auto& xs : starts) {
+            QCOMPARE(xs.size(), size_t(5));
+            QCOMPARE(xs, starts.front());
+        }
+        // The hexagram names above the pictures start where the picture columns start.
+        const QTextBlock names = BlockStarting(edit.document(), QString::fromUtf8("　天风姤"));
+        QVERIFY(names.isValid());
+        const QTextBlock heads = BlockStarting(edit.document(), QString::fromUtf8("  【主卦】"));
+        QVERIFY(heads.isValid());
+        QCOMPARE(XOf(heads, heads.text().indexOf(QString::fromUtf8("【互卦】"))), starts.front()[1]);
+    }
+};
+
+QTEST_MAIN(TestChartText)
+#include "test_charttext.moc"
