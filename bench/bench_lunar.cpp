@@ -96,8 +96,21 @@ int main(int argc, char** argv) {
     const double oursShuffled = TimeOurs(shuffled, checksum);
     std::printf("days 1900-01-31..2099-12-31: %zu\n", days.size());
     std::printf("Hexlore, in date order:      %9.0f ns per conversion (lunar date + four pillars)\n", ours);
-    std::printf("Hexlore, in random order:    %9.0f ns per conversion (a lunar year laid out almost every time)\n",
+    std::printf("Hexlore, in random order:    %9.0f ns per conversion (each lunar year laid out once, then kept)\n",
                 oursShuffled);
+    // The worst case: a new instance for every conversion, nothing kept.
+    std::vector<MDateRec> few(shuffled.begin(), shuffled.begin() + 3000);
+    const auto c0 = Clock::now();
+    for (const MDateRec& d : few) {
+        MYiDateEx ds;
+        MDateRec lunar;
+        checksum += ds.SolarToLunar(d, lunar) + lunar.day;
+        MPillarSet p;
+        ds.FourPillars(d, d, p);
+        checksum += p.month;
+    }
+    const double cold = Seconds(c0, Clock::now()) * 1e9 / static_cast<double>(few.size());
+    std::printf("Hexlore, new instance each:  %9.0f ns per conversion (3000 random days, nothing kept)\n", cold);
 
     // python3-lunardate: the same days inside one interpreter, timed there
     // (the interpreter's start is not counted); lunar date only, no pillars.

@@ -357,14 +357,10 @@ bool MYiDateEx::FourPillars(const MDateRec& calendar, const MDateRec& working, M
     // closed-form estimate of every term involved (good to minutes) is
     // decided without the full series.
     const double J = ToJulianDay(C);
-    if (!haveSpringGuess_ || springGuessYear_ != C.year) {
-        springGuess_ = CachedTermJDFast(C.year, 315 - 360);
-        springGuessYear_ = C.year;
-        haveSpringGuess_ = true;
-    }
+    const double springGuess = CachedTermJDFast(C.year, 315 - 360);
     int Y;
-    if (std::fabs(J - springGuess_) > 1) {
-        Y = J < springGuess_ ? C.year - 1 : C.year;
+    if (std::fabs(J - springGuess) > 1) {
+        Y = J < springGuess ? C.year - 1 : C.year;
     } else {
         if (!haveSpring_ || springYear_ != C.year) {
             MDateRec spring;

@@ -119,9 +119,6 @@ private:
     std::array<MDateRec, 3> bracketOut_{};
     bool haveBracket_ = false;
     // The same from the closed-form solver, for FourPillars.
-    int springGuessYear_ = 0;
-    double springGuess_ = 0;
-    bool haveSpringGuess_ = false;
     int fastYear_ = 0;
     int fastG_ = 0;
     double fastA_ = 0, fastB_ = 0;

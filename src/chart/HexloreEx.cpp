@@ -1,5 +1,7 @@
 #include "chart/HexloreEx.h"
 
+#include "chart/ClassicText.h"
+
 #include "common/AppDir.h"
 #include "common/Constants.h"
 #include "common/TextUtil.h"
@@ -113,7 +115,8 @@ std::string AnalysisPart(std::string_view text, int style) {
 }
 
 CHexloreEx::CHexloreEx(ChartTextSink* chartText, AnalysisTextSink* analysis, MImagePlus* picture)
-    : chartTextSink_(chartText), analysisSink_(analysis), picture_(picture), naJiaStart_(NaJiaStarts(0)) {
+    : chartTextSink_(chartText), analysisSink_(analysis), picture_(picture), naJiaStart_(NaJiaStarts(0)),
+      panel_(picture) {
     for (int t = 0; t < 8; ++t) trigramLines_[t] = hex::TrigramLines(t);
     chart_.pillars.year = -1;  // no chart computed yet
     fontName_ = chartTextSink_ != nullptr ? chartTextSink_->FontName() : kDefaultFont;
@@ -153,11 +156,36 @@ bool CHexloreEx::CheckDate() {
 void CHexloreEx::Draw(int style) {
     cast_.displayStyle = static_cast<uint8_t>(style);
     selectedLineText_.clear();
+    click_.Reset();
     // Nothing to show before the first cast succeeded.
     if (!HasChart()) return;
-    // The picture (six-line or hexagram-image) and the chart text of the
-    // layout are written here once their writers exist; until then the
-    // sinks receive nothing.
+
+    ChartTextInput in;
+    in.cast = cast_;
+    in.chart = chart_;
+    in.settings = settings_;
+    in.workingDate = dates_.workingDate;
+    in.calendarDate = dates_.calendarDate;
+    in.lunarDate = dates_.lunarDate;
+    in.termJD[0] = dates_.termJulianDays[0];
+    in.termJD[1] = dates_.termJulianDays[1];
+    in.fontName = fontName_.empty() ? std::string(kDefaultFont) : fontName_;
+    WriteChartText(in, textOut_);
+    chartText_ = textOut_.text;
+    if (chartTextSink_ != nullptr && textOut_.layout >= 0) chartTextSink_->SetChartText(textOut_.text);
+    if (analysisSink_ != nullptr && textOut_.layout == 0) analysisSink_->SetAnalysisText(textOut_.memo);
+    RedrawPicture();
+}
+
+void CHexloreEx::RedrawPicture() {
+    if (picture_ == nullptr || !HasChart()) return;
+    PictureInput in(cast_, chart_, settings_);
+    in.workingDate = dates_.workingDate;
+    in.calendarDate = dates_.calendarDate;
+    in.lunarDate = dates_.lunarDate;
+    in.selectedText = selectedLineText_;
+    LoadYiJingText(chart_.mainGua.Number(), in.classicTexts);
+    panel_.RedrawPanel(in, click_);
 }
 
 bool CHexloreEx::SetInput(const CastInput& in) {

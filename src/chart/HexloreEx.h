@@ -14,10 +14,14 @@
 #include "calendar/YiDateEx.h"
 #include "chart/ChartBuild.h"
 #include "chart/ChartRecords.h"
+#include "chart/ChartText.h"
+#include "chart/ClickHexlore.h"
+#include "chart/DrawSurface.h"
 #include "chart/ExplainFilter.h"
 #include "chart/LineEval.h"
 #include "chart/NumberRules.h"
 #include "chart/ShenSha.h"
+#include "chart/YaoPicture.h"
 #include "common/CaseRecord.h"
 #include "common/RichText.h"
 
@@ -37,9 +41,6 @@ public:
     virtual ~AnalysisTextSink() = default;
     virtual void SetAnalysisText(const std::string& text) = 0;
 };
-
-// The picture canvas with the drawing operations of the chart picture.
-class MImagePlus;
 
 // The dates a cast works with besides the pillars.
 struct CastDates {
@@ -89,7 +90,11 @@ public:
     void Draw(int style);
     void SetFontName(std::string_view name) { fontName_ = name; }
     const std::string& FontName() const { return fontName_; }
-    std::string GetAnalysisText(int style) const { return AnalysisPart(chartText_.PlainText(), style); }
+    // The analysis part of the chart text as last written, found by its
+    // position (a question may contain the heading's words).
+    std::string GetAnalysisText(int style) const { return AnalysisText(textOut_, style); }
+    // Draws the picture of the current display style again (zoom, clicks).
+    void RedrawPicture();
 
     // Takes a cast into the engine after checking the fields that drive the
     // rules; a refused cast leaves the engine's input as it was.
@@ -159,8 +164,12 @@ public:
     const std::array<double, 2>& TermJulianDays() const { return dates_.termJulianDays; }
     const std::string& SelectedLineText() const { return selectedLineText_; }
     void SetSelectedLineText(std::string_view text) { selectedLineText_ = text; }
-    float PictureFontSize() const { return pictureFontSize_; }
-    void SetPictureFontSize(float size) { pictureFontSize_ = size; }
+    float PictureFontSize() const { return panel_.GetPanelZoom(); }
+    // Starts the picture at a stored size (outside 5..35 or not a number: 13).
+    bool SetPictureFontSize(float size) { return panel_.InitPanelGraphics(size); }
+    MPanelGraphics& Panel() { return panel_; }
+    TClickHexlore& Click() { return click_; }
+    const TClickHexlore& Click() const { return click_; }
     int GuaColourMode() const { return guaColourMode_; }
     void SetGuaColourMode(int mode) { guaColourMode_ = mode; }
     // The chart text as last written (what the chart text sink shows).
@@ -175,7 +184,9 @@ protected:
     CastDates dates_;
     NaJiaStartTable naJiaStart_;
     std::string selectedLineText_;
-    float pictureFontSize_ = 13.0f;
+    MPanelGraphics panel_{nullptr};
+    TClickHexlore click_;
+    ChartTextOutput textOut_;
     int guaColourMode_ = 0;  // hexagram-image picture; every cast resets it
     std::string fontName_;
     ChartData chart_;

@@ -264,11 +264,11 @@ void JudgeCaiYun(CHexloreEx& engine, std::string& text) {
         if (brotherMoves) f.AddNeutral("间爻见有兄弟发动，会有中间人分利。");
         if (quarrel) f.AddBad("间爻动出兄弟、官鬼，多主争斗。");
     }
-    // 41: a change is read only off a line that moves; a still chart's changed
-    // relatives all read 兄弟 and would otherwise invent "财化兄鬼".
+    // 41: "财化兄鬼" is read only off a hidden 妻财 row whose line moves; a
+    // still chart's changed relatives all read 兄弟 and would invent the change.
     if (Absent(wealth) && (Void(world) || Void(response) || Moving(world) || Moving(response))) {
         std::string running = "内外俱无财爻，更遇世、应空动，必是赌而赊欠。";
-        if (Moving(brother) && w.ChangedRelativeOf(brother) == kQiCai) running += "兄弟化财，先输后赢。";
+        if (w.ChangedRelativeOf(brother) == kQiCai) running += "兄弟化财，先输后赢。";
         if (Moving(wealth)) {
             const int cr = w.ChangedRelativeOf(wealth);
             if (cr == kXiongDi || cr == kGuanGui) running += "财化兄鬼，先赢后输。";

@@ -464,3 +464,32 @@ TEST(DateService, WholeRangeRoundTrip) {
     EXPECT_FALSE(back.LunarToSolar(Rec(-4713, 3, 1), solar, false, message));
     EXPECT_EQ(solar, Rec(-4712, 1, 3));
 }
+
+// An instance keeps the years it has laid out and the term estimates it has
+// made; a long-lived instance must answer exactly as a fresh one.
+TEST(DateService, KeptYearsChangeNothing) {
+    MYiDateEx kept;
+    std::mt19937 rng(1645);
+    for (int i = 0; i < 300; ++i) {
+        // Few years, many revisits, in no order; some dates near a term.
+        const int y = 1640 + static_cast<int>(rng() % 12) * 37;
+        MDateRec d = Rec(y, 1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28),
+                         static_cast<int>(rng() % 24), static_cast<int>(rng() % 60));
+        if (i % 3 == 0) {
+            MDateRec t;
+            ASSERT_TRUE(kept.TermTime(y, 1 + static_cast<int>(rng() % 12), true, t));
+            d = AddMinutes(kept, t, static_cast<int>(rng() % 5) - 2);
+        }
+        MYiDateEx fresh;
+        MDateRec a, b;
+        EXPECT_EQ(kept.SolarToLunar(d, a), fresh.SolarToLunar(d, b)) << Text(d);
+        EXPECT_EQ(a, b) << Text(d);
+        MPillarSet p, q;
+        ASSERT_TRUE(kept.FourPillars(d, d, p));
+        ASSERT_TRUE(MYiDateEx().FourPillars(d, d, q));
+        EXPECT_EQ(p, q) << Text(d);
+        std::array<MDateRec, 3> x, z;
+        EXPECT_EQ(kept.MonthBracket(d, x), MYiDateEx().MonthBracket(d, z)) << Text(d);
+        EXPECT_EQ(x, z) << Text(d);
+    }
+}

@@ -140,3 +140,31 @@ TEST(TimingTopics, FullTextGoldens) {
         EXPECT_EQ(text, g.text) << g.lines << " use god " << g.useGod;
     }
 }
+
+// With every sentence class switched off only the header and the timing remain.
+TEST(TimingTopics, TimingStaysWhenAllClassesAreOff) {
+    const std::string autumn = "  ○应期可在秋、九十月之交，戌、亥年月之时，五金年月日时。";
+    struct Case {
+        Topic topic;
+        const char* header;
+        std::string timing;
+    };
+    const Case cases[] = {
+        {&JudgeCaiYun, "财运预测：（察看妻财、子孙，生旺有情就有财，反之无财）\r\n\r\n", autumn},
+        {&JudgeXingRen, "行人预测：\r\n\r\n", autumn},
+        {&JudgeJiBing, "疾病预测：（鬼爻为病患，测病当察此爻）\r\n\r\n",
+         "  ○用神不旺，要到生旺之年月日时，所测之事才会发生。" + autumn},
+        {&JudgeShiWu, "失物预测：（不同的物品选择不同用神，主要看妻财爻）\r\n\r\n", autumn},
+    };
+    ChartSettings off;
+    off.bExplainNeutral = 0;
+    off.bExplainGood = 0;
+    off.bExplainBad = 0;
+    for (const Case& c : cases) {
+        CHexloreEx engine;
+        ASSERT_TRUE(Cast(engine, "111131", Pillars(3, 1), off));
+        std::string text = "previous memo text";
+        c.topic(engine, text);
+        EXPECT_EQ(text, c.header + std::string("\r\n●定应期:") + c.timing) << c.header;
+    }
+}

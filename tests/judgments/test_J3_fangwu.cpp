@@ -64,7 +64,7 @@ TEST(FangWu, FullTextGoldens) {
          "☆占房吉凶，官鬼爻为屋宇房厅，官鬼不上卦反而不好，为无厅之象。\r\n\r\n"},
         // 火地晋 (乾 palace 游魂) with line 3 (卯 妻财, void) and line 6 (巳 官鬼, into
         // 戌, its tomb) moving to 雷山小过; month 癸酉, day 丙午 (void 寅卯, 桃花 卯).
-        // Line 1 stays 土 in the changed 艮 (辰), so 土化土; 卯 is clashed by the month.
+        // Line 1 does not move, so its 土 stays 土; 卯 is clashed by the month.
         {"321422", 10, 43,
          "住宅预测：\r\n\r\n"
          "●卦遇游魂，住不安稳，多动之像。\r\n\r\n"
@@ -123,6 +123,9 @@ TEST(FangWu, LineOneEarthAndMetal) {
         {"艮为山, still 辰", "122122", -1, -1, true, false},
         {"乾为天, still 子", "111111", -1, -1, false, false},
         {"坤, moving 未 into 子", "222224", -1, -1, false, false},
+        // Line 2 moving turns the lower 坤 into 坎, whose Na Jia puts 寅 in row 1;
+        // line 1 itself does not move and stays 土.
+        {"坤, line 2 moving, still 未", "222242", -1, -1, true, false},
         {"坤, moving 未 into 酉 (hand-built)", "222224", -1, kYou, false, true},
         {"moving 酉 into 丑 (hand-built)", "222224", kYou, kChou, false, true},
         {"moving 酉 into 酉 (hand-built)", "222224", kYou, kYou, false, false},
@@ -138,6 +141,26 @@ TEST(FangWu, LineOneEarthAndMetal) {
         EXPECT_EQ(CountOf(s, grave), c.grave ? 1 : 0) << c.what;
         EXPECT_EQ(CountOf(s, fresh), c.fresh ? 1 : 0) << c.what;
     }
+}
+
+// Line 3 父母 "changing" into 父母: a still line 3 qualifies once anything
+// moves, even when its half changes; a moving one needs a changed 父母.
+// 风火家人's line 3 is 亥 父母.
+TEST(FangWu, ParentDoorChangingIntoParent) {
+    const std::string sentence = "●三爻父化父，有两扇门。";
+    struct Case {
+        const char* what;
+        const char* lines;
+        bool present;
+    };
+    const Case cases[] = {
+        {"still chart", "112121", false},
+        {"lines 2 and 5 moving (the lower 离 turns 乾)", "132141", true},
+        {"line 5 moving", "132121", true},
+        {"line 3 moving into 辰 妻财", "112321", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountOf(Sentences(Residence(c.lines, 3, 1), kHeader), sentence), c.present ? 1 : 0) << c.what;
 }
 
 // Signs that look at every line still speak once per chart.
@@ -211,4 +234,73 @@ TEST(FangWu, PeachBlossomOnTheDoor) {
     for (const Case& c : cases)
         EXPECT_EQ(CountOf(Sentences(Residence(c.lines, 10, c.day), kHeader), sentence), c.present ? 1 : 0)
             << c.lines << " day " << c.day;
+}
+
+// Rules that append a second sentence add the whole once, never the first
+// part on its own as well.
+TEST(FangWu, AppendedSentencesAreAddedWhole) {
+    struct Case {
+        const char* what;
+        const char* lines;
+        int month, day;
+        const char* whole;
+        const char* first;  // the first part, which must not stand alone unless it is the whole
+    };
+    const Case cases[] = {
+        // 地火明夷 (坎, 水): 官鬼 丑 on line 4, yin, under 螣蛇 on a 甲 day.
+        {"明夷, still", "222121", 0, 1, "●螣蛇临阴鬼，多做怪梦。", "●螣蛇临阴鬼，多做怪梦。"},
+        {"明夷, line 4 moving", "224121", 0, 1, "●螣蛇临阴鬼，多做怪梦。螣蛇临阴鬼，外动防锉墙穿壁之贼。",
+         "●螣蛇临阴鬼，多做怪梦。"},
+        // 水泽节 (坎): 官鬼 丑 on line 3 moving, 螣蛇 on a 丙 day.
+        {"节, line 3 moving", "212411", 0, 43, "●螣蛇临阴鬼，多做怪梦。螣蛇临阴鬼，内动奴婢、小儿走失。",
+         "●螣蛇临阴鬼，多做怪梦。"},
+        // 勾陈 on a moving 官鬼 that is the month branch: inner or outer.
+        {"天火同人, 亥 官鬼 on line 3, 亥 month", "111321", 0, 1, "☆勾陈临月建逢鬼，内动宅神不安。", nullptr},
+        {"明夷, 丑 官鬼 on line 4, 丑 month, 癸 day", "224121", 2, 20, "☆勾陈临月建逢鬼，外动谋事多迟滞。", nullptr},
+        // 白虎 on line 1 (庚 day), 巳 moving, void on day 庚子, 死 in a 亥 month.
+        {"天泽履: 巳 父母", "111213", 0, 37,
+         "☆白虎爻发动，若再临旬空、休囚死绝无生助，可断为旧宅危房。临父母是堂宇破旧。",
+         "☆白虎爻发动，若再临旬空、休囚死绝无生助，可断为旧宅危房。"},
+        {"兑为泽: 巳 官鬼", "211213", 0, 37,
+         "☆白虎爻发动，若再临旬空、休囚死绝无生助，可断为旧宅危房。临官鬼是台阶损坏。",
+         "☆白虎爻发动，若再临旬空、休囚死绝无生助，可断为旧宅危房。"},
+        // 兑为泽: 螣蛇 on line 4, 亥, the month branch, controlling both 未 (world)
+        // and 丑 (response).
+        {"兑为泽, 亥 month: world", "211211", 0, 1, "☆螣蛇临月建，主有牵连之事，克世临世，宅主夜梦不安。", nullptr},
+        {"兑为泽, 亥 month: response", "211211", 0, 1, "☆螣蛇临月建，主有牵连之事，克应，宅母夜梦不宁。", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto s = Sentences(Residence(c.lines, c.month, c.day), kHeader);
+        EXPECT_EQ(CountOf(s, c.whole), 1) << c.what;
+        if (c.first && std::string(c.first) != c.whole) {
+            EXPECT_EQ(CountOf(s, c.first), 0) << c.what;
+        }
+    }
+}
+
+// Line 3 holding 子孙 on 卯 needs a 坤 lower half in the 坎 palace, which no
+// hexagram has: hand-built on 乾为天 (line 3 under 勾陈 on a 甲 day).
+TEST(FangWu, DoorBedSentenceHandBuilt) {
+    const std::string first = "三爻临卯木财福，床帐新鲜。";
+    const std::string second = "三爻临卯木财福，会螣蛇，主妇女在床有意外惊虚。";
+    constexpr int kMao = 4, kZiSun = 1, kGouChen = 3, kTengShe = 4;
+    struct Case {
+        int spirit;
+        std::string sentence;
+    };
+    const Case cases[] = {{kGouChen, "●" + first}, {kTengShe, "●" + first + second}};
+    for (const Case& c : cases) {
+        EditableEngine engine;
+        ASSERT_TRUE(Cast(engine, "111111", Pillars(3, 1)));
+        engine.Mutable().relative[2] = kZiSun;
+        engine.Mutable().branch[2] = kMao;
+        engine.Mutable().spirit[2] = static_cast<uint8_t>(c.spirit);
+        std::string text;
+        JudgeFangWu(engine, text);
+        const auto s = Sentences(text, kHeader);
+        EXPECT_EQ(CountOf(s, c.sentence), 1) << c.spirit;
+        int doorBed = 0;
+        for (const auto& x : s) doorBed += x.find("三爻临卯木财福") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(doorBed, 1) << c.spirit;
+    }
 }

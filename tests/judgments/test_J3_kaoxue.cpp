@@ -120,6 +120,26 @@ TEST(KaoXue, ManyMovingLinesAndSixClash) {
     }
 }
 
+// 父母 turning into 官鬼 needs 父母 itself to move. 泽雷随 (震, 木) in a 亥
+// month: 父母 亥 on line 4 is 旺.
+TEST(KaoXue, ParentTurningIntoOfficer) {
+    const std::string sentence = "★父母旺相，化官鬼回头生，可登科甲。";
+    struct Case {
+        const char* what;
+        const char* lines;
+        bool present;
+    };
+    const Case cases[] = {
+        {"line 4 moving: 亥 into 申 官鬼", "213221", true},
+        // Lines 5 and 6 move: the upper 兑 turns 离, whose Na Jia puts 酉 in
+        // row 4, but line 4 stays still.
+        {"line 4 still under a changed upper half", "431221", false},
+        {"still chart", "211221", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountOf(ExamSentences(c.lines, 0, 1), sentence), c.present ? 1 : 0) << c.what;
+}
+
 // 官鬼, 父母 and the world line forming a triad: a 官 or 父 frame is enough for
 // the first sentence; the second needs a frame of the palace's own element
 // (兄弟) and the month or the day supporting 官鬼.

@@ -18,7 +18,9 @@ const std::string kResidenceHeader = "住宅预测：\r\n\r\n";
 const std::string kExamHeader = "考学预测：（关键在于父母、官鬼二爻）\r\n\r\n";
 
 // The text after the 3-byte class mark.
-std::string_view Body(const std::string& s) { return s.size() >= 3 ? std::string_view(s).substr(3) : std::string_view(); }
+std::string_view Body(const std::string& s) {
+    return s.size() >= 3 ? std::string_view(s).substr(3) : std::string_view();
+}
 std::string_view Mark(const std::string& s) { return std::string_view(s).substr(0, 3); }
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool EndsWith(std::string_view s, std::string_view p) {
@@ -74,6 +76,9 @@ void CheckResidence(CHexloreEx& engine, const std::string& what) {
                                                          "●初爻临金，则井水清而莹洁。"};
     for (int e = 0; e < 5; ++e) ASSERT_EQ(CountOf(s, kWell[e]), e == w.ElementAt(0) ? 1 : 0) << what;
 
+    if (!w.MovingAt(0) && w.ElementAt(0) == kTu) {
+        ASSERT_EQ(CountOf(s, "☆初爻土化土，为坟之基。"), 1) << what;
+    }
     ASSERT_EQ(CountOf(s, "★世应相生合吉利。") + CountOf(s, "☆世应相克害不利。"), 1) << what;
     ASSERT_EQ(CountOf(s, "★六爻俱静人宅安。"), w.AnyMoving() ? 0 : 1) << what;
     ASSERT_EQ(CountOf(s, "●卦遇游魂，住不安稳，多动之像。"), w.Generation() == kWanderingSoul ? 1 : 0) << what;
@@ -111,9 +116,8 @@ void CheckExams(CHexloreEx& engine, const std::string& what) {
     };
     for (const Described& d : described) {
         const LineEval& r = w.Rel(d.relative);
-        const std::string head = Present(r) ? " " + std::to_string(LineNo(r)) + "爻" + std::string(RelativeName(d.relative)) + "，"
-                                            : std::string(d.missing) + "可看伏神 " + std::to_string(LineNo(r)) + "爻" +
-                                                  std::string(RelativeName(d.relative)) + "，";
+        const std::string line = std::to_string(LineNo(r)) + "爻" + std::string(RelativeName(d.relative)) + "，";
+        const std::string head = Present(r) ? " " + line : std::string(d.missing) + "可看伏神 " + line;
         int found = 0;
         for (const auto& x : s) {
             if (!StartsWith(Body(x), head)) continue;
