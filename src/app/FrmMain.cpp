@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "app/MainExtensions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +130,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     ClearRecordData(CurRecord);
     AnalysisView = 1;
     resize(1024, 720);
+    InstallMainExtensions(*this);
 }
 
 TFrmMain::~TFrmMain() = default;
