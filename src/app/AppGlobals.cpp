@@ -6,7 +6,9 @@
 
 #include "app/UiFont.h"
 #include "calendar/AppSpace.h"
+#include "casting/StrokeLength.h"
 
+MStrokeLength* StrokeLength = nullptr;
 MUiFont* UiFont = nullptr;
 MAppSpace::MAppTools* AppTools = nullptr;
 TFrmMain* FrmMain = nullptr;
@@ -23,7 +25,7 @@ namespace {
 // Subsystems that bring a service object add its member here, in its place.
 struct ServiceObjects {
     // 1. the case store (MRecordBase) — added with the case store.
-    // 2. the stroke-count table (MStrokeLength) — added with the casting methods.
+    std::unique_ptr<MStrokeLength> strokeLength;  // 2. the stroke-count table
     std::unique_ptr<MUiFont> uiFont;  // 3. the interface font scaler
     std::unique_ptr<MAppSpace::MAppTools> appTools;  // 4. the custom place
     // 5. the script list (MScriptManage) — added with the scripting.
@@ -55,6 +57,10 @@ void InitGlobalObjects() {
     s = std::make_unique<ServiceObjects>();
     ClearRecordData(CurRecord);
 
+    s->strokeLength = std::make_unique<MStrokeLength>();
+    StrokeLength = s->strokeLength.get();
+    logRef().push_back("+MStrokeLength");
+
     s->uiFont = std::make_unique<MUiFont>();
     UiFont = s->uiFont.get();
     logRef().push_back("+MUiFont");
@@ -75,6 +81,10 @@ void FreeGlobalObjects() {
     UiFont = nullptr;
     s->uiFont.reset();
     logRef().push_back("-MUiFont");
+
+    StrokeLength = nullptr;
+    s->strokeLength.reset();
+    logRef().push_back("-MStrokeLength");
 
     s.reset();
     ClearRecordData(CurRecord);

@@ -8,12 +8,15 @@
 #include "common/CaseRecord.h"
 #include "common/Random.h"
 
+class MStrokeLength;
 class MUiFont;
 class TFrmMain;
 namespace MAppSpace {
 class MAppTools;
 }
 
+// The stroke-count table (2nd of the service objects).
+extern MStrokeLength* StrokeLength;
 // The interface font scaler (3rd of the service objects).
 extern MUiFont* UiFont;
 // The custom place (4th of the service objects).

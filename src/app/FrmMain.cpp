@@ -16,6 +16,11 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -34,7 +39,15 @@
 #include "app/FrmSet.h"
 #include "app/MessageBox.h"
 #include "app/UiFont.h"
+#include "app/CastMethods.h"
 #include "calendar/AppSpace.h"
+#include "casting/CastTime.h"
+#include "chart/TextStore.h"
+#include "chart/ui/PictureWidget.h"
+#include "chart/ui/QtSurface.h"
+#include "chart/ui/RichTextView.h"
+#include "common/NameCleaner.h"
+#include "judgments/TopicFramework.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
 #include "common/TextUtil.h"
@@ -122,6 +135,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     buildLayout();
     buildMenus();
     buildPopups();
+    connectChartCommands();
 
     now_ = [] { return QDateTime::currentDateTime(); };
     ChartValid = false;
@@ -133,7 +147,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     InstallMainExtensions(*this);
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+    // The engine draws through the sinks: it goes first.
+    ChartEngine.reset();
+}
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -187,15 +204,16 @@ void TFrmMain::buildLayout() {
     TabPicture->setObjectName(QStringLiteral("TabPicture"));
     auto* picBox = new QVBoxLayout(TabPicture);
     picBox->setContentsMargins(0, 0, 0, 0);
-    ScrollImg = new QScrollArea(TabPicture);
-    ScrollImg->setObjectName(QStringLiteral("ScrollImg"));
-    ScrollImg->setBackgroundRole(QPalette::Base);
-    Img = new QLabel;
+    Picture = new PictureWidget(TabPicture);
+    Picture->setObjectName(QStringLiteral("ScrollImg"));
+    ScrollImg = Picture;
+    // The scroll box keeps a small picture centred the way LayoutChart does,
+    // so its own re-layouts (scroll bars appearing) agree with ours.
+    Picture->setAlignment(Qt::AlignCenter);
+    Img = Picture->ImageLabel();
     Img->setObjectName(QStringLiteral("Img"));
     Img->setContextMenuPolicy(Qt::CustomContextMenu);
     MUiFont::MarkFontless(Img);
-    ScrollImg->setWidget(Img);
-    ScrollImg->setWidgetResizable(false);
     picBox->addWidget(ScrollImg);
     PageMain->addTab(TabPicture, U("六爻梅花"));
 
@@ -285,7 +303,8 @@ QWidget* TFrmMain::buildInputPanel() {
     label(p, "求测人", {6, 8, 50, 22});
     EdtName = new QLineEdit(U("某人"), p);
     EdtName->setObjectName(QStringLiteral("EdtName"));
-    EdtName->setMaxLength(20);
+    // In characters: ten double-width characters fill the name field.
+    EdtName->setMaxLength(kMaxNameWidth / 2);
     EdtName->setGeometry(56, 6, 104, 26);
     label(p, "生年", {166, 8, 32, 22});
     LedtNian = new QLineEdit(QStringLiteral("1978"), p);
@@ -296,7 +315,7 @@ QWidget* TFrmMain::buildInputPanel() {
     label(p, "占问事宜", {6, 40, 62, 22});
     EdtEvent = new QLineEdit(U("要问的事情"), p);
     EdtEvent->setObjectName(QStringLiteral("EdtEvent"));
-    EdtEvent->setMaxLength(200);
+    EdtEvent->setMaxLength(kMaxQuestionWidth / 2);
     EdtEvent->setGeometry(70, 38, 174, 26);
 
     label(p, "用神 ", {6, 72, 42, 22});
@@ -359,10 +378,8 @@ QWidget* TFrmMain::buildInputPanel() {
     }
 
     // Their commands come with the casting, topic and case subsystems.
-    for (QWidget* w : std::initializer_list<QWidget*>{BtoNewGua, SbtoSave, BtoFastGua, BtnTime,
-                                                       BtnGuaStyle, BtnBuGua})
+    for (QWidget* w : std::initializer_list<QWidget*>{BtoNewGua, SbtoSave, BtoFastGua, BtnTime})
         w->setEnabled(false);
-    for (QToolButton* b : AnalysisButtons) b->setEnabled(false);
     return p;
 }
 
@@ -642,10 +659,11 @@ void TFrmMain::FormShow() {
                      static_cast<int16_t>(t.minute()), static_cast<int16_t>(t.second())};
     CastTimeCorrected = CastTimeClock;
 
-    // The chart engine on Redt, MeoDec and Img: added with the chart engine.
+    buildChartEngine();
 
     int panStyle = ini.ReadInteger("soft", "iPanStyle", 0);
     SetPanStyleIndex(panStyle);
+    RdoPanStyleClick();
 
     // The case database, the case tree and its hint: added with the case store.
 
@@ -656,8 +674,15 @@ void TFrmMain::FormShow() {
     double picture = ini.ReadFloat("Img", "size", 13.0);
     if (!(picture >= kMinPictureSize && picture <= kMaxPictureSize)) picture = 13.0;
     PictureSize = static_cast<float>(picture);
+    if (ChartEngine) {
+        ChartEngine->SetPictureFontSize(PictureSize);
+        showPicture();
+    }
 
     UpdateFastGuaButton();
+
+    // Gaps in the program's own texts would otherwise show as silent blanks.
+    if (hex::TextStoreIncomplete()) hex::ShowPlainMessage(this, QString::fromStdString(hex::TextStoreMessage()));
 }
 
 void TFrmMain::applySavedWindowState() {
@@ -695,11 +720,13 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     // Offering to save a changed comment of an open case: added with the case commands.
+    if (ChartEngine) PictureSize = ChartEngine->PictureFontSize();
     WriteSettings();
     // Search hits, the tree's node data and the case loader, the tips window and
     // the music are released by their subsystems.
     userSettingsIni_.reset();
-    // The chart engine is freed here once it exists.
+    ChartEngine.reset();
+    ChartValid = false;
     closed_ = true;
     event->accept();
 }
@@ -745,4 +772,290 @@ void TFrmMain::OmenuSetClick() {
         dlg.exec();
     }
     UpdateFastGuaButton();
+}
+
+// ---------------------------------------------------------------------------
+// The chart engine and its three outputs
+
+struct TFrmMain::ChartSinks {
+    // The chart text into Redt, at the chart text's own point size.
+    class ChartText : public ChartTextSink {
+    public:
+        explicit ChartText(QTextEdit* edit) : edit_(edit) {}
+        void SetChartText(const hex::RichText& text) override {
+            const double base = edit_->font().pointSizeF() > 0 ? edit_->font().pointSizeF() : kDefaultChartFontSize;
+            chartui::RenderRichText(edit_, text, base);
+        }
+        std::string FontName() const override { return edit_->font().family().toStdString(); }
+
+    private:
+        QTextEdit* edit_;
+    };
+    class Analysis : public AnalysisTextSink {
+    public:
+        explicit Analysis(QPlainTextEdit* memo) : memo_(memo) {}
+        void SetAnalysisText(const std::string& text) override { chartui::ShowMemoText(memo_, text); }
+
+    private:
+        QPlainTextEdit* memo_;
+    };
+
+    ChartSinks(QTextEdit* redt, QPlainTextEdit* memo) : chartText(redt), analysis(memo) {}
+    ChartText chartText;
+    Analysis analysis;
+    QtSurface surface;
+};
+
+QtSurface* TFrmMain::PictureSurface() const { return sinks_ ? &sinks_->surface : nullptr; }
+
+void TFrmMain::buildChartEngine() {
+    if (ChartEngine) return;
+    if (!sinks_) sinks_ = std::make_unique<ChartSinks>(Redt, MeoDec);
+    ChartEngine = std::make_unique<CHexloreEx>(&sinks_->chartText, &sinks_->analysis, &sinks_->surface);
+    Picture->SetSurface(&sinks_->surface);
+}
+
+void TFrmMain::showPicture() {
+    Picture->Refresh();
+    LayoutChart();
+}
+
+void TFrmMain::connectChartCommands() {
+    connect(BtnGuaStyle, &QPushButton::clicked, this, &TFrmMain::BtnGuaStyleClick);
+    connect(BtnBuGua, &QPushButton::clicked, this, &TFrmMain::BtnBuGuaClick);
+    connect(RdoPanStyleGroup, &QButtonGroup::idClicked, this, [this](int) { RdoPanStyleClick(); });
+
+    AnalysisGroup = new QButtonGroup(this);
+    AnalysisGroup->setExclusive(false);
+    for (QToolButton* b : AnalysisButtons) AnalysisGroup->addButton(b, b->property("Tag").toInt());
+    connect(AnalysisGroup, &QButtonGroup::idClicked, this, [this](int tag) {
+        if (tag == 1) {
+            SpeedButton2Click();
+        } else {
+            ShowTopic(AnalysisGroup->button(tag), TopicIndexOfTag(tag));
+        }
+    });
+
+    Picture->SetZoomHandler([this](int step) {
+        if (!ChartEngine || !ChartEngine->Panel().ZoomPanelFont(step)) return false;
+        ChartEngine->RedrawPicture();
+        PictureSize = ChartEngine->PictureFontSize();
+        return true;
+    });
+    // A left press first goes to the picture's click rules (line selection,
+    // colour modes), then starts a drag.
+    Picture->SetClickHandler([this](int x, int y) { return ChartValid && ChartEngine && ChartEngine->PanelClick(x, y); });
+    connect(Picture, &PictureWidget::imagePressed, this, &TFrmMain::imagePressed);
+    connect(Picture, &PictureWidget::imageMoved, this, [this](int x, int y, Qt::MouseButtons) {
+        // The remembered point stays: the point under the mouse stays fixed on the picture.
+        if (dragging_) Img->move(Img->pos() + (QPoint(x, y) - dragStart_));
+    });
+    connect(Picture, &PictureWidget::imageReleased, this, [this](int, int, Qt::MouseButton button) {
+        if (button == Qt::LeftButton) dragging_ = false;
+    });
+    Picture->installEventFilter(this);
+    Picture->viewport()->installEventFilter(this);
+    Img->installEventFilter(this);
+
+    if (QAction* a = Action(QStringLiteral("mnuZoomIn"))) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this] { ZoomChart(+1); });
+    }
+    if (QAction* a = Action(QStringLiteral("mnuZoomOut"))) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this] { ZoomChart(-1); });
+    }
+    RebuildQuickViewMenu();
+}
+
+// ---------------------------------------------------------------------------
+// Applying a cast
+
+void TFrmMain::BtnGuaStyleClick() { CastButtonClick(*this); }
+
+void TFrmMain::BtnBuGuaClick() { ApplyCast(); }
+
+void TFrmMain::ApplyCast() {
+    if (OfferCommentSave) OfferCommentSave();
+    ChartValid = false;
+
+    if (EdtName->text().isEmpty() || EdtEvent->text().isEmpty()) {
+        hex::ShowMessageBox(this, U("姓名或占问事宜不能为空"), U("提示"), QMessageBox::Information);
+        return;
+    }
+
+    // Cleaning is not a refusal: the cleaned text is used and the user told once per field.
+    struct Field {
+        QLineEdit* edit;
+        int maxChars;
+        const char* message;
+    };
+    const Field fields[] = {
+        {EdtName, kMaxNameWidth / 2,
+         "姓名中包含：\"、*、<、>、?、\\、/、|、'、：等字符。已经处理为合适的文本！"},
+        {EdtEvent, kMaxQuestionWidth / 2,
+         "占问事宜中包含：\"、*、<、>、?、\\、/、|、'、：等字符。已经处理为合适的文本！"},
+    };
+    for (const Field& f : fields) {
+        std::string text = f.edit->text().trimmed().toStdString();
+        if (hex::SanitizeName(text, f.maxChars)) {
+            hex::ShowPlainMessage(this, U(f.message));
+            f.edit->setText(QString::fromStdString(text));
+        }
+    }
+
+    CurRecord.cast.useGod = static_cast<uint8_t>(std::max(0, CboYong->currentIndex()));
+
+    int birth = 0;
+    if (!casting::ParseYearField(LedtNian->text().toStdString(), birth)) {
+        hex::ShowMessageBox(this,
+                            U("求测人生年在-4713到9999年之间，并且没有公元0年\r\n"
+                              "注意：公元前用负数，比如公元前120年，就输入-120"),
+                            U("年份错误"), QMessageBox::Critical);
+        LedtNian->setFocus();
+        return;
+    }
+    CurRecord.cast.birthYear = static_cast<int16_t>(birth);
+
+    CurRecord.cast.name = EdtName->text().toStdString();
+    // An opened case keeps its querent's sex: re-charting it must not turn
+    // a woman's case into a man's when it is saved again.
+    if (CurRecord.id == 0) CurRecord.cast.sex = 1;
+    CurRecord.cast.methodName = CastMethodName;
+    CurRecord.cast.question = EdtEvent->text().toStdString();
+    CurRecord.cast.displayStyle = static_cast<uint8_t>(PanStyleIndex());
+
+    MeoDec->clear();
+    if (!ChartEngine && !closed_) buildChartEngine();
+    if (!ChartEngine) return;
+    if (!ChartEngine->ShowGua(CurRecord)) {
+        hex::ShowMessageBox(this, QString::fromStdString(ChartEngine->LastError()), U("错误"),
+                            QMessageBox::Critical);
+        return;
+    }
+    ChartValid = true;
+    showPicture();
+    RefreshAnalysisView();
+}
+
+void TFrmMain::LayoutChart() {
+    layoutQueued_ = false;
+    if (!Picture || !Img) return;
+    const QSize client = Picture->viewport()->size();
+    // Where the picture is larger than the box, the scroll bars place it.
+    QPoint at = Img->pos();
+    if (client.width() >= Img->width()) at.setX((client.width() - Img->width()) / 2);
+    if (client.height() >= Img->height()) at.setY((client.height() - Img->height()) / 2);
+    Img->move(at);
+}
+
+void TFrmMain::queueLayoutChart() {
+    if (layoutQueued_) return;
+    layoutQueued_ = true;
+    QTimer::singleShot(0, this, &TFrmMain::LayoutChart);
+}
+
+void TFrmMain::RefreshAnalysisView() {
+    for (QToolButton* b : AnalysisButtons) {
+        if (b && b->property("Tag").toInt() == AnalysisView) {
+            b->click();
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The analysis buttons
+
+void TFrmMain::SpeedButton2Click() {
+    if (!ChartValid || !ChartEngine) {
+        hex::ShowMessageBox(this, QString::fromUtf8(kNoChartMessage.data(), kNoChartMessage.size()),
+                            QString::fromUtf8(kNoChartCaption.data(), kNoChartCaption.size()),
+                            QMessageBox::Information);
+        return;
+    }
+    chartui::ShowMemoText(MeoDec, ChartEngine->GetAnalysisText(ChartEngine->Cast().displayStyle));
+    AnalysisView = 1;
+}
+
+void TFrmMain::ShowTopic(QAbstractButton* sender, int index) {
+    std::string text;
+    if (!::ShowTopic(ChartEngine.get(), ChartValid, index, text)) {
+        hex::ShowMessageBox(this, QString::fromUtf8(kNoChartMessage.data(), kNoChartMessage.size()),
+                            QString::fromUtf8(kNoChartCaption.data(), kNoChartCaption.size()),
+                            QMessageBox::Information);
+        return;
+    }
+    chartui::ShowMemoText(MeoDec, text);
+    if (sender && AnalysisGroup && AnalysisGroup->id(sender) > 0) AnalysisView = AnalysisGroup->id(sender);
+}
+
+// ---------------------------------------------------------------------------
+// Chart-view commands
+
+void TFrmMain::RdoPanStyleClick() {
+    RebuildQuickViewMenu();
+    if (ChartValid && ChartEngine) {
+        ChartEngine->Draw(PanStyleIndex());
+        showPicture();
+    }
+}
+
+void TFrmMain::RebuildQuickViewMenu() {
+    static const char* const kHeadings[2][10] = {
+        {"爻像解析", "易经卦爻辞(原文)", "易经卦爻辞(白话)", "六十四金钱课", "卦象解说", "六爻古断"},
+        {"卦像解析", "易经卦爻辞(原文)", "易经卦爻辞(白话)", "六十四金钱课", "卦象解说", "六爻古断"},
+    };
+    HxMenuFast->clear();
+    const int style = PanStyleIndex() == 1 ? 1 : 0;
+    for (const char* heading : kHeadings[style]) {
+        if (heading == nullptr || *heading == '\0') break;
+        const QString caption = U(heading);
+        QAction* a = HxMenuFast->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, caption] { QuickView(caption); });
+    }
+    HxMenuFast->menuAction()->setEnabled(!HxMenuFast->actions().isEmpty());
+}
+
+bool TFrmMain::QuickView(const QString& heading) {
+    const QTextCursor found = Redt->document()->find(heading, 0);
+    if (found.isNull()) return false;
+    // To the end first, then back: the heading then comes to the top of the view.
+    QTextCursor end(Redt->document());
+    end.setPosition(std::max(0, Redt->document()->characterCount() - 2));
+    Redt->setTextCursor(end);
+    Redt->ensureCursorVisible();
+    QTextCursor at(Redt->document());
+    at.setPosition(found.selectionStart());
+    Redt->setTextCursor(at);
+    Redt->ensureCursorVisible();
+    return true;
+}
+
+bool TFrmMain::ZoomChart(int step) {
+    if (!ChartValid || !ChartEngine) return false;
+    const bool changed = Picture->ZoomBy(step);
+    LayoutChart();
+    return changed;
+}
+
+void TFrmMain::imagePressed(int x, int y, Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !ChartValid || !ChartEngine) return;
+    dragging_ = true;
+    dragStart_ = QPoint(x, y);
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The scroll box places the picture itself whenever it or the picture
+    // changes size; ours follows once it is done.
+    if (Picture && (watched == Picture || watched == Picture->viewport() || watched == Img) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        queueLayoutChart();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayoutChart();
 }

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "chart/HexloreEx.h"
 #include "common/IniFile.h"
 
+class PictureWidget;
+class QtSurface;
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -29,6 +32,7 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class QTreeWidget;
+class QAbstractButton;
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
@@ -64,8 +68,9 @@ public:
     QWidget* TabPicture = nullptr;      // "六爻梅花"
     QWidget* TabChart = nullptr;        // "解卦分析"
     QWidget* TabScript = nullptr;       // "解释程序"
-    QScrollArea* ScrollImg = nullptr;
-    QLabel* Img = nullptr;
+    QScrollArea* ScrollImg = nullptr;   // the picture widget below
+    PictureWidget* Picture = nullptr;   // scroll box of the chart picture
+    QLabel* Img = nullptr;              // the label inside it that shows the picture
     QTextEdit* Redt = nullptr;
     QSplitter* SplitterDuan = nullptr;
     QWidget* PanBelow = nullptr;
@@ -86,6 +91,8 @@ public:
     QPushButton* BtnBuGua = nullptr;
     // The analysis buttons in reading order; button k has Tag k + 1.
     std::array<QToolButton*, 12> AnalysisButtons{};
+    // The twelve analysis buttons, each under its Tag.
+    QButtonGroup* AnalysisGroup = nullptr;
     QPlainTextEdit* MeoDec = nullptr;
 
     // ---- menus ------------------------------------------------------------
@@ -114,6 +121,35 @@ public:
     // A menu command by object name (null when there is none).
     QAction* Action(const QString& name) const;
 
+    // ---- the chart --------------------------------------------------------
+    // The chart engine, drawing into Redt, MeoDec and Img; built when the
+    // window is first shown, freed when it closes.
+    std::unique_ptr<CHexloreEx> ChartEngine;
+    // The canvas the engine paints the picture on (shown by Picture).
+    QtSurface* PictureSurface() const;
+    // Offers to save the edited comment of an open case before a cast is
+    // applied (the case commands install it; unset, nothing is asked).
+    // TODO(case commands): install the "当前评语文本已改变，要保存吗？" prompt here.
+    std::function<void()> OfferCommentSave;
+
+    // Completes CurRecord from the input panel and computes and shows its
+    // chart. The casting commands call it after they have set CurRecord's
+    // line strings and method and the window's CastMethodName.
+    void ApplyCast();
+    // Centres the picture in its scroll box.
+    void LayoutChart();
+    // Presses the analysis button whose Tag is AnalysisView again.
+    void RefreshAnalysisView();
+    // A topic 0..10 into the memo (index 11 or more empties it); `sender`'s
+    // Tag becomes AnalysisView when it is an analysis button.
+    void ShowTopic(QAbstractButton* sender, int index);
+    // Rebuilds the quick-view menu of the chart text for the display style.
+    void RebuildQuickViewMenu();
+    // Scrolls the chart text to a heading; false when it is not there.
+    bool QuickView(const QString& heading);
+    // One zoom step of the picture (+1 / -1), only with a valid chart.
+    bool ZoomChart(int step);
+
     // ---- operations -------------------------------------------------------
     // The settings file dat/hxinit.ini; exists from the first showing until close.
     hex::IniFile* UserSettingsIni() const { return userSettingsIni_.get(); }
@@ -133,12 +169,18 @@ public:
     static QString IntroductionText();
 
 public slots:
+    void BtnGuaStyleClick();  // "起卦": the default method, or the picker
+    void BtnBuGuaClick();     // "布卦": the current case again with the panel's inputs
+    void SpeedButton2Click(); // "解释": the analysis part of the chart text
+    void RdoPanStyleClick();  // display style switch
     void OmenuSetClick();     // "排盘设置"
     void fnumcloseClick();    // "退出"
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -149,11 +191,22 @@ private:
     bool confirmClose();
     void WriteSettings();
     void applySavedWindowState();
+    void buildChartEngine();
+    void connectChartCommands();
+    void showPicture();
+    void queueLayoutChart();
+    void imagePressed(int x, int y, Qt::MouseButton button);
 
     std::unique_ptr<hex::IniFile> userSettingsIni_;
     std::function<QDateTime()> now_;
     bool shown_ = false;
     bool closed_ = false;
+    struct ChartSinks;
+    std::unique_ptr<ChartSinks> sinks_;
+    // Dragging the picture: the press point in picture coordinates.
+    bool dragging_ = false;
+    bool layoutQueued_ = false;
+    QPoint dragStart_;
 };
 
 // The application title shown in the main window's caption and message boxes.

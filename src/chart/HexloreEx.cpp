@@ -185,6 +185,11 @@ void CHexloreEx::RedrawPicture() {
     in.lunarDate = dates_.lunarDate;
     in.selectedText = selectedLineText_;
     LoadYiJingText(chart_.mainGua.Number(), in.classicTexts);
+    const bool nagan = settings_.nagan != 0;
+    in.drawRelationMarks = [nagan](MImagePlus& s, TClickHexlore& click) { DrawRelationMarks(s, click, nagan); };
+    in.drawGuaPicture = [this, &in](MImagePlus& s, TClickHexlore& click) {
+        DrawGuaPicture(s, in, guaColourMode_, click);
+    };
     panel_.RedrawPanel(in, click_);
 }
 

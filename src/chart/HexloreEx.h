@@ -18,8 +18,10 @@
 #include "chart/ClickHexlore.h"
 #include "chart/DrawSurface.h"
 #include "chart/ExplainFilter.h"
+#include "chart/GuaPicture.h"
 #include "chart/LineEval.h"
 #include "chart/NumberRules.h"
+#include "chart/PanelClick.h"
 #include "chart/ShenSha.h"
 #include "chart/YaoPicture.h"
 #include "common/CaseRecord.h"
@@ -95,6 +97,19 @@ public:
     std::string GetAnalysisText(int style) const { return AnalysisText(textOut_, style); }
     // Draws the picture of the current display style again (zoom, clicks).
     void RedrawPicture();
+
+    // A left click on the picture at (x, y) in picture pixels, for the layout
+    // shown; redraws the picture when the click changed the colour mode or the
+    // selection and then answers true. The main window calls this and shows
+    // the surface's canvas again when it answers true.
+    bool PanelClick(int x, int y);
+    // The click entries of the two layouts (they answer false in every case).
+    bool PanelClickStyle0(int x, int y);
+    bool PanelClickStyle1(int x, int y);
+    // Description of a hidden (column 0), main (1) or changed (2) line; records the selection.
+    std::string DescribePanelItem(int line, int column);
+    void FindPanelItemRelations(int branch, int item);
+    IntRect GetPanelItemRect(int item) const { return ::GetPanelItemRect(click_, item); }
 
     // Takes a cast into the engine after checking the fields that drive the
     // rules; a refused cast leaves the engine's input as it was.
@@ -176,6 +191,9 @@ public:
     const hex::RichText& ChartText() const { return chartText_; }
 
 protected:
+    // The click rules of one layout, only while that layout is shown.
+    bool ClickPicture(int style, int x, int y);
+
     ChartTextSink* chartTextSink_ = nullptr;
     AnalysisTextSink* analysisSink_ = nullptr;
     MImagePlus* picture_ = nullptr;

@@ -307,6 +307,11 @@ void TrigramSeasonStrength(const ChartData& chart, int trigram, int& score, std:
 
 void DescribeLine(const ChartData& chart, std::string_view label, int line, int branch, int& score,
                   int& changeCode, std::string& text) {
+    DescribeLine(chart, label, line, branch, chart.movingCount, score, changeCode, text);
+}
+
+void DescribeLine(const ChartData& chart, std::string_view label, int line, int branch, int movingCount,
+                  int& score, int& changeCode, std::string& text) {
     branch = floorMod(branch, 12);
     const int element = ElementOf(branch);
     const int month = MonthBranch(chart);
@@ -326,7 +331,7 @@ void DescribeLine(const ChartData& chart, std::string_view label, int line, int 
     text += Fill("%s于日辰", {hex::kStages[stage]});
     if (DaySupports(stage)) score += 1;
 
-    if (chart.movingCount == 0) {
+    if (movingCount == 0) {
         text += ",";
     } else {
         const int cb = ChangedBranchOf(chart, line, branch);

@@ -88,6 +88,10 @@ void TrigramSeasonStrength(const ChartData& chart, int trigram, int& score, std:
 // as "世爻"); `changeCode` is left alone when no line of the chart moves.
 void DescribeLine(const ChartData& chart, std::string_view label, int line, int branch, int& score,
                   int& changeCode, std::string& text);
+// The same sentence as if `movingCount` lines moved: 0 describes a line
+// without its change (a hidden spirit, a changed line).
+void DescribeLine(const ChartData& chart, std::string_view label, int line, int branch, int movingCount,
+                  int& score, int& changeCode, std::string& text);
 
 // The two strength tables: row = month or day branch from 寅, column = the
 // weighed branch from 子. Exposed for their invariants.

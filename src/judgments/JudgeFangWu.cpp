@@ -60,19 +60,6 @@ bool EarthStorehouse(int branch) { return branch == kChou || branch == kChen || 
 // 金 changing into 土 or 土 into 金.
 bool EarthMetalTurn(int from, int to) { return (from == kTu && to == kJin) || (from == kJin && to == kTu); }
 
-// The changed side of a line as the rules read it. The changed hexagram's own
-// Na Jia can give a still line another branch when its half changes, but a
-// line that does not move changes into nothing: it keeps its own branch and,
-// once anything moves, its own relative (with nothing moving every changed
-// relative reads 兄弟).
-int ChangedBranchIn(const ChartWords& w, int index) {
-    return w.MovingAt(index) ? w.ChangedBranchAt(index) : w.BranchAt(index);
-}
-int ChangedRelativeIn(const ChartWords& w, int index) {
-    if (!w.AnyMoving()) return kXiongDi;
-    return w.MovingAt(index) ? w.ChangedRelativeAt(index) : w.RelativeAt(index);
-}
-
 void AddByScore(MExplainFilter& f, int score, const std::string& s) {
     if (score <= 0)
         f.AddBad(s);
@@ -111,7 +98,7 @@ void JudgeFangWu(CHexloreEx& engine, std::string& text) {
     const auto sp = [&](int n) { return w.SpiritAt(n - 1); };
     const auto moving = [&](int n) { return w.MovingAt(n - 1); };
     const auto prosperous = [&](int n) { return ProsperousAgainstMonth(el(n), month); };
-    const auto changedEl = [&](int n) { return ElementOfBranch(ChangedBranchIn(w, n - 1)); };
+    const auto changedEl = [&](int n) { return ElementOfBranch(w.ChangedBranchAt(n - 1)); };
     const auto voidLine = [&](int n) { return w.IsVoidBranch(br(n)); };
     // A line clashed by branch x: (x - the line's branch) mod 12 = 6.
     const auto clashedBy = [&](int n, int x) { return floorMod(x - br(n), 12) == 6; };
@@ -209,7 +196,7 @@ void JudgeFangWu(CHexloreEx& engine, std::string& text) {
     if (rel(3) == kGuanGui && sp(3) == kBaiHu && moving(3))
         f.AddBad("三爻官鬼临白虎发动，多招口舌是非等不顺之事。");
     if (rel(3) == kXiongDi && sp(3) == kBaiHu && moving(3)) f.AddBad("三爻临兄弟白虎发动，破耗多端，资财不聚。");
-    if (rel(3) == kFuMu && ChangedRelativeIn(w, 2) == kFuMu) f.AddNeutral("三爻父化父，有两扇门。");
+    if (rel(3) == kFuMu && w.ChangedRelativeAt(2) == kFuMu) f.AddNeutral("三爻父化父，有两扇门。");
     if (clashedBy(3, month) || clashedBy(3, day) || clashedBy(3, year)) {
         static constexpr std::array<std::string_view, 5> kBroken = {
             "三爻为大门，如被年、月、日冲破，临兄弟，破墙败壁。", "",

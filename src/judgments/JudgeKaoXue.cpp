@@ -50,19 +50,6 @@ const UseGodWords kOfficer = {
      "官鬼爻主功名，今官鬼爻偏强，成绩就算不太理想，也能考上适合的学校或专业。"},
 };
 
-// The changed side of a line as the rules read it. The changed hexagram's own
-// Na Jia can give a still line another branch when its half changes, but a
-// line that does not move changes into nothing: it keeps its own branch and,
-// once anything moves, its own relative (with nothing moving every changed
-// relative reads 兄弟).
-int ChangedBranchIn(const ChartWords& w, int index) {
-    return w.MovingAt(index) ? w.ChangedBranchAt(index) : w.BranchAt(index);
-}
-int ChangedRelativeIn(const ChartWords& w, int index) {
-    if (!w.AnyMoving()) return kXiongDi;
-    return w.MovingAt(index) ? w.ChangedRelativeAt(index) : w.RelativeAt(index);
-}
-
 // Describes one use god and returns the branch it was described with.
 int DescribeUseGod(TopicContext& ctx, const UseGodWords& g) {
     const auto u = ctx.SelectUseLine(g.relative);
@@ -136,7 +123,7 @@ void JudgeKaoXue(CHexloreEx& engine, std::string& text) {
         (RelationIn(month, world.branch, {2, 3}) || RelationIn(day, world.branch, {2, 3})))
         f.AddGood("应爻动而生合世爻，日月又生世，必得推荐之力。");
     // 7
-    if (Present(parent) && Prosperous(parent) && ChangedRelativeIn(w, parent.line) == kGuanGui)
+    if (Present(parent) && Prosperous(parent) && w.ChangedRelativeAt(parent.line) == kGuanGui)
         f.AddGood("父母旺相，化官鬼回头生，可登科甲。");
     // 8
     for (int i = 0; i < 6; ++i) {
@@ -148,8 +135,8 @@ void JudgeKaoXue(CHexloreEx& engine, std::string& text) {
     if (Void(parent) && Present(wealth) && Present(officer) && Moving(wealth))
         f.AddGood("父爻遇空亡，若财爻动生官，侥幸得名。 ");
     // 10
-    if (Absent(officer) && Present(offspring) && ChangedRelativeIn(w, offspring.line) == kGuanGui && NotWeak(parent) &&
-        RelationIn(ChangedBranchIn(w, offspring.line), world.branch, {2, 3}))
+    if (Absent(officer) && Present(offspring) && w.ChangedRelativeAt(offspring.line) == kGuanGui && NotWeak(parent) &&
+        RelationIn(w.ChangedBranchAt(offspring.line), world.branch, {2, 3}))
         f.AddGood("主卦无官，若子孙爻变出官鬼，生合世爻，父母有气。可登科甲。 ");
     // 11
     if (Relation(world.branch, response.branch) == 2) f.AddGood("世应相合利登科。");

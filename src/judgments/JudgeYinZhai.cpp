@@ -203,7 +203,7 @@ void JudgeYinZhai(CHexloreEx& engine, std::string& text) {
     // 41
     {
         const int main = ClashHarmonyKind(w.Chart().branch);
-        const int changed = ClashHarmonyKind(w.Chart().changedBranch);
+        const int changed = ClashHarmonyKind(w.ChangedHexagramBranches());
         if ((main == 1 && changed == 3) || (main == 3 && changed == 1))
             f.AddGood("三合兼六合的卦象，所葬墓穴必是聚气藏风之地。");
     }

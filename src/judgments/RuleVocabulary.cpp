@@ -61,8 +61,15 @@ bool ChartWords::MovingAt(int index) const {
     return v == '3' || v == '4';
 }
 
-int ChartWords::ChangedRelativeAt(int index) const { return c_.changedRelative[floorMod(index, 6)]; }
-int ChartWords::ChangedBranchAt(int index) const { return c_.changedBranch[floorMod(index, 6)]; }
+int ChartWords::ChangedRelativeAt(int index) const {
+    if (!AnyMoving()) return kXiongDi;
+    const int i = floorMod(index, 6);
+    return MovingAt(i) ? c_.changedRelative[i] : c_.relative[i];
+}
+int ChartWords::ChangedBranchAt(int index) const {
+    const int i = floorMod(index, 6);
+    return MovingAt(i) ? c_.changedBranch[i] : c_.branch[i];
+}
 int ChartWords::TrigramAt(int index) const { return floorMod(index, 6) >= 3 ? Upper() : Lower(); }
 int ChartWords::ChangedTrigramAt(int index) const {
     return floorMod(index, 6) >= 3 ? c_.changedGua.upper : c_.changedGua.lower;
@@ -108,7 +115,7 @@ int ChartWords::MainYangCount() const { return YangCount(c_.mainGua.lines); }
 int ChartWords::ChangedYangCount() const { return YangCount(c_.changedGua.lines); }
 
 std::array<int, 3> ChartWords::PairRelations(bool changed) const {
-    const auto& b = changed ? c_.changedBranch : c_.branch;
+    const auto& b = changed ? ChangedHexagramBranches() : c_.branch;
     return {Relation(b[0], b[3]), Relation(b[1], b[4]), Relation(b[2], b[5])};
 }
 

@@ -10,6 +10,7 @@
 // into the number 1..6 that sentences print. Every index is reduced with
 // floorMod, so no rule can read outside a table.
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -121,10 +122,19 @@ public:
     char ValueAt(int index) const;
     bool YangAt(int index) const;
     bool MovingAt(int index) const;
-    // The relative of the changed line, reckoned against the main palace. With
-    // no moving line it reads 兄弟 in every row, which some rules rely on.
+    // What a line changes into, as every rule reads it. The changed
+    // hexagram's own Na Jia gives a still line of a changed half another
+    // branch, but a line that does not move changes into nothing: it keeps its
+    // own branch and, once anything moves, its own relative. Only a moving line
+    // reads the changed hexagram (its relative reckoned against the main
+    // palace). With no moving line every changed relative reads 兄弟, which
+    // some rules rely on. The rules read the change only through these.
     int ChangedRelativeAt(int index) const;
     int ChangedBranchAt(int index) const;
+    // The changed hexagram's own branches, bottom line first: what the
+    // patterns of the changed hexagram as a whole (six clashes, six
+    // harmonies, triads) are read from, as opposed to what one line turns into.
+    const std::array<uint8_t, 6>& ChangedHexagramBranches() const { return c_.changedBranch; }
     // The main trigram of the half that holds the line.
     int TrigramAt(int index) const;
     // The changed hexagram's trigram of that half.
@@ -169,7 +179,8 @@ public:
     int MainYangCount() const;
     int ChangedYangCount() const;
     // The three pairs (line 1, line 4), (2, 5), (3, 6): Relation of the lower
-    // line's branch to the upper one's, over the main or the changed branches.
+    // line's branch to the upper one's, over the main hexagram's branches or
+    // over the changed hexagram's own.
     std::array<int, 3> PairRelations(bool changed = false) const;
     bool AllPairsAre(int code, bool changed = false) const;
 

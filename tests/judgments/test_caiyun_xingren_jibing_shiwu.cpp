@@ -50,7 +50,9 @@ const Golden kGoldens[] = {
         "☆有福无财，财必不实。\r\n\r\n"
         "☆间爻动出兄弟、官鬼，多主争斗。\r\n\r\n"
         "\r\n●定应期:  ○用神伏藏，要到出现之 寅年月日时或冲飞神之 巳年月日时，所测之事才会发生。  ○应期可在春夏之交，辰、巳年月日时。"},
-    // 乾为天, line 2 moving; the still 子孙 line under the turned half reads 妻财 (卯).
+    // 乾为天, line 2 moving: 妻财 寅 turns into 丑 (父母). The lower half turns
+    // 离, but the still 子孙 line 1 (子) does not change with it, so no line
+    // turns 财 into 子孙 or 子孙 into 财 and the sign of the animal is not given.
     {&JudgeShiWu, "111131", 2,
         "失物预测：（不同的物品选择不同用神，主要看妻财爻）\r\n\r\n"
         "● 2爻妻财寅木旺于月令,沐浴于日辰,化耗气。(驿马-日禄)(3.0)财爻偏强，丢失财物较多，或者对自己比较重要。\r\n\r\n"
@@ -58,7 +60,6 @@ const Golden kGoldens[] = {
         "●财爻属木，失物具有木的属性。\r\n\r\n"
         "●财爻入乾宫，失物可往西北方寻找。\r\n\r\n"
         "●财爻在内卦，物品丢失在家中。\r\n\r\n"
-        "●财化子孙或子孙化财，物品丢失可能和属子的动物有关。\r\n\r\n"
         "●鬼爻为阳，盗贼多为男性。\r\n\r\n"
         "●财在内卦，又属本宫，其物未出家门。\r\n\r\n"
         "★财爻为阳，失物在公开之地，容易看见，容易找回。\r\n\r\n"

@@ -303,10 +303,13 @@ TEST(TimingTopics, SignsOnParticularCharts) {
         {&JudgeJiBing, 3, "112221", 3, 1, 2, "☆占病遇到鬼爻伏于世下，必是旧病复发。"},
         {&JudgeJiBing, 3, "112221", 3, 1, 2,
          "●官鬼爻若伏藏在财爻之下，其病为饮食所得，伤食、过饱、饮酒过量、食物中毒等疾。"},
-        // 泽天夬: 妻财 亥 on line 4 reads 子孙 (酉) in the changed upper half.
-        {&JudgeShiWu, 8, "431111", 3, 1, 2, "●财化子孙或子孙化财，物品丢失可能和属酉的动物有关。"},
-        // 风天小畜, line 6 moving: 子孙 巳 on line 5 reads 妻财 (戌); the 子孙 branch is named.
-        {&JudgeShiWu, 8, "312111", 3, 1, 2, "●财化子孙或子孙化财，物品丢失可能和属巳的动物有关。"},
+        // 泽天夬 (坤 palace, 土), line 4 moving: of the two 妻财 lines (子 line 1,
+        // 亥 line 4) the moving 亥 is taken; the upper half turns 坎 and 亥
+        // changes into 申 (子孙): the changed branch is named.
+        {&JudgeShiWu, 8, "213111", 3, 1, 2, "●财化子孙或子孙化财，物品丢失可能和属申的动物有关。"},
+        // 坎为水 (水), line 1 moving: 子孙 寅 changes into 巳 (妻财) while the
+        // still 妻财 午 keeps its own relative; the 子孙 branch is named.
+        {&JudgeShiWu, 8, "212214", 3, 1, 2, "●财化子孙或子孙化财，物品丢失可能和属寅的动物有关。"},
         // 泽天夬 in a 亥 month: 妻财 亥 strong, 旺 and void.
         {&JudgeShiWu, 8, "211111", 0, 1, 2, "●旺相、空亡虽可寻回，但有折损。"},
         // 震为雷: 妻财 戌 on the world line 6 in its own palace.

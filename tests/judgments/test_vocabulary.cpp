@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "TopicFixture.h"
@@ -121,4 +122,81 @@ TEST(RuleVocabulary, HiddenRelativeMovesWithItsFlyingLine) {
     EXPECT_TRUE(Moving(wealth));
     EXPECT_FALSE(Present(wealth) && Moving(wealth));
     EXPECT_EQ(w.RelativeAt(wealth.line), kZiSun);  // the flying line itself
+}
+
+// What each line turns into. Only a moving line reads the changed hexagram; a
+// still line keeps its own branch and relative even when its half turns into
+// another trigram whose Na Jia would put another branch in its row, and with
+// nothing moving every changed relative reads 兄弟. The changed hexagram's own
+// branches stay available for the patterns of the hexagram as a whole.
+TEST(RuleVocabulary, OnlyMovingLinesChange) {
+    struct Row {
+        int branch, relative;                // the main line
+        int changedBranch, changedRelative;  // what the rules read
+        int hexagramBranch;                  // the changed hexagram's own branch in that row
+    };
+    struct Case {
+        const char* what;
+        const char* lines;
+        Row rows[6];  // line 1 first
+    };
+    const Case cases[] = {
+        // 乾 palace (金): 子 子孙, 寅 妻财, 辰 父母, 午 官鬼, 申 兄弟, 戌 父母.
+        // Line 2 moves and the lower half turns 离 (卯 丑 亥): 寅 changes into
+        // 丑 (父母); lines 1 and 3 stay 子 子孙 and 辰 父母 where the changed
+        // hexagram holds 卯 (妻财) and 亥 (子孙).
+        {"乾为天, line 2 moving", "111131",
+         {{kZi, kZiSun, kZi, kZiSun, kMao},
+          {kYin, kQiCai, kChou, kFuMu, kChou},
+          {kChen, kFuMu, kChen, kFuMu, kHai},
+          {kWu, kGuanGui, kWu, kGuanGui, kWu},
+          {kShen, kXiongDi, kShen, kXiongDi, kShen},
+          {kXu, kFuMu, kXu, kFuMu, kXu}}},
+        // 坤 palace (土): 未 兄弟, 巳 父母, 卯 官鬼, 丑 兄弟, 亥 妻财, 酉 子孙.
+        // Line 2 moves and the lower half turns 坎 (寅 辰 午): 巳 changes into
+        // 辰 (兄弟); line 1 stays 未 兄弟 where the changed hexagram holds
+        // 寅 (官鬼), line 3 stays 卯 官鬼 where it holds 午 (父母).
+        {"坤为地, line 2 moving", "222242",
+         {{kWei, kXiongDi, kWei, kXiongDi, kYin},
+          {kSi, kFuMu, kChen, kXiongDi, kChen},
+          {kMao, kGuanGui, kMao, kGuanGui, kWu},
+          {kChou, kXiongDi, kChou, kXiongDi, kChou},
+          {kHai, kQiCai, kHai, kQiCai, kHai},
+          {kYou, kZiSun, kYou, kZiSun, kYou}}},
+        // Nothing moves: the branches stay, every changed relative reads 兄弟.
+        {"坤为地, still", "222222",
+         {{kWei, kXiongDi, kWei, kXiongDi, kWei},
+          {kSi, kFuMu, kSi, kXiongDi, kSi},
+          {kMao, kGuanGui, kMao, kXiongDi, kMao},
+          {kChou, kXiongDi, kChou, kXiongDi, kChou},
+          {kHai, kQiCai, kHai, kXiongDi, kHai},
+          {kYou, kZiSun, kYou, kXiongDi, kYou}}},
+    };
+    for (const Case& c : cases) {
+        CHexloreEx engine;
+        ASSERT_TRUE(Cast(engine, c.lines, Pillars(3, 1))) << c.what;
+        const ChartWords w(engine.Chart());
+        for (int i = 0; i < 6; ++i) {
+            const Row& r = c.rows[i];
+            EXPECT_EQ(w.BranchAt(i), r.branch) << c.what << " line " << i + 1;
+            EXPECT_EQ(w.RelativeAt(i), r.relative) << c.what << " line " << i + 1;
+            EXPECT_EQ(w.ChangedBranchAt(i), r.changedBranch) << c.what << " line " << i + 1;
+            EXPECT_EQ(w.ChangedRelativeAt(i), r.changedRelative) << c.what << " line " << i + 1;
+            EXPECT_EQ(w.ChangedBranchOf(w.Line(i)), r.changedBranch) << c.what << " line " << i + 1;
+            EXPECT_EQ(w.ChangedRelativeOf(w.Line(i)), r.changedRelative) << c.what << " line " << i + 1;
+            EXPECT_EQ(w.ChangedHexagramBranches()[i], r.hexagramBranch) << c.what << " line " << i + 1;
+        }
+    }
+    // "X changes into Y" needs X itself to move.
+    CHexloreEx engine;
+    ASSERT_TRUE(Cast(engine, "111131", Pillars(3, 1)));
+    const ChartWords w(engine.Chart());
+    EXPECT_TRUE(w.Changes(kQiCai, kFuMu));
+    EXPECT_FALSE(w.Changes(kZiSun, kQiCai));
+    EXPECT_FALSE(w.Changes(kZiSun, kZiSun));
+    // The three pairs over the changed hexagram read its own branches:
+    // 卯午 3 (木 generates 火), 丑申 3 (土 generates 金), 亥戌 4 (土 controls 水),
+    // where the rows as the rules read them would give 子午, a clash.
+    EXPECT_EQ(w.PairRelations(true), (std::array<int, 3>{3, 3, 4}));
+    EXPECT_EQ(w.PairRelations(false), (std::array<int, 3>{1, 1, 1}));
 }

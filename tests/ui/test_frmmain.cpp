@@ -67,7 +67,8 @@ class TestFrmMain : public QObject {
 private slots:
     void initTestCase() {
         InitGlobalObjects();
-        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MUiFont", "+MAppTools"}));
+        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools"}));
+        QVERIFY(StrokeLength != nullptr);
         QVERIFY(UiFont != nullptr);
         QVERIFY(AppTools != nullptr);
     }
@@ -75,7 +76,9 @@ private slots:
     void cleanupTestCase() {
         FreeGlobalObjects();
         QCOMPARE(GlobalObjectsLog(),
-                 (std::vector<std::string>{"+MUiFont", "+MAppTools", "-MAppTools", "-MUiFont"}));
+                 (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools", "-MAppTools", "-MUiFont",
+                                           "-MStrokeLength"}));
+        QVERIFY(StrokeLength == nullptr);
         QVERIFY(UiFont == nullptr);
         QVERIFY(AppTools == nullptr);
     }
@@ -113,11 +116,11 @@ private slots:
         QVERIFY(w->PanBelow->isAncestorOf(w->RdoPanStyle));
 
         QCOMPARE(w->EdtName->text(), U("某人"));
-        QCOMPARE(w->EdtName->maxLength(), 20);
+        QCOMPARE(w->EdtName->maxLength(), 10);
         QCOMPARE(w->LedtNian->text(), QStringLiteral("1978"));
         QCOMPARE(w->LedtNian->maxLength(), 4);
         QCOMPARE(w->EdtEvent->text(), U("要问的事情"));
-        QCOMPARE(w->EdtEvent->maxLength(), 200);
+        QCOMPARE(w->EdtEvent->maxLength(), 100);
         QCOMPARE(w->BtnBuGua->toolTip(), U("按参数重新分析卦"));
         QCOMPARE(w->PanRight->width(), 250);
 

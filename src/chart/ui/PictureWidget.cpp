@@ -35,11 +35,28 @@ bool PictureWidget::ZoomBy(int step) {
 }
 
 bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == label_ && event->type() == QEvent::MouseButtonPress) {
-        const auto* me = static_cast<QMouseEvent*>(event);
-        const QPoint p = me->position().toPoint();
-        emit imagePressed(p.x(), p.y(), me->button());
-        return true;
+    if (watched != label_) return QScrollArea::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            emit imagePressed(p.x(), p.y(), me->button());
+            if (me->button() == Qt::LeftButton && clickHandler_ && clickHandler_(p.x(), p.y())) Refresh();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            emit imageMoved(p.x(), p.y(), me->buttons());
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            emit imageReleased(p.x(), p.y(), me->button());
+            return true;
+        }
+        default:
+            return QScrollArea::eventFilter(watched, event);
     }
-    return QScrollArea::eventFilter(watched, event);
 }

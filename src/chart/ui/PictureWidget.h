@@ -19,6 +19,9 @@ public:
     // Called with +1 / -1 by ZoomBy: changes the picture font size and redraws
     // the picture; answers whether the size changed.
     void SetZoomHandler(std::function<bool(int)> handler) { zoomHandler_ = std::move(handler); }
+    // Called with the image pixel of every left press (after imagePressed);
+    // when it answers true the picture was redrawn and is shown again.
+    void SetClickHandler(std::function<bool(int, int)> handler) { clickHandler_ = std::move(handler); }
     QLabel* ImageLabel() const { return label_; }
 
 public slots:
@@ -29,6 +32,9 @@ public slots:
 
 signals:
     void imagePressed(int x, int y, Qt::MouseButton button);
+    // While a button is held: the mouse at (x, y) in image pixels.
+    void imageMoved(int x, int y, Qt::MouseButtons buttons);
+    void imageReleased(int x, int y, Qt::MouseButton button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,4 +43,5 @@ private:
     QLabel* label_;
     QtSurface* surface_ = nullptr;
     std::function<bool(int)> zoomHandler_;
+    std::function<bool(int, int)> clickHandler_;
 };

@@ -1,0 +1,156 @@
+#include "casting/ui/CastTimeCommands.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTime>
+
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
+#include "app/MessageBox.h"
+#include "calendar/YiDateEx.h"
+#include "casting/CastTime.h"
+#include "casting/TimeCast.h"
+#include "casting/ui/CastCommands2.h"
+#include "casting/ui/FrmDiLi.h"
+#include "casting/ui/FrmFanTui.h"
+#include "casting/ui/FrmTime.h"
+#include "common/AppDir.h"
+#include "common/IniFile.h"
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// What the main window keeps for its cast time; lives as long as the window.
+class CastTimeState : public QObject {
+public:
+    explicit CastTimeState(QObject* parent) : QObject(parent) { setObjectName(kName); }
+    static constexpr const char* kName = "CastTimeState";
+
+    std::array<int, 4> pillars{};
+    bool valid = true;
+};
+
+CastTimeState& StateOf(const TFrmMain& w) {
+    auto* found = w.findChild<QObject*>(QString::fromLatin1(CastTimeState::kName), Qt::FindDirectChildrenOnly);
+    if (!found) found = new CastTimeState(const_cast<TFrmMain*>(&w));
+    return *static_cast<CastTimeState*>(found);
+}
+
+void Store(std::array<int16_t, 6>& target, const casting::CastClock& c) {
+    target = {c.year, c.month, c.day, c.hour, c.minute, c.second};
+}
+
+// A chart on screen is recomputed for the new time and place.
+void ReapplyCast(TFrmMain& w) {
+    if (w.ChartValid) w.ApplyCast();
+}
+
+// Runs the refresh once the window's own start-up (which sets the entered
+// time) is done: the filter sees the first show before the window does.
+class StartUpRefresh : public QObject {
+public:
+    explicit StartUpRefresh(TFrmMain& w) : QObject(&w), w_(w) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &w_ && event->type() == QEvent::Show) {
+            w_.removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                &w_,
+                [w = &w_] {
+                    TimeCastParams& p = MainTimeCastParams(*w);
+                    p.date = CurRecord.cast.date;
+                    p.seconds = w->CastTimeClock[5];
+                    p.lunar = CurRecord.cast.lunarInput;
+                    p.leap = CurRecord.cast.leapMonth;
+                    // A failure keeps the entered time the start-up put there.
+                    if (!UpdateCastTime(*w)) StateOf(*w).valid = true;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    TFrmMain& w_;
+};
+
+}  // namespace
+
+// One copy of the time-cast options per window: the time-cast commands own it.
+TimeCastParams& MainTimeCastParams(TFrmMain& w) { return TimeNumberState(w).TimeCastParams; }
+
+std::array<int, 4>& RememberedPillars(TFrmMain& w) { return StateOf(w).pillars; }
+
+bool CastTimeValid(const TFrmMain& w) { return StateOf(w).valid; }
+
+bool CheckCastTime(TFrmMain& w) {
+    if (CastTimeValid(w)) return true;
+    hex::ShowMessageBox(&w, U("起卦时间不正确，请重新设置起卦时间！"), U("日期错误"), QMessageBox::Critical);
+    return false;
+}
+
+bool UpdateCastTime(TFrmMain& w) {
+    CastTimeState& s = StateOf(w);
+    const hex::IniFile set(hex::AppPath("dat/set.ini"));
+    const int idate = set.ReadInteger("set", "idate", 0);
+    MYiDateEx dates;
+    casting::CastClock clock, corrected;
+    std::string error;
+    s.valid = casting::ComputeCastTime(dates, CurRecord.cast, idate, MainTimeCastParams(w).seconds, clock, corrected, error);
+    if (!s.valid) return false;
+    Store(w.CastTimeClock, clock);
+    Store(w.CastTimeCorrected, corrected);
+    return true;
+}
+
+void BtnTimeClick(TFrmMain& w) {
+    TFrmTime dialog(&w);
+    dialog.RememberedPillars = &RememberedPillars(w);
+    if (dialog.exec() != QDialog::Accepted) return;
+    TimeCastParams& p = MainTimeCastParams(w);
+    p.date = CurRecord.cast.date;
+    p.seconds = static_cast<int16_t>(QTime::currentTime().second());
+    p.lunar = CurRecord.cast.lunarInput;
+    p.leap = CurRecord.cast.leapMonth;
+    UpdateCastTime(w);
+    ReapplyCast(w);
+}
+
+void N2Click(TFrmMain& w) {
+    TFrmDiLi dialog(&w);
+    dialog.exec();
+}
+
+void N7Click(TFrmMain& w) {
+    TFrmFanTui dialog(&w);
+    dialog.Init(RememberedPillars(w));
+    if (dialog.exec() != QDialog::Accepted) return;
+    CurRecord.cast.lunarInput = 0;
+    CurRecord.cast.leapMonth = 0;
+    CurRecord.cast.date = dialog.FoundDate;
+    RememberedPillars(w) = dialog.Pillars;
+    // The time casts read the window's cast time: it follows the new date.
+    UpdateCastTime(w);
+    w.ApplyCast();
+}
+
+void InstallCastTimeCommands(TFrmMain& w) {
+    StateOf(w);
+    w.installEventFilter(new StartUpRefresh(w));
+    if (w.BtnTime) {
+        w.BtnTime->setEnabled(true);
+        QObject::connect(w.BtnTime, &QPushButton::clicked, &w, [&w] { BtnTimeClick(w); });
+    }
+    if (QAction* a = w.Action(QStringLiteral("N2"))) {
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &w, [&w] { N2Click(w); });
+    }
+    if (QAction* a = w.Action(QStringLiteral("N7"))) {
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &w, [&w] { N7Click(w); });
+    }
+}

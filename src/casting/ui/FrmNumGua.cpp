@@ -1,0 +1,87 @@
+#include "casting/ui/FrmNumGua.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/MessageBox.h"
+#include "casting/CastRules.h"
+#include "casting/TimeCast.h"
+#include "casting/ui/FrmHanZi.h"
+#include "common/TextUtil.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+TFrmNumGua::TFrmNumGua(NumberCastParams& params, QWidget* parent)
+    : MethodDialog(casting::kCastNumbers, parent), params_(params) {
+    setObjectName(QStringLiteral("FrmNumGua"));
+    setWindowTitle(U("报数起卦"));
+
+    RdoNumSel = numcastui::RadioGroup(this, "RdoNumSel", "起卦方式", {"单数起卦", "双数起卦"}, NumSelGroup);
+    RdoDong = numcastui::RadioGroup(this, "RdoDong", "动爻起法", {"时辰数加数字和", "时辰数", "数字和"}, DongGroup);
+    auto* v = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(RdoNumSel);
+    top->addWidget(RdoDong);
+    v->addLayout(top);
+    LedtOne = numcastui::LabelledEdit(this, "LedtOne", "第一个数", v);
+    LedtTwo = numcastui::LabelledEdit(this, "LedtTwo", "第二个数", v);
+    LedtOne->setMaxLength(40);
+    LedtTwo->setMaxLength(40);
+
+    BitBtn1 = new QPushButton(U("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(U("返回"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmNumGua::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(NumSelGroup, &QButtonGroup::idClicked, this, &TFrmNumGua::RdoNumSelClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ChkDefault);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    v->addLayout(buttons);
+
+    numcastui::CheckRadio(NumSelGroup, params_.mode == 0 ? 0 : 1);
+    numcastui::CheckRadio(DongGroup, params_.movingMethod);
+    LedtOne->setText(QString::fromStdString(params_.first));
+    LedtTwo->setText(QString::fromStdString(params_.second));
+    RdoNumSelClick();
+}
+
+TFrmNumGua::~TFrmNumGua() = default;
+
+void TFrmNumGua::RdoNumSelClick() { LedtTwo->setEnabled(NumSelGroup->checkedId() == 1); }
+
+void TFrmNumGua::BitBtn1Click() {
+    std::string error;
+    const auto refuse = [&](QLineEdit* edit) {
+        hex::ShowMessageBox(this, QString::fromStdString(error), U("错误"), QMessageBox::Critical);
+        edit->setFocus();
+    };
+    const std::string first = LedtOne->text().toStdString();
+    if (!casting::CheckNumberText(first, error)) return refuse(LedtOne);
+    params_.first = hex::trim(first);
+    const bool two = NumSelGroup->checkedId() == 1;
+    if (two) {
+        const std::string second = LedtTwo->text().toStdString();
+        if (!casting::CheckNumberText(second, error)) return refuse(LedtTwo);
+        params_.second = hex::trim(second);
+    }
+    params_.mode = two ? 1 : 0;
+    params_.movingMethod = static_cast<uint8_t>(std::max(0, DongGroup->checkedId()));
+    accept();
+}

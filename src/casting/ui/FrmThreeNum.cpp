@@ -1,0 +1,95 @@
+#include "casting/ui/FrmThreeNum.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/MessageBox.h"
+#include "casting/CastRules.h"
+#include "casting/ui/FrmHanZi.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QComboBox* numberBox(QWidget* parent, const char* name, const char* caption, QBoxLayout* layout) {
+    auto* label = new QLabel(U(caption), parent);
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 1; i <= 99; ++i) box->addItem(QString::number(i));
+    // Two digits or one Chinese character: what three bytes held before.
+    box->lineEdit()->setMaxLength(2);
+    box->setValidator(new numcastui::DisplayWidthValidator(2, box));
+    label->setBuddy(box);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    return box;
+}
+
+}  // namespace
+
+TFrmThreeNum::TFrmThreeNum(ThreeNumParams& params, QWidget* parent)
+    : MethodDialog(casting::kCastThreeNumbers, parent), params_(params) {
+    setObjectName(QStringLiteral("FrmThreeNum"));
+    setWindowTitle(U("三数或三字起卦"));
+
+    auto* v = new QVBoxLayout(this);
+    CboOne = numberBox(this, "CboOne", "第一数（上卦）", v);
+    CboTwo = numberBox(this, "CboTwo", "第二数（下卦）", v);
+    CboThree = numberBox(this, "CboThree", "第三数（动爻）", v);
+    RdoStyle = numcastui::RadioGroup(this, "RdoStyle", "汉字笔画类型", {"繁体笔画", "简体笔画"}, StyleGroup);
+    v->addWidget(RdoStyle);
+    auto* hint = new QLabel(U("也可以输入汉字起卦 "), this);
+    hint->setObjectName(QStringLiteral("LabHint"));
+    v->addWidget(hint);
+
+    BitBtn1 = new QPushButton(U("布卦"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(U("返回"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmThreeNum::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ChkDefault);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    v->addLayout(buttons);
+
+    CboOne->setEditText(QString::fromStdString(params_.inputs[0]));
+    CboTwo->setEditText(QString::fromStdString(params_.inputs[1]));
+    CboThree->setEditText(QString::fromStdString(params_.inputs[2]));
+    numcastui::CheckRadio(StyleGroup, params_.strokeStyle == 0 ? 0 : 1);
+}
+
+TFrmThreeNum::~TFrmThreeNum() = default;
+
+void TFrmThreeNum::showEvent(QShowEvent* event) {
+    MethodDialog::showEvent(event);
+    CboOne->setFocus();
+}
+
+void TFrmThreeNum::BitBtn1Click() {
+    const std::array<QComboBox*, 3> boxes{CboOne, CboTwo, CboThree};
+    std::array<std::string, 3> texts;
+    for (size_t i = 0; i < 3; ++i) texts[i] = boxes[i]->currentText().toStdString();
+    std::string error;
+    int focus = -1;
+    if (!casting::CheckThreeNumbers(texts, StyleGroup->checkedId() == 1 ? 1 : 0, numcastui::Strokes(), params_,
+                                    MainLines, ChangedLines, error, focus)) {
+        hex::ShowPlainMessage(this, QString::fromStdString(error));
+        if (focus >= 0) boxes[static_cast<size_t>(focus)]->setFocus();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The main window opened as the user sees it, for the chart and cast tests:
+// a fixed "now", message boxes answered by a recorder, and a cast applied
+// from two line strings.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
+
+namespace testsupport {
+
+inline QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The memo shows "\r\n" as its own line breaks.
+inline QString MemoForm(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+// Pixels of the shown picture that differ from its top-left (background) pixel.
+inline int InkedPixels(const QLabel* img) {
+    const QImage im = img->pixmap().toImage();
+    if (im.isNull()) return 0;
+    const QRgb bg = im.pixel(0, 0);
+    int n = 0;
+    for (int y = 0; y < im.height(); y += 2)
+        for (int x = 0; x < im.width(); x += 2)
+            if (im.pixel(x, y) != bg) ++n;
+    return n;
+}
+
+class MainWindow {
+public:
+    MainWindow() {
+        w = std::make_unique<TFrmMain>();
+        w->SetNowProvider([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 25, 36)); });
+        w->show();
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w.get());
+        QApplication::processEvents();
+        messages.seen.clear();
+    }
+    ~MainWindow() {
+        messages.answers.clear();
+        w->close();
+    }
+    // Sets the lines a casting command would and applies the cast.
+    bool Cast(const char* mainLines = "111113", const char* changedLines = "111112") {
+        CurRecord.cast.mainLines = mainLines;
+        CurRecord.cast.changedLines = changedLines;
+        w->ApplyCast();
+        return w->ChartValid;
+    }
+
+    MessageRecorder messages{QMessageBox::Yes};
+    std::unique_ptr<TFrmMain> w;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,235 @@
+// The main window's chart views: the twelve analysis buttons, the display
+// style switch, the quick-view menu, zoom, clicking and dragging the picture,
+// and the engine's life with the window.
+#include <QButtonGroup>
+#include <QMenu>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "MainWindowFixture.h"
+#include "chart/ui/PictureWidget.h"
+#include "chart/ui/QtSurface.h"
+#include "common/IniFile.h"
+#include "judgments/TopicFramework.h"
+
+using testsupport::InkedPixels;
+using testsupport::MainWindow;
+using testsupport::MemoForm;
+using testsupport::TempAppDir;
+using testsupport::U;
+
+class TestMainChart : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempAppDir> dir_;
+
+private slots:
+    void initTestCase() {
+        dir_ = std::make_unique<TempAppDir>();
+        InitGlobalObjects();
+    }
+    void cleanupTestCase() {
+        FreeGlobalObjects();
+        dir_.reset();
+    }
+    // Each window starts from the defaults, whatever the last one wrote on closing.
+    void init() { dir_->write(QStringLiteral("dat/hxinit.ini"), QString()); }
+
+    void everyAnalysisButtonJudgesTheChart() {
+        MainWindow m;
+        QVERIFY(m.Cast("231142", "221112"));
+        for (QToolButton* b : m.w->AnalysisButtons) {
+            const int tag = b->property("Tag").toInt();
+            m.w->MeoDec->setPlainText(QStringLiteral("caller's text"));
+            b->click();
+            QCOMPARE(m.w->AnalysisView, tag);
+            const QString memo = m.w->MeoDec->toPlainText();
+            if (tag == 1) {
+                QVERIFY(memo.startsWith(U("爻像解析")));
+                continue;
+            }
+            const int index = TopicIndexOfTag(tag);
+            const std::string& header = TopicHeader(index);
+            QVERIFY2(memo.startsWith(MemoForm(header)), qPrintable(b->objectName() + QLatin1Char(' ') + memo.left(40)));
+            QVERIFY2(memo.size() > MemoForm(header).size(), qPrintable(b->objectName()));
+            // The memo holds exactly what the topic wrote.
+            std::string direct;
+            QVERIFY(::ShowTopic(m.w->ChartEngine.get(), true, index, direct));
+            QCOMPARE(memo, MemoForm(direct));
+        }
+        QVERIFY(m.messages.seen.empty());
+    }
+
+    void withoutAChartNothingChanges() {
+        MainWindow m;
+        for (QToolButton* b : m.w->AnalysisButtons) {
+            m.w->MeoDec->setPlainText(QStringLiteral("kept"));
+            m.w->AnalysisView = 7;
+            m.messages.seen.clear();
+            b->click();
+            QCOMPARE(m.messages.texts(), QStringList{U("请先起一个正确的卦")});
+            QCOMPARE(m.messages.seen[0].caption, U("提示"));
+            QCOMPARE(m.messages.seen[0].icon, QMessageBox::Information);
+            QCOMPARE(m.w->MeoDec->toPlainText(), QStringLiteral("kept"));
+            QCOMPARE(m.w->AnalysisView, 7);
+        }
+    }
+
+    void displayStyleSwitchRedraws() {
+        MainWindow m;
+        QVERIFY(m.Cast());
+        const QImage sixLines = m.w->Img->pixmap().toImage();
+        QVERIFY(m.w->Redt->toPlainText().contains(U("爻像解析")));
+        QTest::mouseClick(m.w->RdoPanStyleGroup->button(1), Qt::LeftButton);
+        QCOMPARE(m.w->PanStyleIndex(), 1);
+        QCOMPARE(int(m.w->ChartEngine->Cast().displayStyle), 1);
+        QVERIFY(m.w->Redt->toPlainText().contains(U("卦像解析")));
+        QVERIFY(m.w->Img->pixmap().toImage() != sixLines);
+        QVERIFY(InkedPixels(m.w->Img) > 500);
+        QCOMPARE(m.w->HxMenuFast->actions().first()->text(), U("卦像解析"));
+        // The re-chart takes the style from the switch.
+        m.w->BtnBuGua->click();
+        QCOMPARE(int(CurRecord.cast.displayStyle), 1);
+        QTest::mouseClick(m.w->RdoPanStyleGroup->button(0), Qt::LeftButton);
+        QVERIFY(m.w->Redt->toPlainText().contains(U("爻像解析")));
+    }
+
+    void quickViewMenuFollowsTheStyle() {
+        MainWindow m;
+        QStringList items;
+        for (QAction* a : m.w->HxMenuFast->actions()) items << a->text();
+        QCOMPARE(items, U("爻像解析 易经卦爻辞(原文) 易经卦爻辞(白话) 六十四金钱课 卦象解说 六爻古断").split(' '));
+        QVERIFY(m.w->HxMenuFast->menuAction()->isEnabled());
+        m.w->SetPanStyleIndex(1);
+        m.w->RdoPanStyleClick();
+        QCOMPARE(m.w->HxMenuFast->actions().size(), 6);
+        QCOMPARE(m.w->HxMenuFast->actions().first()->text(), U("卦像解析"));
+    }
+
+    void quickViewScrollsToAHeading() {
+        MainWindow m;
+        QVERIFY(m.Cast());
+        const QString text = m.w->Redt->toPlainText();
+        const QString heading = U("爻像解析");
+        const int at = text.indexOf(heading);
+        QVERIFY2(at > 0, qPrintable(text.left(300)));
+        QAction* item = nullptr;
+        for (QAction* a : m.w->HxMenuFast->actions())
+            if (a->text() == heading) item = a;
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(m.w->Redt->textCursor().position(), at);
+        QVERIFY(!m.w->Redt->textCursor().hasSelection());
+        // A heading missing from the text changes nothing.
+        QTextCursor c = m.w->Redt->textCursor();
+        c.setPosition(3);
+        m.w->Redt->setTextCursor(c);
+        QVERIFY(!m.w->QuickView(U("没有这个标题")));
+        QCOMPARE(m.w->Redt->textCursor().position(), 3);
+    }
+
+    void zoomStaysWithinItsLimits() {
+        MainWindow m;
+        QAction* in = m.w->Action(QStringLiteral("mnuZoomIn"));
+        QAction* out = m.w->Action(QStringLiteral("mnuZoomOut"));
+        QVERIFY(in && in->isEnabled() && out && out->isEnabled());
+        const float start = m.w->ChartEngine->PictureFontSize();
+        in->trigger();  // no chart: nothing
+        QCOMPARE(m.w->ChartEngine->PictureFontSize(), start);
+
+        QVERIFY(m.Cast());
+        const int width = m.w->Img->width();
+        in->trigger();
+        QCOMPARE(m.w->ChartEngine->PictureFontSize(), start + 1);
+        QVERIFY(m.w->Img->width() > width);
+        QCOMPARE(m.w->Img->width(), m.w->PictureSurface()->Image().width());
+
+        struct Case {
+            float from;
+            int step;
+            float to;
+        };
+        for (const Case& c : {Case{34, +1, 35}, Case{35, +1, 35}, Case{6, -1, 5}, Case{5, -1, 5}}) {
+            QVERIFY(m.w->ChartEngine->SetPictureFontSize(c.from));
+            m.w->ZoomChart(c.step);
+            QCOMPARE(m.w->ChartEngine->PictureFontSize(), c.to);
+        }
+    }
+
+    void pictureSizeComesAndGoesWithTheSettings() {
+        dir_->write(QStringLiteral("dat/hxinit.ini"), QStringLiteral("[Img]\nsize=20\n"));
+        {
+            MainWindow m;
+            QCOMPARE(m.w->ChartEngine->PictureFontSize(), 20.0f);
+            QVERIFY(m.Cast());
+            m.w->ZoomChart(+1);
+        }
+        QCOMPARE(hex::IniFile(hex::AppPath("dat/hxinit.ini")).ReadFloat("Img", "size", 0), 21.0);
+    }
+
+    void pictureIsCentredAndDragged() {
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        m.w->resize(1400, 1000);
+        QVERIFY(m.Cast());
+        m.w->ChartEngine->SetPictureFontSize(6);
+        m.w->ZoomChart(-1);  // a picture smaller than its box
+        QTest::qWait(20);
+        const QSize client = m.w->Picture->viewport()->size();
+        const QPoint centred((client.width() - m.w->Img->width()) / 2, (client.height() - m.w->Img->height()) / 2);
+        QVERIFY(centred.x() > 0 && centred.y() > 0);
+        QCOMPARE(m.w->Img->pos(), centred);
+
+        // Press, move 30 right and 20 down (in picture coordinates), release.
+        QTest::mousePress(m.w->Img, Qt::LeftButton, {}, QPoint(10, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), m.w->Img->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(m.w->Img, &move);
+        QCOMPARE(m.w->Img->pos(), centred + QPoint(30, 20));
+        QTest::mouseRelease(m.w->Img, Qt::LeftButton, {}, QPoint(40, 30));
+        QMouseEvent after(QEvent::MouseMove, QPointF(80, 80), m.w->Img->mapToGlobal(QPointF(80, 80)), Qt::NoButton,
+                          Qt::NoButton, {});
+        QApplication::sendEvent(m.w->Img, &after);
+        QCOMPARE(m.w->Img->pos(), centred + QPoint(30, 20));
+
+        // A resize centres it again.
+        m.w->resize(1300, 950);
+        QTRY_COMPARE(m.w->Img->pos(),
+                     QPoint((m.w->Picture->viewport()->width() - m.w->Img->width()) / 2,
+                            (m.w->Picture->viewport()->height() - m.w->Img->height()) / 2));
+    }
+
+    void noDragWithoutAChart() {
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        const QPoint before = m.w->Img->pos();
+        QTest::mousePress(m.w->Img, Qt::LeftButton, {}, QPoint(1, 1));
+        QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), m.w->Img->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(m.w->Img, &move);
+        QCOMPARE(m.w->Img->pos(), before);
+        QTest::mouseRelease(m.w->Img, Qt::LeftButton, {}, QPoint(40, 30));
+    }
+
+    void engineLivesWithTheWindow() {
+        TFrmMain w;
+        QVERIFY(!w.ChartEngine);
+        w.show();
+        QApplication::processEvents();
+        QVERIFY(w.ChartEngine);
+        QCOMPARE(w.ChartEngine->FontName(), w.Redt->font().family().toStdString());
+        {
+            testsupport::MessageRecorder yes(QMessageBox::Yes);
+            w.close();
+        }
+        QVERIFY(!w.ChartEngine);
+        QVERIFY(!w.ChartValid);
+    }
+};
+
+QTEST_MAIN(TestMainChart)
+#include "test_mainchart.moc"
