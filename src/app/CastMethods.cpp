@@ -64,6 +64,10 @@ TFrmGuaStyle::TFrmGuaStyle(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
     setModal(true);
+    // The main window's font: the picker has no parent to take it from.
+    QFont base(QString::fromUtf8("宋体"));
+    base.setPixelSize(14);
+    setFont(base);
     auto* layout = new QVBoxLayout(this);
     for (int k = 0; k < casting::kMethodCount; ++k) {
         auto* button = new QPushButton(QString::fromStdString(casting::MethodPickerCaption(k)), this);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
@@ -37,6 +38,28 @@ inline int InkedPixels(const QLabel* img) {
     return n;
 }
 
+// Records every message box and answers Yes (or OK). Install() takes the
+// hook back after another recorder has come and gone.
+class Recorder {
+public:
+    Recorder() { Install(); }
+    ~Recorder() { hex::SetMessageBoxHook({}); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    void Install() {
+        hex::SetMessageBoxHook([this](const hex::MessageBoxRequest& r) {
+            seen.push_back(r);
+            return (r.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& r : seen) out << r.text;
+        return out;
+    }
+    std::vector<hex::MessageBoxRequest> seen;
+};
+
 class MainWindow {
 public:
     MainWindow() {
@@ -49,7 +72,7 @@ public:
         messages.seen.clear();
     }
     ~MainWindow() {
-        messages.answers.clear();
+        messages.Install();
         w->close();
     }
     // Sets the lines a casting command would and applies the cast.
@@ -60,7 +83,7 @@ public:
         return w->ChartValid;
     }
 
-    MessageRecorder messages{QMessageBox::Yes};
+    Recorder messages;
     std::unique_ptr<TFrmMain> w;
 };
 
