@@ -43,7 +43,7 @@ case "${1:-}" in
         install_missing
         configure_and_build
         cd "$BUILD_DIR"
-        QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
         ;;
     *)
         echo "usage: $0 run|test" >&2
