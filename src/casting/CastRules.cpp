@@ -19,17 +19,6 @@ bool IsStillString(std::string_view s) {
     return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c == '1' || c == '2'; });
 }
 
-// The characters of a UTF-8 text, one string each.
-std::vector<std::string> Characters(std::string_view text) {
-    std::vector<std::string> out;
-    for (char32_t cp : hex::toU32(text)) {
-        std::string c;
-        hex::appendUtf8(c, cp);
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
 int ShortNameIndex(std::string_view name) {
     for (size_t i = 0; i < hex::kHexagramShortNames.size(); ++i)
         if (hex::kHexagramShortNames[i] == name) return static_cast<int>(i);
@@ -104,7 +93,7 @@ bool WriteDefaultMethod(hex::IniFile& settings, int method) {
 
 std::string MethodPickerCaption(int method) {
     std::string out;
-    for (const std::string& c : Characters(CastMethodName(method))) out += "\u3000" + c;
+    for (const std::string& c : hex::splitChars(CastMethodName(method))) out += "\u3000" + c;
     return out;
 }
 
@@ -152,7 +141,7 @@ int TrigramOfNature(std::string_view word) {
 }
 
 bool HexagramLinesOfName(std::string_view longName, bool firstOfPalace, std::string& lines) {
-    const std::vector<std::string> chars = Characters(hex::trim(longName));
+    const std::vector<std::string> chars = hex::splitChars(hex::trim(longName));
     std::vector<std::string> pair;
     if (firstOfPalace) {
         if (chars.size() >= 3) pair = {chars[2], chars[2]};
@@ -265,7 +254,7 @@ std::string PairListEntry(int entry) {
 
 std::string PairListShortName(int entry) {
     if (entry < 0 || entry >= kPairListSize || entry % 9 == 0) return {};
-    const std::vector<std::string> chars = Characters(PairListEntry(entry));
+    const std::vector<std::string> chars = hex::splitChars(PairListEntry(entry));
     if (chars.size() < 3) return {};
     if (entry % 9 == 1) return chars[0];
     std::string out;

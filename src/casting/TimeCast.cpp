@@ -23,16 +23,6 @@ int BranchOrdinal(int pillar) {
     return b == 0 ? 12 : b;
 }
 
-std::vector<std::string> Characters(std::string_view text) {
-    std::vector<std::string> out;
-    for (char32_t cp : hex::toU32(text)) {
-        std::string c;
-        hex::appendUtf8(c, cp);
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
 bool AllDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -218,7 +208,7 @@ bool CheckCharacterLine(std::string_view text, const MStrokeLength& strokes, std
         error = "请输入至少两个汉字！";
         return false;
     }
-    for (const std::string& c : Characters(t)) {
+    for (const std::string& c : hex::splitChars(t)) {
         if (strokes.GetStrokes(c, false) <= 0) {
             error = "找不到 " + c + " 这个汉字的笔画数！";
             return false;
@@ -242,12 +232,12 @@ bool CastByCharacters(const HanZiCastParams& params, int hour, const MStrokeLeng
     };
     long long upper = 0, lower = 0;
     if (params.mode == 0) {
-        const std::vector<std::string> chars = Characters(params.first);
+        const std::vector<std::string> chars = hex::splitChars(params.first);
         const size_t half = chars.size() / 2;
         upper = sum(chars, 0, half);
         lower = sum(chars, half, chars.size());
     } else {
-        const std::vector<std::string> a = Characters(params.first), b = Characters(params.second);
+        const std::vector<std::string> a = hex::splitChars(params.first), b = hex::splitChars(params.second);
         upper = sum(a, 0, a.size());
         lower = sum(b, 0, b.size());
     }

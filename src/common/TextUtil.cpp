@@ -227,6 +227,12 @@ std::string decodeText(std::string_view bytes) {
         static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
         bytes.remove_prefix(3);
     if (isValidUtf8(bytes)) return std::string(bytes);
+    return decodeGb18030Lenient(bytes);
+}
+
+std::string decodeGb18030Lenient(std::string_view bytes) {
+    std::string whole;
+    if (gb18030ToUtf8(bytes, whole) && isValidUtf8(whole)) return whole;
     std::string out;
     // Convert piecewise so a stray byte costs one U+FFFD, not the rest of the file.
     size_t i = 0;
@@ -252,6 +258,16 @@ std::string decodeText(std::string_view bytes) {
             appendUtf8(out, U'\uFFFD');
             ++i;
         }
+    }
+    return out;
+}
+
+std::vector<std::string> splitChars(std::string_view utf8) {
+    std::vector<std::string> out;
+    for (char32_t cp : toU32(utf8)) {
+        std::string c;
+        appendUtf8(c, cp);
+        out.push_back(std::move(c));
     }
     return out;
 }

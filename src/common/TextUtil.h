@@ -40,6 +40,12 @@ bool utf8ToGb18030(std::string_view in, std::string& out);
 // empty when the character has no GBK form.
 std::string gbkBytesOf(char32_t cp);
 
+// Decodes GB18030 bytes; a byte that does not decode becomes one U+FFFD
+// instead of spoiling the rest of the text.
+std::string decodeGb18030Lenient(std::string_view bytes);
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> splitChars(std::string_view utf8);
+
 // Takes bytes as UTF-8 when valid (a UTF-8 BOM is dropped), else decodes
 // them from GB18030 (undecodable bytes become U+FFFD).
 std::string decodeText(std::string_view bytes);

@@ -32,28 +32,7 @@ std::string text(const TOldRecord& r, size_t at, size_t width) {
     size_t n = 0;
     while (n < width && r[at + n] != 0) ++n;
     const std::string bytes(reinterpret_cast<const char*>(r.data() + at), n);
-    std::string out;
-    if (hex::gb18030ToUtf8(bytes, out) && hex::isValidUtf8(out)) return out;
-    // A damaged byte costs one replacement character, not the whole field.
-    out.clear();
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        std::string piece;
-        if (i + 1 < bytes.size() && hex::gb18030ToUtf8(bytes.substr(i, 2), piece) && hex::charCount(piece) == 1) {
-            out += piece;
-            i += 2;
-        } else {
-            hex::appendUtf8(out, U'\uFFFD');
-            ++i;
-        }
-    }
-    return out;
+    return hex::decodeGb18030Lenient(bytes);
 }
 
 bool fileExists(const std::string& path) {
