@@ -42,8 +42,13 @@ case "${1:-}" in
     test)
         install_missing
         configure_and_build
-        cd "$BUILD_DIR"
-        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)"
+        (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)")
+        # The chart engine and the topic judgments once more under AddressSanitizer
+        # and UBSan: their sweeps walk every line string against every table.
+        cmake -S . -B "$BUILD_DIR-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEX_SANITIZE=ON \
+              -DHEX_BUILD_UI=OFF -DHEX_BUILD_BENCH=OFF
+        cmake --build "$BUILD_DIR-asan" -j "$(nproc)" --target test_chart test_judgments
+        (cd "$BUILD_DIR-asan" && ctest --output-on-failure --timeout 900 -R '^(chart|judgments)$')
         ;;
     *)
         echo "usage: $0 run|test" >&2

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SweepHarness.h"
 #include "TopicFixture.h"
 #include "judgments/RuleVocabulary.h"
 #include "judgments/TopicFramework.h"
@@ -17,20 +18,6 @@ using namespace topic;
 
 namespace {
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool EndsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-int CountStartingWith(const std::vector<std::string>& s, std::string_view p) {
-    int n = 0;
-    for (const auto& x : s) n += StartsWith(x, p) ? 1 : 0;
-    return n;
-}
-int CountAny(const std::vector<std::string>& s, std::initializer_list<const char*> any) {
-    int n = 0;
-    for (const char* x : any) n += CountOf(s, x);
-    return n;
-}
 int LinesHolding(const ChartWords& w, int relative) {
     int n = 0;
     for (int i = 0; i < 6; ++i) n += w.RelativeAt(i) == relative ? 1 : 0;
@@ -199,19 +186,7 @@ void CheckLostArticle(CHexloreEx& engine, const std::string& what) {
 }
 
 void CheckAll(CHexloreEx& engine, const std::string& what) {
-    CheckWealth(engine, what);
-    if (::testing::Test::HasFatalFailure()) return;
-    CheckTraveller(engine, what);
-    if (::testing::Test::HasFatalFailure()) return;
-    CheckIllness(engine, what);
-    if (::testing::Test::HasFatalFailure()) return;
-    CheckLostArticle(engine, what);
-}
-
-std::string LinesOf(int code) {
-    std::string s(6, '1');
-    for (int k = 0; k < 6; ++k) s[k] = static_cast<char>('1' + (code >> (2 * k)) % 4);
-    return s;
+    CheckInTurn(engine, what, {&CheckWealth, &CheckTraveller, &CheckIllness, &CheckLostArticle});
 }
 
 }  // namespace
@@ -219,38 +194,11 @@ std::string LinesOf(int code) {
 // Every line string, moving digits included, on a few pillar sets (with and
 // without the 午 start of 乾's Na Jia), each with another use god for the case.
 TEST(TimingTopicsSweep, AllLineStrings) {
-    struct Days {
-        int month, day;
-        uint8_t qiangua;
-        int useGod;
-    };
-    const Days days[] = {{3, 1, 0, 2}, {0, 0, 0, 5}, {14, 59, 1, 3}, {47, 30, 0, 10}};
-    CHexloreEx engine;
-    for (const Days& d : days) {
-        ChartSettings settings;
-        settings.qiangua = d.qiangua;
-        for (int code = 0; code < 4096; ++code) {
-            const std::string lines = LinesOf(code);
-            ASSERT_TRUE(Cast(engine, lines, Pillars(d.month, d.day), settings, d.useGod)) << lines;
-            CheckAll(engine, lines + " month " + std::to_string(d.month) + " day " + std::to_string(d.day));
-            if (HasFatalFailure()) return;
-        }
-    }
+    SweepAllLineStrings({{3, 1, 0, 2}, {0, 0, 0, 5}, {14, 59, 1, 3}, {47, 30, 0, 10}}, &CheckAll);
 }
 
 // The 64 still hexagrams on every day of the cycle in every month, the use
 // god of the case going round all thirteen choices.
 TEST(TimingTopicsSweep, StillHexagramsEveryDayAndMonth) {
-    CHexloreEx engine;
-    for (int code = 0; code < 64; ++code) {
-        std::string lines(6, '1');
-        for (int k = 0; k < 6; ++k) lines[k] = (code >> k) & 1 ? '2' : '1';
-        for (int month = 0; month < 12; ++month) {
-            for (int day = 0; day < 60; ++day) {
-                ASSERT_TRUE(Cast(engine, lines, Pillars(month, day), {}, (code + day) % 13)) << lines;
-                CheckAll(engine, lines + " month " + std::to_string(month) + " day " + std::to_string(day));
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    SweepStillHexagrams([](int code, int, int day) { return StillCast{41, (code + day) % 13}; }, &CheckAll);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SweepHarness.h"
 #include "TopicFixture.h"
 #include "judgments/RuleVocabulary.h"
 #include "judgments/Topics.h"
@@ -22,10 +23,6 @@ std::string_view Body(const std::string& s) {
     return s.size() >= 3 ? std::string_view(s).substr(3) : std::string_view();
 }
 std::string_view Mark(const std::string& s) { return std::string_view(s).substr(0, 3); }
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool EndsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 
 // The mark a sentence must carry, by the verdict it ends with; empty when none fits.
 std::string_view MarkOfVerdict(std::string_view s, const std::array<std::string_view, 3>& byScore) {
@@ -149,15 +146,7 @@ void CheckExams(CHexloreEx& engine, const std::string& what) {
 }
 
 void CheckBoth(CHexloreEx& engine, const std::string& what) {
-    CheckResidence(engine, what);
-    if (::testing::Test::HasFatalFailure()) return;
-    CheckExams(engine, what);
-}
-
-std::string LinesOf(int code) {
-    std::string s(6, '1');
-    for (int k = 0; k < 6; ++k) s[k] = static_cast<char>('1' + (code >> (2 * k)) % 4);
-    return s;
+    CheckInTurn(engine, what, {&CheckResidence, &CheckExams});
 }
 
 }  // namespace
@@ -165,36 +154,10 @@ std::string LinesOf(int code) {
 // Every line string, moving digits included, on a few pillar sets (with and
 // without the 午 start of 乾's Na Jia).
 TEST(ResidenceExamSweep, AllLineStrings) {
-    struct Days {
-        int month, day;
-        uint8_t qiangua;
-    };
-    const Days days[] = {{3, 1, 0}, {0, 0, 0}, {14, 59, 1}, {47, 30, 0}};
-    CHexloreEx engine;
-    for (const Days& d : days) {
-        ChartSettings settings;
-        settings.qiangua = d.qiangua;
-        for (int code = 0; code < 4096; ++code) {
-            const std::string lines = LinesOf(code);
-            ASSERT_TRUE(Cast(engine, lines, Pillars(d.month, d.day), settings)) << lines;
-            CheckBoth(engine, lines + " month " + std::to_string(d.month) + " day " + std::to_string(d.day));
-            if (HasFatalFailure()) return;
-        }
-    }
+    SweepAllLineStrings({{3, 1}, {0, 0}, {14, 59, 1}, {47, 30}}, &CheckBoth);
 }
 
 // The 64 still hexagrams on every day of the cycle in every month.
 TEST(ResidenceExamSweep, StillHexagramsEveryDayAndMonth) {
-    CHexloreEx engine;
-    for (int code = 0; code < 64; ++code) {
-        std::string lines(6, '1');
-        for (int k = 0; k < 6; ++k) lines[k] = (code >> k) & 1 ? '2' : '1';
-        for (int month = 0; month < 12; ++month) {
-            for (int day = 0; day < 60; ++day) {
-                ASSERT_TRUE(Cast(engine, lines, Pillars(month, day))) << lines;
-                CheckBoth(engine, lines + " month " + std::to_string(month) + " day " + std::to_string(day));
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    SweepStillHexagrams(&CheckBoth);
 }

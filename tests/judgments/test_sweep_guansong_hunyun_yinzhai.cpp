@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SweepHarness.h"
 #include "TopicFixture.h"
 #include "judgments/RuleVocabulary.h"
 #include "judgments/TopicFramework.h"
@@ -22,17 +23,6 @@ const std::string kMarriageHeader = "婚姻预测：（男看妻财，女看官�
 const std::string kGraveHeader = "阴宅预测：（世爻为坐山，应爻为案山，青龙左山，白虎右山，综合分析）\r\n\r\n";
 const std::string kManDivider = "=============男测婚姻========\r\n";
 const std::string kWomanDivider = "=============女测婚姻========\r\n";
-
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool EndsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
-int CountAny(const std::vector<std::string>& s, std::initializer_list<const char*> texts) {
-    int n = 0;
-    for (const char* t : texts) n += CountOf(s, t);
-    return n;
-}
 
 // The sentence marks of a score 0..2: weak bad, middle neutral, strong good.
 constexpr std::array<std::string_view, 3> kMarkOfScore = {"☆", "●", "★"};
@@ -168,55 +158,19 @@ void CheckGraveSite(CHexloreEx& engine, const std::string& what) {
 }
 
 void CheckAll(CHexloreEx& engine, const std::string& what) {
-    CheckLawsuit(engine, what);
-    if (::testing::Test::HasFatalFailure()) return;
-    CheckMarriage(engine, what);
-    if (::testing::Test::HasFatalFailure()) return;
-    CheckGraveSite(engine, what);
-}
-
-std::string LinesOf(int code) {
-    std::string s(6, '1');
-    for (int k = 0; k < 6; ++k) s[k] = static_cast<char>('1' + (code >> (2 * k)) % 4);
-    return s;
+    CheckInTurn(engine, what, {&CheckLawsuit, &CheckMarriage, &CheckGraveSite});
 }
 
 }  // namespace
 
 // Every line string, moving digits included, on a few pillar sets (with and
 // without the 午 start of 乾's Na Jia), with another use god for the case.
+// Each pillar set: month, day, 乾 start, use god, year.
 TEST(LawsuitMarriageGraveSweep, AllLineStrings) {
-    struct Days {
-        int month, day, year;
-        uint8_t qiangua;
-        int useGod;
-    };
-    const Days days[] = {{3, 1, 41, 0, 2}, {0, 0, 0, 0, 3}, {14, 59, 11, 1, 4}, {47, 30, 59, 0, 1}};
-    CHexloreEx engine;
-    for (const Days& d : days) {
-        ChartSettings settings;
-        settings.qiangua = d.qiangua;
-        for (int code = 0; code < 4096; ++code) {
-            const std::string lines = LinesOf(code);
-            ASSERT_TRUE(Cast(engine, lines, Pillars(d.month, d.day, d.year), settings, d.useGod)) << lines;
-            CheckAll(engine, lines + " month " + std::to_string(d.month) + " day " + std::to_string(d.day));
-            if (HasFatalFailure()) return;
-        }
-    }
+    SweepAllLineStrings({{3, 1, 0, 2, 41}, {0, 0, 0, 3, 0}, {14, 59, 1, 4, 11}, {47, 30, 0, 1, 59}}, &CheckAll);
 }
 
 // The 64 still hexagrams on every day of the cycle in every month.
 TEST(LawsuitMarriageGraveSweep, StillHexagramsEveryDayAndMonth) {
-    CHexloreEx engine;
-    for (int code = 0; code < 64; ++code) {
-        std::string lines(6, '1');
-        for (int k = 0; k < 6; ++k) lines[k] = (code >> k) & 1 ? '2' : '1';
-        for (int month = 0; month < 12; ++month) {
-            for (int day = 0; day < 60; ++day) {
-                ASSERT_TRUE(Cast(engine, lines, Pillars(month, day, (month * 7 + day) % 60))) << lines;
-                CheckAll(engine, lines + " month " + std::to_string(month) + " day " + std::to_string(day));
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    SweepStillHexagrams([](int, int month, int day) { return StillCast{(month * 7 + day) % 60}; }, &CheckAll);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "SweepHarness.h"
 #include "TopicFixture.h"
 #include "judgments/RuleVocabulary.h"
 #include "judgments/TopicFramework.h"
@@ -69,53 +70,23 @@ void CheckFrames(CHexloreEx& engine, const std::string& what) {
     }
 }
 
-std::string LinesOf(int code) {
-    std::string s(6, '1');
-    for (int k = 0; k < 6; ++k) s[k] = static_cast<char>('1' + (code >> (2 * k)) % 4);
-    return s;
-}
-
 }  // namespace
 
 // Every line string, moving digits included, on a few pillar sets (with and
 // without the 午 start of 乾's Na Jia).
 TEST(TopicSweep, AllLineStrings) {
-    struct Days {
-        int month, day;
-        uint8_t qiangua;
-    };
-    const Days days[] = {{3, 1, 0}, {0, 0, 0}, {14, 59, 1}, {47, 30, 0}};
-    CHexloreEx engine;
-    for (const Days& d : days) {
-        ChartSettings s;
-        s.qiangua = d.qiangua;
-        for (int code = 0; code < 4096; ++code) {
-            const std::string lines = LinesOf(code);
-            ASSERT_TRUE(Cast(engine, lines, Pillars(d.month, d.day), s)) << lines;
-            const std::string what = lines + " month " + std::to_string(d.month) + " day " + std::to_string(d.day);
-            CheckReadings(engine, what);
-            CheckFrames(engine, what);
-            if (HasFatalFailure()) return;
-        }
-    }
+    SweepAllLineStrings({{3, 1}, {0, 0}, {14, 59, 1}, {47, 30}}, [](CHexloreEx& engine, const std::string& what) {
+        CheckReadings(engine, what);
+        CheckFrames(engine, what);
+    });
 }
 
 // The 64 still hexagrams on every day of the cycle in every month.
 TEST(TopicSweep, StillHexagramsEveryDayAndMonth) {
-    CHexloreEx engine;
-    for (int code = 0; code < 64; ++code) {
-        std::string lines(6, '1');
-        for (int k = 0; k < 6; ++k) lines[k] = (code >> k) & 1 ? '2' : '1';
-        for (int month = 0; month < 12; ++month) {
-            for (int day = 0; day < 60; ++day) {
-                ASSERT_TRUE(Cast(engine, lines, Pillars(month, day))) << lines;
-                const std::string what = lines + " month " + std::to_string(month) + " day " + std::to_string(day);
-                CheckReadings(engine, what);
-                // Every fifth day still meets all twelve day branches; it keeps the
-                // sweep of all topics short.
-                if (day % 5 == 0) CheckFrames(engine, what);
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    SweepStillHexagrams([](CHexloreEx& engine, const std::string& what, int day) {
+        CheckReadings(engine, what);
+        // Every fifth day still meets all twelve day branches; it keeps the
+        // sweep of all topics short.
+        if (day % 5 == 0) CheckFrames(engine, what);
+    });
 }
