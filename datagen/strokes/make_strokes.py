@@ -113,7 +113,8 @@ def main():
 
     def enc(n):
         c = chr(ord('0') + n)
-        return '\\\\' if c == '\\' else c
+        # '?' is escaped so that no "??x" in the literal reads as a trigraph.
+        return {'\\': '\\\\', '?': '\\?'}.get(c, c)
 
     dense = [enc(table[cp][0]) + enc(table[cp][1]) for cp in range(DENSE_FIRST, DENSE_LAST + 1)]
     sparse = sorted(cp for cp in table if not DENSE_FIRST <= cp <= DENSE_LAST)
