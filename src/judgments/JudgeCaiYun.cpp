@@ -109,10 +109,7 @@ void JudgeCaiYun(CHexloreEx& engine, std::string& text) {
         if (r >= 1 && r <= 5) f.AddNeutral(kFlyingOnHidden[r - 1]);
     }
     if (open.use.count >= 1 && w.ValueAt(L) > '2') f.AddGood("财为动爻，钱财来得迅速。");
-    {
-        const auto v = VoidBranches(ctx.chart.pillars.day);
-        if (b == v[0] || b == v[1]) f.AddNeutral("财爻逢空亡，待冲空或出空之时财可得。");
-    }
+    if (w.IsVoidBranch(b)) f.AddNeutral("财爻逢空亡，待冲空或出空之时财可得。");
     f.AddNeutral(kTrade[ElementOfBranch(b)]);
     f.AddNeutral(b % 2 == 1 ? "财爻为阳，多为正当行业、幸勤劳动所得之正财。" : "财爻为阴，多为投机性、特殊行业之横财。");
     {

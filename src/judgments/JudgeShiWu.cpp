@@ -71,10 +71,7 @@ void JudgeShiWu(CHexloreEx& engine, std::string& text) {
         if (r >= 1 && r <= 5) f.AddNeutral(kFlyingOnHidden[r - 1]);
     }
     if (open.use.count >= 1 && w.ValueAt(L) > '2') f.AddNeutral("财为动爻，失物不在原地，已经移动。");
-    {
-        const auto v = VoidBranches(ctx.chart.pillars.day);
-        if (b == v[0] || b == v[1]) f.AddNeutral("财爻逢空亡，待冲空或出空之时失物可得。");
-    }
+    if (w.IsVoidBranch(b)) f.AddNeutral("财爻逢空亡，待冲空或出空之时失物可得。");
     f.AddNeutral(kNature[ElementOfBranch(b)]);
     if (b % 2 == 1)
         f.AddGood("财爻为阳，失物在公开之地，容易看见，容易找回。");

@@ -302,21 +302,29 @@ bool MRecordBase::CreateCaseExtra() {
     return createCaseExtraOn(c);
 }
 
-int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
-    SqlStmt* st = c.Prepare("select primaryId from case_extra");
+int MRecordBase::readExtraOn(SqliteDb& c, const char* column, std::string& value) {
+    // `column` is one of the table's own names, never outside text.
+    SqlStmt* st = c.Prepare(std::string("select ") + column + " from case_extra");
     if (!st) {
         lastError = c.ErrorMessage();
         return -1;
     }
     const int rc = st->Step();
     if (rc != SQLITE_ROW) {
-        if (rc == SQLITE_DONE) lastError = "无法读取额外表的主键id！";
-        else lastError = c.ErrorMessage();
+        if (rc != SQLITE_DONE) lastError = c.ErrorMessage();
         st->Reset();
-        return -1;
+        return rc == SQLITE_DONE ? 0 : -1;
     }
-    const int64_t v = number(st->ColumnText(0), -1);
+    value = st->ColumnText(0);
     st->Reset();
+    return 1;
+}
+
+int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
+    std::string text;
+    const int found = readExtraOn(c, "primaryId", text);
+    if (found < 0) return -1;
+    const int64_t v = found == 1 ? number(text, -1) : -1;
     if (v < 0) {
         lastError = "无法读取额外表的主键id！";
         return -1;
@@ -711,20 +719,9 @@ void MRecordBase::RollbackTransaction() {
 
 bool MRecordBase::readClassListOn(SqliteDb& c, std::vector<std::string>& list) {
     list.clear();
-    SqlStmt* st = c.Prepare("select className from case_extra");
-    if (!st) {
-        lastError = c.ErrorMessage();
-        return false;
-    }
-    const int rc = st->Step();
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) lastError = c.ErrorMessage();
-        st->Reset();
-        return false;
-    }
-    const std::string v = cleanText(st->ColumnText(0), 0);
-    st->Reset();
-    SplitBlank(v, list);
+    std::string v;
+    if (readExtraOn(c, "className", v) != 1) return false;
+    SplitBlank(cleanText(v, 0), list);
     return true;
 }
 
@@ -760,20 +757,8 @@ bool MRecordBase::WriteClassList(const std::vector<std::string>& list) {
 }
 
 bool MRecordBase::isBaseTypeOn(SqliteDb& c, const std::string& marker) {
-    SqlStmt* st = c.Prepare("select baseType from case_extra");
-    if (!st) {
-        lastError = c.ErrorMessage();
-        return false;
-    }
-    const int rc = st->Step();
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) lastError = c.ErrorMessage();
-        st->Reset();
-        return false;
-    }
-    const bool same = st->ColumnText(0) == marker;
-    st->Reset();
-    return same;
+    std::string v;
+    return readExtraOn(c, "baseType", v) == 1 && v == marker;
 }
 
 bool MRecordBase::IsBaseType(const std::string& marker) {

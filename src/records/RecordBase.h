@@ -131,6 +131,8 @@ private:
                const std::function<bool(TRecordData&)>& fn);
     bool createCaseDataOn(hex::SqliteDb& c);
     bool createCaseExtraOn(hex::SqliteDb& c);
+    // One column of case_extra's row: 1 read, 0 no row, -1 SQL failure.
+    int readExtraOn(hex::SqliteDb& c, const char* column, std::string& value);
     int readPrimaryIdOn(hex::SqliteDb& c);
     bool writeClassListOn(hex::SqliteDb& c, const std::vector<std::string>& list);
     bool readClassListOn(hex::SqliteDb& c, std::vector<std::string>& list);

@@ -135,9 +135,10 @@ inline void expectStoreSound(const TempApp& app, bool casesDistinct = true) {
     ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
     EXPECT_EQ(sqlOne(app.db(), "pragma integrity_check"), "ok");
     EXPECT_GE(s.GetPrimaryId(), sqlInt(app.db(), "select coalesce(max(id),0) from case_data"));
-    if (casesDistinct)
+    if (casesDistinct) {
         EXPECT_EQ(sqlInt(app.db(), "select count(*) from (select 1 from case_data group by name,event,dateNum,"
                                    "guaTag having count(*)>1)"), 0);
+    }
     EXPECT_EQ(sqlInt(app.db(), "select count(*) from (select 1 from case_data group by remarkFile "
                                "having count(*)>1)"), 0);
     for (const auto& row : sql(app.db(), "select id from case_data")) {

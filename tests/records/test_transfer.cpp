@@ -154,11 +154,16 @@ TEST(Restore, RefusesABadBackupAndKeepsEverything) {
         const auto commentsBefore = folderBytes(app.path("Hexlore_f"));
         const std::string backupBefore = fs::exists(backup.path("Hexlore.db")) ? readBytes(backup.path("Hexlore.db")) : "";
         EXPECT_FALSE(s.Restore(backup.dir()));
-        if (c.error) EXPECT_EQ(s.lastError, c.error);
-        else EXPECT_FALSE(s.lastError.empty());
+        if (c.error) {
+            EXPECT_EQ(s.lastError, c.error);
+        } else {
+            EXPECT_FALSE(s.lastError.empty());
+        }
         EXPECT_TRUE(readBytes(app.db()) == liveBefore);
         EXPECT_EQ(folderBytes(app.path("Hexlore_f")), commentsBefore);
-        if (!backupBefore.empty()) EXPECT_TRUE(readBytes(backup.path("Hexlore.db")) == backupBefore);
+        if (!backupBefore.empty()) {
+            EXPECT_TRUE(readBytes(backup.path("Hexlore.db")) == backupBefore);
+        }
     }
 }
 

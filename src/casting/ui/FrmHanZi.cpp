@@ -60,6 +60,22 @@ QLineEdit* LabelledEdit(QWidget* parent, const char* name, const char* caption, 
     return edit;
 }
 
+void AddButtonRow(MethodDialog* dialog, const char* okCaption, QPushButton*& ok, QPushButton*& cancel,
+                  QBoxLayout* layout) {
+    ok = new QPushButton(U(okCaption), dialog);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setDefault(true);
+    cancel = new QPushButton(U("返回"), dialog);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(dialog->ChkDefault);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
 const MStrokeLength& Strokes() {
     static const MStrokeLength own;
     return StrokeLength ? *StrokeLength : own;
@@ -88,21 +104,9 @@ TFrmHanZiGua::TFrmHanZiGua(HanZiCastParams& params, QWidget* parent)
     LedtOne->setValidator(new numcastui::DisplayWidthValidator(40, LedtOne));
     LedtTwo->setValidator(new numcastui::DisplayWidthValidator(40, LedtTwo));
 
-    BitBtn1 = new QPushButton(U("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(U("返回"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    numcastui::AddButtonRow(this, "确定", BitBtn1, BitBtn2, v);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmHanZiGua::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(NumSelGroup, &QButtonGroup::idClicked, this, &TFrmHanZiGua::RdoNumSelClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ChkDefault);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    v->addLayout(buttons);
 
     numcastui::CheckRadio(NumSelGroup, params_.mode == 0 ? 0 : 1);
     numcastui::CheckRadio(DongGroup, params_.movingMethod);

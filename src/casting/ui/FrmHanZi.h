@@ -38,6 +38,11 @@ QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* title,
 void CheckRadio(QButtonGroup* group, int id);
 // An edit named `name` under a caption, both added to `layout`.
 QLineEdit* LabelledEdit(QWidget* parent, const char* name, const char* caption, QBoxLayout* layout);
+// The bottom row "默认起卦 … <ok> 返回": creates `ok` (the default button,
+// named BitBtn1) and `cancel` (BitBtn2, rejects the dialog) and adds the row
+// to `layout`. The caller connects `ok` to its own check.
+void AddButtonRow(MethodDialog* dialog, const char* okCaption, QPushButton*& ok, QPushButton*& cancel,
+                  QBoxLayout* layout);
 // The program's stroke table (a table of its own when the program-wide
 // objects are not built, as in a lone dialog).
 const MStrokeLength& Strokes();

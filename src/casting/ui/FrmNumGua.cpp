@@ -39,21 +39,9 @@ TFrmNumGua::TFrmNumGua(NumberCastParams& params, QWidget* parent)
     LedtOne->setMaxLength(40);
     LedtTwo->setMaxLength(40);
 
-    BitBtn1 = new QPushButton(U("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(U("返回"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    numcastui::AddButtonRow(this, "确定", BitBtn1, BitBtn2, v);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmNumGua::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(NumSelGroup, &QButtonGroup::idClicked, this, &TFrmNumGua::RdoNumSelClick);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ChkDefault);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    v->addLayout(buttons);
 
     numcastui::CheckRadio(NumSelGroup, params_.mode == 0 ? 0 : 1);
     numcastui::CheckRadio(DongGroup, params_.movingMethod);

@@ -52,19 +52,8 @@ TFrmThreeNum::TFrmThreeNum(ThreeNumParams& params, QWidget* parent)
     hint->setObjectName(QStringLiteral("LabHint"));
     v->addWidget(hint);
 
-    BitBtn1 = new QPushButton(U("布卦"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(U("返回"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    numcastui::AddButtonRow(this, "布卦", BitBtn1, BitBtn2, v);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmThreeNum::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ChkDefault);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    v->addLayout(buttons);
 
     CboOne->setEditText(QString::fromStdString(params_.inputs[0]));
     CboTwo->setEditText(QString::fromStdString(params_.inputs[1]));
