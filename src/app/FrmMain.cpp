@@ -144,6 +144,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     ClearRecordData(CurRecord);
     AnalysisView = 1;
     resize(1024, 720);
+    registerOwnSteps();
     InstallMainExtensions(*this);
 }
 
@@ -615,74 +616,121 @@ void TFrmMain::LoadSettings() {
     // Ticking the tree's "显示样式" items: added with the case tree.
 }
 
+void TFrmMain::AddStartupStep(int order, std::function<void()> step) {
+    startupSteps_.push_back({order, [s = std::move(step)] { s(); return true; }});
+}
+
+void TFrmMain::AddCloseQuery(int order, std::function<bool()> query) {
+    closeQueries_.push_back({order, std::move(query)});
+}
+
+void TFrmMain::AddCloseStep(int order, std::function<void()> step) {
+    closeSteps_.push_back({order, [s = std::move(step)] { s(); return true; }});
+}
+
+bool TFrmMain::runSteps(std::vector<OrderedStep>& steps) {
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const OrderedStep& a, const OrderedStep& b) { return a.order < b.order; });
+    for (auto& s : steps)
+        if (!s.run()) return false;
+    return true;
+}
+
+// The window's own start-up and close steps, in the same ordered lists as the
+// subsystems' ones.
+void TFrmMain::registerOwnSteps() {
+    AddStartupStep(kStartSeed, [this] {
+        AppRandom().SeedFromClock();
+        FillUseGodList();
+    });
+    AddStartupStep(kStartSettings, [this] { LoadSettings(); });
+    AddStartupStep(kStartPlace, [this] {
+        const hex::IniFile& ini = *userSettingsIni_;
+        int province = ini.ReadInteger("winpos", "iProv", hex::kUnknownProvince);
+        if (province < 0 || province > hex::kUnknownProvince) province = hex::kUnknownProvince;
+        CurRecord.cast.provinceIndex = static_cast<uint16_t>(province);
+        CurRecord.cast.cityIndex =
+            static_cast<uint16_t>(validCityIndex(province, ini.ReadInteger("winpos", "iCity", 0)));
+        CurRecord.cast.place = hex::cutToWidth(ini.ReadString("winpos", "sAddress", "未知地"), kMaxPlaceWidth);
+        double longitude = ini.ReadFloat("winpos", "fLong", 120.0);
+        if (!(longitude >= -180.0 && longitude <= 180.0)) longitude = 120.0;
+        double latitude = ini.ReadFloat("winpos", "fLat", 30.0);
+        if (!(latitude >= -90.0 && latitude <= 90.0)) latitude = 30.0;
+        CurRecord.cast.longitude = static_cast<float>(longitude);
+        CurRecord.cast.latitude = static_cast<float>(latitude);
+        // A saved custom place is the custom place of this run too (a saved one
+        // that cannot stand leaves the default place).
+        if (province == hex::kUnknownProvince && AppTools)
+            AppTools->SetPlace(CurRecord.cast.place, longitude, latitude);
+    });
+    AddStartupStep(kStartCastTime, [this] {
+        const QDateTime now = now_();
+        const QDate d = now.date();
+        const QTime t = now.time();
+        const int year = d.year() > 9999 ? 2100 : d.year();
+        CurRecord.cast.date = MDateRec{static_cast<int16_t>(year), static_cast<int16_t>(d.month()),
+                                       static_cast<int16_t>(d.day()), static_cast<int16_t>(t.hour()),
+                                       static_cast<int16_t>(t.minute())};
+        CurRecord.cast.lunarInput = 0;
+        CurRecord.cast.leapMonth = 0;
+        // The time-cast and three-number parameters and the solar-time correction of
+        // the cast time come with the casting methods; until then the cast time is
+        // the entered one.
+        CastTimeClock = {static_cast<int16_t>(year), static_cast<int16_t>(d.month()),
+                         static_cast<int16_t>(d.day()), static_cast<int16_t>(t.hour()),
+                         static_cast<int16_t>(t.minute()), static_cast<int16_t>(t.second())};
+        CastTimeCorrected = CastTimeClock;
+    });
+    AddStartupStep(kStartEngine, [this] {
+        buildChartEngine();
+        SetPanStyleIndex(userSettingsIni_->ReadInteger("soft", "iPanStyle", 0));
+        RdoPanStyleClick();
+    });
+    AddStartupStep(kStartWindowState, [this] { applySavedWindowState(); });
+    AddStartupStep(kStartPicture, [this] {
+        double picture = userSettingsIni_->ReadFloat("Img", "size", 13.0);
+        if (!(picture >= kMinPictureSize && picture <= kMaxPictureSize)) picture = 13.0;
+        PictureSize = static_cast<float>(picture);
+        if (ChartEngine) {
+            ChartEngine->SetPictureFontSize(PictureSize);
+            showPicture();
+        }
+    });
+    AddStartupStep(kStartFastGua, [this] { UpdateFastGuaButton(); });
+    AddStartupStep(kStartTextCheck, [this] {
+        // Gaps in the program's own texts would otherwise show as silent blanks.
+        if (hex::TextStoreIncomplete())
+            hex::ShowPlainMessage(this, QString::fromStdString(hex::TextStoreMessage()));
+    });
+
+    AddCloseQuery(kCloseLoading, [this] {
+        if (IsLoading && IsLoading()) {
+            if (hex::ShowMessageBox(this, U("是否停止显示案例？"), U("显示案例"), QMessageBox::Warning,
+                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+                hex::ShowPlainMessage(this, U("请等待案例加载完毕！"));
+                return false;
+            }
+            StopLoading = true;
+        }
+        return true;
+    });
+    AddCloseQuery(kCloseConfirm, [this] {
+        return hex::ShowMessageBox(this, U("确定要关闭软件吗？"), U("关闭"), QMessageBox::Information,
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    });
+    AddCloseStep(kCloseSettings, [this] {
+        if (ChartEngine) PictureSize = ChartEngine->PictureFontSize();
+        WriteSettings();
+    });
+    AddCloseStep(kCloseEngine, [this] {
+        userSettingsIni_.reset();
+        ChartEngine.reset();
+        ChartValid = false;
+    });
+}
+
 void TFrmMain::FormShow() {
-    AppRandom().SeedFromClock();
-    FillUseGodList();
-    LoadSettings();
-    const hex::IniFile& ini = *userSettingsIni_;
-
-    // The cast place.
-    int province = ini.ReadInteger("winpos", "iProv", hex::kUnknownProvince);
-    if (province < 0 || province > hex::kUnknownProvince) province = hex::kUnknownProvince;
-    CurRecord.cast.provinceIndex = static_cast<uint16_t>(province);
-    CurRecord.cast.cityIndex =
-        static_cast<uint16_t>(validCityIndex(province, ini.ReadInteger("winpos", "iCity", 0)));
-    CurRecord.cast.place = hex::cutToWidth(ini.ReadString("winpos", "sAddress", "未知地"), kMaxPlaceWidth);
-    double longitude = ini.ReadFloat("winpos", "fLong", 120.0);
-    if (!(longitude >= -180.0 && longitude <= 180.0)) longitude = 120.0;
-    double latitude = ini.ReadFloat("winpos", "fLat", 30.0);
-    if (!(latitude >= -90.0 && latitude <= 90.0)) latitude = 30.0;
-    CurRecord.cast.longitude = static_cast<float>(longitude);
-    CurRecord.cast.latitude = static_cast<float>(latitude);
-    // A saved custom place is the custom place of this run too (a saved one
-    // that cannot stand leaves the default place).
-    if (province == hex::kUnknownProvince && AppTools)
-        AppTools->SetPlace(CurRecord.cast.place, longitude, latitude);
-
-    // The script list in the script tab: added with the scripting.
-
-    // The cast time: now.
-    const QDateTime now = now_();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    const int year = d.year() > 9999 ? 2100 : d.year();
-    CurRecord.cast.date = MDateRec{static_cast<int16_t>(year), static_cast<int16_t>(d.month()),
-                                   static_cast<int16_t>(d.day()), static_cast<int16_t>(t.hour()),
-                                   static_cast<int16_t>(t.minute())};
-    CurRecord.cast.lunarInput = 0;
-    CurRecord.cast.leapMonth = 0;
-    // The time-cast and three-number parameters and the solar-time correction of
-    // the cast time come with the casting methods; until then the cast time is
-    // the entered one.
-    CastTimeClock = {static_cast<int16_t>(year), static_cast<int16_t>(d.month()),
-                     static_cast<int16_t>(d.day()), static_cast<int16_t>(t.hour()),
-                     static_cast<int16_t>(t.minute()), static_cast<int16_t>(t.second())};
-    CastTimeCorrected = CastTimeClock;
-
-    buildChartEngine();
-
-    int panStyle = ini.ReadInteger("soft", "iPanStyle", 0);
-    SetPanStyleIndex(panStyle);
-    RdoPanStyleClick();
-
-    // The case database, the case tree and its hint: added with the case store.
-
-    applySavedWindowState();
-
-    // Background music, document menus and the tips window: added with them.
-
-    double picture = ini.ReadFloat("Img", "size", 13.0);
-    if (!(picture >= kMinPictureSize && picture <= kMaxPictureSize)) picture = 13.0;
-    PictureSize = static_cast<float>(picture);
-    if (ChartEngine) {
-        ChartEngine->SetPictureFontSize(PictureSize);
-        showPicture();
-    }
-
-    UpdateFastGuaButton();
-
-    // Gaps in the program's own texts would otherwise show as silent blanks.
-    if (hex::TextStoreIncomplete()) hex::ShowPlainMessage(this, QString::fromStdString(hex::TextStoreMessage()));
+    runSteps(startupSteps_);
 }
 
 void TFrmMain::applySavedWindowState() {
@@ -698,16 +746,7 @@ void TFrmMain::applySavedWindowState() {
 void TFrmMain::fnumcloseClick() { close(); }
 
 bool TFrmMain::confirmClose() {
-    if (IsLoading && IsLoading()) {
-        if (hex::ShowMessageBox(this, U("是否停止显示案例？"), U("显示案例"), QMessageBox::Warning,
-                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            hex::ShowPlainMessage(this, U("请等待案例加载完毕！"));
-            return false;
-        }
-        StopLoading = true;
-    }
-    return hex::ShowMessageBox(this, U("确定要关闭软件吗？"), U("关闭"), QMessageBox::Information,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return runSteps(closeQueries_);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
@@ -719,14 +758,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Offering to save a changed comment of an open case: added with the case commands.
-    if (ChartEngine) PictureSize = ChartEngine->PictureFontSize();
-    WriteSettings();
-    // Search hits, the tree's node data and the case loader, the tips window and
-    // the music are released by their subsystems.
-    userSettingsIni_.reset();
-    ChartEngine.reset();
-    ChartValid = false;
+    runSteps(closeSteps_);
     closed_ = true;
     event->accept();
 }

@@ -168,6 +168,46 @@ public:
     // The introduction the chart text shows before the first chart.
     static QString IntroductionText();
 
+    // ---- start-up and close steps -----------------------------------------
+    // Subsystems register their steps from their install functions (run in the
+    // constructor); the window runs them, together with its own, in ascending
+    // order of the numbers below (equal numbers in registration order).
+    enum StepOrder : int {
+        // start-up, when the window is first shown
+        kStartSeed = 100,          // random generator, use-god list
+        kStartSettings = 200,      // dat/hxinit.ini, font scaling, bounds, panels
+        kStartSkin = 250,          // skin menu and the stored skin
+        kStartPlace = 300,         // the cast place into CurRecord
+        kStartScripts = 400,       // the script list
+        kStartCastTime = 500,      // cast time = now
+        kStartEngine = 600,        // the chart engine and the stored chart style
+        kStartCaseStore = 700,     // open the case database (older file converted once)
+        kStartCaseTree = 800,      // first fill of the case tree and its hint
+        kStartWindowState = 900,   // the stored window state
+        kStartSearch = 1000,       // the kept chart-condition search
+        kStartMusic = 1100,        // music menu and background music
+        kStartDocMenus = 1200,     // document menus
+        kStartTips = 1300,         // the tips window
+        kStartPicture = 1400,      // picture size and first picture
+        kStartSkinSwitch = 1500,   // skin on or off
+        kStartFastGua = 1600,      // quick-cast button
+        kStartTextCheck = 1700,    // report gaps in the program's texts
+        // close, after the user confirmed (queries run before the confirmation)
+        kCloseLoading = 100,       // query: stop a running case load?
+        kCloseConfirm = 200,       // query: "确定要关闭软件吗？"
+        kCloseComment = 300,       // offer to save a changed comment
+        kCloseSettings = 400,      // write dat/hxinit.ini
+        kCloseLists = 500,         // free search hits and node data
+        kCloseLoader = 600,        // wait for a stopping case loader
+        kCloseTips = 700,          // close the tips window
+        kCloseMusic = 800,         // stop the music
+        kCloseEngine = 900,        // free the settings object and the engine
+    };
+    void AddStartupStep(int order, std::function<void()> step);
+    // A close query returns false to keep the window open.
+    void AddCloseQuery(int order, std::function<bool()> query);
+    void AddCloseStep(int order, std::function<void()> step);
+
 public slots:
     void BtnGuaStyleClick();  // "起卦": the default method, or the picker
     void BtnBuGuaClick();     // "布卦": the current case again with the panel's inputs
@@ -207,6 +247,15 @@ private:
     bool dragging_ = false;
     bool layoutQueued_ = false;
     QPoint dragStart_;
+    struct OrderedStep {
+        int order;
+        std::function<bool()> run;  // false stops the sequence (close queries)
+    };
+    std::vector<OrderedStep> startupSteps_;
+    std::vector<OrderedStep> closeQueries_;
+    std::vector<OrderedStep> closeSteps_;
+    static bool runSteps(std::vector<OrderedStep>& steps);
+    void registerOwnSteps();
 };
 
 // The application title shown in the main window's caption and message boxes.

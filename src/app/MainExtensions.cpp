@@ -3,6 +3,9 @@
 #include "app/FrmMain.h"
 
 // One line per subsystem: declare its install function and call it below.
+// An install function connects its commands by object name and registers its
+// start-up and close steps with TFrmMain::AddStartupStep / AddCloseQuery /
+// AddCloseStep under the window's StepOrder numbers.
 void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
