@@ -561,6 +561,87 @@ void appendEncoded(std::string& out, Converter& conv, Converter& back, std::stri
 
 }  // namespace
 
+std::string RtfWrite(const RtfDocument& doc) {
+    Converter conv("GBK", "UTF-8");
+    Converter back("UTF-8", "GB18030");
+    std::vector<std::string> fonts;
+    std::vector<uint32_t> colors;
+    auto fontIndex = [&](const std::string& f) {
+        const std::string& name = f.empty() ? std::string("宋体") : f;
+        auto it = std::find(fonts.begin(), fonts.end(), name);
+        if (it != fonts.end()) return static_cast<int>(it - fonts.begin());
+        fonts.push_back(name);
+        return static_cast<int>(fonts.size()) - 1;
+    };
+    // Colour 0 stays the automatic colour \cf0; the table's entries start at 1.
+    auto colorIndex = [&](uint32_t c) {
+        if (c == 0) return 0;
+        auto it = std::find(colors.begin(), colors.end(), c);
+        if (it != colors.end()) return static_cast<int>(it - colors.begin()) + 1;
+        colors.push_back(c);
+        return static_cast<int>(colors.size());
+    };
+    fontIndex(doc.runs.empty() ? std::string() : doc.runs.front().font);
+
+    std::string body;
+    RtfRun cur;  // what the last written control words set
+    bool first = true;
+    int curFont = -1, curColor = 0;
+    for (const RtfRun& r : doc.runs) {
+        const int f = fontIndex(r.font);
+        const int c = colorIndex(r.color);
+        std::string words;
+        if (first || f != curFont) words += "\\f" + std::to_string(f);
+        if (first || r.halfPoints != cur.halfPoints)
+            words += "\\fs" + std::to_string(std::clamp(r.halfPoints, 1, 3276));
+        if (first || r.bold != cur.bold) words += r.bold ? "\\b" : "\\b0";
+        if (first || r.italic != cur.italic) words += r.italic ? "\\i" : "\\i0";
+        if (first || r.underline != cur.underline) words += r.underline ? "\\ul" : "\\ulnone";
+        if (first || c != curColor) words += "\\cf" + std::to_string(c);
+        if (!words.empty()) {
+            body += words;
+            body.push_back(' ');
+        }
+        first = false;
+        cur = r;
+        curFont = f;
+        curColor = c;
+        // Every line break form ends a paragraph, as in the plain-text writer.
+        std::string_view t = r.text;
+        size_t start = 0;
+        while (start <= t.size()) {
+            const size_t end = t.find_first_of("\r\n", start);
+            appendEncoded(body, conv, back,
+                          t.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - start));
+            if (end == std::string_view::npos) break;
+            body += "\\par\r\n";
+            start = end + 1;
+            if (t[end] == '\r' && start < t.size() && t[start] == '\n') ++start;
+        }
+    }
+
+    std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl";
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset134 ";
+        appendEncoded(out, conv, back, fonts[i]);
+        out += ";}";
+    }
+    out += "}\r\n";
+    if (!colors.empty()) {
+        out += "{\\colortbl ;";
+        for (uint32_t c : colors) {
+            out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) +
+                   "\\blue" + std::to_string((c >> 16) & 0xFF) + ";";
+        }
+        out += "}\r\n";
+    }
+    out += "\\viewkind4\\uc1\\pard\\lang2052";
+    out += body;
+    out += "\\par\r\n}\r\n";
+    return out;
+}
+
 std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName, int halfPoints) {
     Converter conv("GBK", "UTF-8");
     Converter back("UTF-8", "GB18030");

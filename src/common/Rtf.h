@@ -39,6 +39,12 @@ RtfDocument RtfRead(std::string_view bytes);
 // The text of RtfRead, lines separated by "\r\n" (no break after the last paragraph).
 std::string RtfPlainText(std::string_view bytes);
 
+// Writes a formatted document: a font table of the runs' families (GBK
+// charset), a colour table of their colours, one \par per "\r\n". What
+// RtfRead gives back is the same text with the same formats (a run's empty
+// family becomes "宋体", the default of the comment editor).
+std::string RtfWrite(const RtfDocument& doc);
+
 // Writes a plain text (UTF-8; lines split at "\r\n", "\n" or "\r") as an RTF
 // document with one paragraph per line in one font.
 std::string RtfFromPlainText(std::string_view utf8, std::string_view fontName = "宋体",

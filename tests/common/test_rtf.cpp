@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "common/Rtf.h"
 #include "common/TextUtil.h"
@@ -79,6 +81,72 @@ TEST(Rtf, RunsCarryFontSizeBoldColour) {
     EXPECT_EQ(doc.runs[1].color, 0xFF0000u);  // BBGGRR
     EXPECT_EQ(doc.runs[2].text, "c");
     EXPECT_FALSE(doc.runs[2].bold);  // the group ended
+}
+
+// Each character (breaks left out) with the format it is shown in.
+std::vector<std::pair<std::string, RtfRun>> CharFormats(const RtfDocument& doc) {
+    std::vector<std::pair<std::string, RtfRun>> out;
+    for (const RtfRun& r : doc.runs)
+        for (const std::string& ch : splitChars(r.text)) {
+            if (ch == "\r" || ch == "\n") continue;
+            RtfRun f = r;
+            f.text.clear();
+            out.emplace_back(ch, f);
+        }
+    return out;
+}
+
+TEST(Rtf, FormattedWriterThenReaderKeepsEveryCharactersFormat) {
+    auto run = [](std::string text, std::string font, int hp, bool b, bool i, bool u, uint32_t color) {
+        RtfRun r;
+        r.text = std::move(text);
+        r.font = std::move(font);
+        r.halfPoints = hp;
+        r.bold = b;
+        r.italic = i;
+        r.underline = u;
+        r.color = color;
+        return r;
+    };
+    struct Case { const char* name; std::vector<RtfRun> runs; };
+    const Case cases[] = {
+        {"one plain run", {run("自己的评语", "宋体", 18, false, false, false, 0)}},
+        {"bold, colour and back",
+         {run("用神", "宋体", 24, false, false, false, 0), run("旺相", "宋体", 24, true, false, false, 0x0000FF),
+          run("，吉。", "宋体", 24, false, false, false, 0)}},
+        {"every attribute and two fonts",
+         {run("Ab1 ", "Arial", 20, true, true, true, 0x00FF00), run("黑体字", "黑体", 32, false, true, false, 0xFF0000),
+          run("斜下划", "宋体", 21, false, false, true, 0x123456)}},
+        {"paragraphs and an empty line",
+         {run("第一段\r\n\r\n", "宋体", 18, false, false, false, 0), run("第三段", "宋体", 18, true, false, false, 0)}},
+        {"characters GBK lacks and RTF's own symbols",
+         {run("😀 ǹ {x}\\ \t乗", "宋体", 18, false, false, false, 0x0000FF)}},
+        {"same colour twice shares one entry",
+         {run("红", "宋体", 18, false, false, false, 0x0000FF), run("黑", "宋体", 18, false, false, false, 0),
+          run("红", "宋体", 18, false, false, false, 0x0000FF)}},
+    };
+    for (const Case& c : cases) {
+        RtfDocument doc;
+        doc.runs = c.runs;
+        const std::string rtf = RtfWrite(doc);
+        for (char ch : rtf) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << c.name;
+        const RtfDocument back = RtfRead(rtf);
+        EXPECT_EQ(back.PlainText(), doc.PlainText()) << c.name << "\n" << rtf;
+        const auto want = CharFormats(doc), got = CharFormats(back);
+        ASSERT_EQ(got.size(), want.size()) << c.name;
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(got[k].first, want[k].first) << c.name << " at " << k;
+            EXPECT_TRUE(got[k].second.SameFormat(want[k].second))
+                << c.name << " at " << k << " (" << want[k].first << ") font " << got[k].second.font << " size "
+                << got[k].second.halfPoints << " colour " << got[k].second.color;
+        }
+    }
+    // The shared colour is one table entry; an empty document stays empty.
+    RtfDocument red;
+    red.runs = cases[5].runs;
+    const std::string rtf = RtfWrite(red);
+    EXPECT_NE(rtf.find("{\\colortbl ;\\red255\\green0\\blue0;}"), std::string::npos) << rtf;
+    EXPECT_TRUE(RtfRead(RtfWrite(RtfDocument{})).runs.empty());
 }
 
 // Bounded random inputs and mutations of real documents: the reader must
