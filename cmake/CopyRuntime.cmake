@@ -3,6 +3,7 @@
 # program itself writes at run time (settings, the tips' place, the place
 # table, the script list) are copied only when missing, so a rebuild after a
 # change of the shipped file never throws away what the user did.
+cmake_minimum_required(VERSION 3.25)  # IN_LIST in script mode
 set(_user_files dat/hxinit.ini dat/set.ini dat/tips.ini dat/dili.ini dat/edit.ini
     script/script.ini)
 foreach(sub dat script skins doc)
