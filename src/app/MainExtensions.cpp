@@ -10,11 +10,15 @@ void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
+void InstallAppearanceCommands(TFrmMain& w);
+void InstallOutputCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
     InstallHelpCommands(w);
+    InstallAppearanceCommands(w);
+    InstallOutputCommands(w);
     (void)w;
 }
