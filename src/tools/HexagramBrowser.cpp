@@ -1,7 +1,6 @@
 #include "tools/HexagramBrowser.h"
 
 #include "casting/CastRules.h"
-#include "chart/ClassicText.h"
 #include "common/Constants.h"
 
 namespace tools {
@@ -28,9 +27,7 @@ std::array<std::string, 6> ZhouYiLineSymbols(const std::string& lines) {
     return out;
 }
 
-std::string ZhouYiMemoText(int k, const hex::TextStore& texts) {
-    std::vector<std::string> items;
-    LoadYiJingText(k, items, texts);
+std::string ZhouYiMemoText(const std::vector<std::string>& items) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i == 0) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "chart/TextStore.h"
-
 namespace tools {
 
 // The eight long names of a palace (0 = 乾 … 7 = 坤) in generation order.
@@ -22,9 +20,9 @@ bool ZhouYiLines(int palace, int index, std::string& lines);
 // "━　━　" for yin.
 std::array<std::string, 6> ZhouYiLineSymbols(const std::string& lines);
 
-// The texts of hexagram k = 8·palace + index, laid out for the memo: "※" and
-// the judgement, its two commentaries indented, then each line text after "★"
-// with its image commentary indented, pairs separated by a blank line.
-std::string ZhouYiMemoText(int k, const hex::TextStore& texts = hex::TextStore::Program());
+// The classic's texts of a hexagram (LoadYiJingText) laid out for reading: "※"
+// and the judgement, its two commentaries indented, then each line text after
+// "★" with its image commentary indented, pairs separated by a blank line.
+std::string ZhouYiMemoText(const std::vector<std::string>& texts);
 
 }  // namespace tools

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "casting/CastRules.h"
+#include "chart/ClassicText.h"
 #include "tools/HexagramBrowser.h"
 
 using namespace tools;
@@ -15,6 +16,12 @@ size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
     return n;
+}
+
+std::string Memo(int k, const hex::TextStore& texts = hex::TextStore::Program()) {
+    std::vector<std::string> items;
+    LoadYiJingText(k, items, texts);
+    return ZhouYiMemoText(items);
 }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -57,14 +64,14 @@ TEST(HexagramBrowser, PalacesAndFigures) {
 }
 
 TEST(HexagramBrowser, MemoLayout) {
-    const std::string qian = ZhouYiMemoText(0);
+    const std::string qian = Memo(0);
     EXPECT_EQ(qian.rfind("※乾：元亨利贞。\r\n  ", 0), 0u) << qian.substr(0, 60);
     EXPECT_EQ(Count(qian, "★"), 7u);  // six lines and 用九
     EXPECT_TRUE(EndsWith(qian, "★用九：见群龙无首，吉。\r\n  象曰：用九，天德不可为首也。\r\n\r\n"));
     EXPECT_EQ(Count(qian, "用九：见群龙无首"), 1u);
     EXPECT_NE(qian.find("★初九：潜龙，勿用。\r\n  象曰：潜龙勿用，阳在下也。\r\n\r\n★九二"), std::string::npos);
 
-    const std::string kun = ZhouYiMemoText(56);
+    const std::string kun = Memo(56);
     EXPECT_EQ(Count(kun, "★"), 7u);
     EXPECT_TRUE(EndsWith(kun, "★用六：利永贞。\r\n  象曰：用六永贞，以大终也。\r\n\r\n"));
     EXPECT_EQ(Count(kun, "用六：利永贞"), 1u);
@@ -72,7 +79,7 @@ TEST(HexagramBrowser, MemoLayout) {
     // Every other hexagram: judgement, two commentaries, then six line pairs.
     for (int k = 1; k < 64; ++k) {
         if (k == 56) continue;
-        const std::string t = ZhouYiMemoText(k);
+        const std::string t = Memo(k);
         EXPECT_EQ(t.rfind("※", 0), 0u) << k;
         EXPECT_EQ(Count(t, "★"), 6u) << k;
         EXPECT_EQ(Count(t, "用九"), 0u) << k;
@@ -82,5 +89,5 @@ TEST(HexagramBrowser, MemoLayout) {
     // Texts from a store of one's own: a hexagram whose texts are missing
     // gives an empty memo, not a broken one.
     hex::TextStore empty;
-    EXPECT_EQ(ZhouYiMemoText(3, empty), "");
+    EXPECT_EQ(Memo(3, empty), "");
 }
