@@ -155,7 +155,11 @@ bool PaintWnlMonth(MImagePlus& s, const WnlMonth& month, int baseSize) {
     s.SetFillMode(true);
     s.SetBrushColor(kWnlBackground);
     s.SetPenColor(kBlack);
+    // The fill covers the box's own outline: frame the picture after filling it.
     s.DrawRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
+    s.SetFillMode(false);
+    s.DrawRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
+    s.SetFillMode(true);
 
     s.SetFontSize(static_cast<float>(baseSize + 3));
     s.SetTextColor(kGreen);

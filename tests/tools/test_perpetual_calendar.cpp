@@ -269,13 +269,15 @@ TEST(PerpetualCalendar, PaintedGrid) {
 
     // The selected day is framed in red, three pixels wide, without a fill.
     const auto rects = s.Find("rect");
-    ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[1].pen, kArgbRed);
-    EXPECT_EQ(rects[1].penWidth, 3);
+    ASSERT_EQ(rects.size(), 3u);  // the picture's frame (filled, then outlined) and the selection
+    EXPECT_EQ(rects[1].args, (std::vector<float>{0, 0, 450, 330}));
+    EXPECT_EQ(rects[1].pen, 0xFF000000u);
+    EXPECT_EQ(rects[2].pen, kArgbRed);
+    EXPECT_EQ(rects[2].penWidth, 3);
     EXPECT_EQ(fills.size(), 1u);
     const WnlDay* sel = DayOf(m, 10);
-    EXPECT_NEAR(rects[1].args[0], sel->column * cw, 2);
-    EXPECT_NEAR(rects[1].args[1], sel->row * ch, 2);
+    EXPECT_NEAR(rects[2].args[0], sel->column * cw, 2);
+    EXPECT_NEAR(rects[2].args[1], sel->row * ch, 2);
 
     // Long lunar texts shrink to 8 points.
     const WnlMonth dec = Build(ds, Rec(2024, 1, 1));

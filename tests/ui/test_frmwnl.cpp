@@ -33,6 +33,7 @@ MDateRec Rec(int y, int m, int d, int h = 9, int mi = 30) {
 
 void save(QWidget& w, const char* name) {
     QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+    QApplication::processEvents();
     QVERIFY(w.grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/") + QString::fromLatin1(name)));
 }
 

@@ -31,6 +31,7 @@ QStringList symbols(const TFrmZhouYi& w) {
 
 void save(QWidget& w, const char* name) {
     QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+    QApplication::processEvents();
     QVERIFY(w.grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/") + QString::fromLatin1(name)));
 }
 

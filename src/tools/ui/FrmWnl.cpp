@@ -113,6 +113,7 @@ TFrmWnl::TFrmWnl(QWidget* parent)
         QFont f = QtSurface::MakeFont("宋体", 9, true);
         MeoTitle->setFont(f);
         MeoTitle->setFixedHeight(QFontMetrics(f).lineSpacing() * 3 + 10);
+        MeoTitle->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     LabShow = new QLabel(this);
     LabShow->setObjectName(QStringLiteral("LabShow"));
