@@ -10,11 +10,13 @@ void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
+void InstallWnlZhouYiCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
     InstallHelpCommands(w);
+    InstallWnlZhouYiCommands(w);
     (void)w;
 }
