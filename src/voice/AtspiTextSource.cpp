@@ -205,8 +205,10 @@ PointerProbe AtspiTextSource::ProbeAt(int x, int y, unsigned long xWindow) {
     PointerProbe probe;
     probe.kind = ProbeKind::NoWindow;
     if (!d_->dpy || xWindow == 0) return probe;
-    const Window client = d_->clientOf(xWindow);
-    if (!client) return probe;
+    // Without a window manager nothing carries WM_STATE: the top-level
+    // window is the program's own.
+    Window client = d_->clientOf(xWindow);
+    if (!client) client = xWindow;
     const long pid = d_->pidOf(client);
     if (pid != 0 && pid == d_->ownPid) {
         probe.kind = ProbeKind::OwnWindow;
