@@ -113,6 +113,23 @@ private:
     std::string id_;
 };
 
+// Windows come and go between two requests; Xlib's default answer to a
+// request on a window that just vanished is to end the program.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+class XErrorGuard {
+public:
+    explicit XErrorGuard(Display* d) : d_(d), old_(XSetErrorHandler(ignoreXError)) {}
+    ~XErrorGuard() {
+        XSync(d_, False);
+        XSetErrorHandler(old_);
+    }
+
+private:
+    Display* d_;
+    XErrorHandler old_;
+};
+
 }  // namespace
 
 struct AtspiTextSource::Impl {
@@ -171,8 +188,11 @@ AtspiTextSource::AtspiTextSource(long ownPid) : d_(std::make_unique<Impl>()) {
         d_->wmState = XInternAtom(d_->dpy, "WM_STATE", False);
         d_->netWmPid = XInternAtom(d_->dpy, "_NET_WM_PID", False);
     }
-    // 0: started now, 1: already running in this process; both are fine.
-    d_->atspiUp = atspi_init() >= 0;
+    // 0: connected now; 1: started before in this process, fine while its
+    // bus is there; 2: no accessibility bus. Without a bus libatspi aborts
+    // the program on its first call, so none is made then.
+    const int rc = atspi_init();
+    d_->atspiUp = rc == 0 || (rc == 1 && atspi_get_a11y_bus() != nullptr);
 }
 
 AtspiTextSource::~AtspiTextSource() {
@@ -184,12 +204,17 @@ bool AtspiTextSource::Available(std::string& reason) const {
         reason = "无法连接 X 显示服务器，不能读取鼠标位置。";
         return false;
     }
+    if (!d_->atspiUp) {
+        reason = "无法连接辅助功能总线（AT-SPI），不能读取其他程序的文本框。";
+        return false;
+    }
     return true;
 }
 
 PointerProbe AtspiTextSource::Probe() {
     PointerProbe probe;
     if (!d_->dpy) return probe;
+    XErrorGuard guard(d_->dpy);
     Window root = DefaultRootWindow(d_->dpy), rootRet, child;
     int rx, ry, wx, wy;
     unsigned int mask;
@@ -205,6 +230,7 @@ PointerProbe AtspiTextSource::ProbeAt(int x, int y, unsigned long xWindow) {
     PointerProbe probe;
     probe.kind = ProbeKind::NoWindow;
     if (!d_->dpy || xWindow == 0) return probe;
+    XErrorGuard guard(d_->dpy);
     // Without a window manager nothing carries WM_STATE: the top-level
     // window is the program's own.
     Window client = d_->clientOf(xWindow);

@@ -48,7 +48,6 @@ private:
 int main(int argc, char** argv) {
     TVoiceApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(voice::kReaderTitle));
-    app.setApplicationDisplayName(QString::fromUtf8(voice::kReaderTitle));
     const std::string dir = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
     voice::SetVoiceIniPath(voice::ResolveVoiceIniPath(dir, voice::UserConfigDir()));
 
