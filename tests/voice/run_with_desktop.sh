@@ -2,7 +2,13 @@
 # Runs a program on a private X server with a private D-Bus session, as a
 # desktop would give it: the accessibility bus is started on demand by the
 # session bus, the way a screen reader finds it on a real desktop.
+# With --no-bus it runs without any session bus instead.
 set -euo pipefail
+bus=1
+if [ "${1:-}" = "--no-bus" ]; then
+    bus=0
+    shift
+fi
 work=$(mktemp -d /tmp/voice-desktop.XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -27,4 +33,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-dbus-run-session -- "$@"
+if [ "$bus" = 1 ]; then
+    dbus-run-session -- "$@"
+else
+    "$@"
+fi

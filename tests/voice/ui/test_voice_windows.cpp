@@ -51,7 +51,11 @@ public:
         if (script.size() > 1) script.pop_front();
         return p;
     }
-    bool Available(std::string&) const override { return true; }
+    bool Available(std::string& reason) const override {
+        reason = unavailable;
+        return unavailable.empty();
+    }
+    std::string unavailable;
     void over(std::shared_ptr<FakeBox> box, int ticks = 1) {
         for (int i = 0; i < ticks; ++i) script.push_back({voice::ProbeKind::TextBox, box});
     }
@@ -155,6 +159,17 @@ private slots:
         b->text = "改过的文字";
         r.w->BtoShowText->click();
         QCOMPARE(r.w->MeoTxt->toPlainText(), U("改过的文字"));
+    }
+
+    void captureWithoutADesktopSaysWhy() {
+        Messages m;
+        Reader r;
+        r.source.unavailable = "无法连接辅助功能总线（AT-SPI），不能读取其他程序的文本框。";
+        r.w->Menu_Capture->trigger();
+        QCOMPARE(m.texts, QStringList{QString::fromStdString(r.source.unavailable)});
+        QVERIFY(r.w->Menu_Capture->isEnabled());
+        QVERIFY(!r.w->Timer1->isActive());
+        QCOMPARE(r.beeps, 0);
     }
 
     void hoverSecondsBelowThreeAreRaised() {
