@@ -118,7 +118,6 @@ void TFrmSetVoice::BitBtn1Click() {
     }
     hex::IniFile ini(VoiceIniPath());
     bool written = ini.WriteInteger(kSectionCapture, kKeyHoverSeconds, seconds);
-    if (onHoverSeconds_) onHoverSeconds_(seconds);
     if (!names_.empty()) {
         const int checked = CheckedVoice();
         written = ini.WriteString(kSectionVoice, kKeyVoiceName,
@@ -131,6 +130,7 @@ void TFrmSetVoice::BitBtn1Click() {
                          QMessageBox::Warning);
         return;
     }
+    if (onHoverSeconds_) onHoverSeconds_(seconds);
     if (!lectorin_.ApplySettings() &&
         !ReportSpeechFailure(this, U("设置语音"), QString::fromStdString(lectorin_.LastError()))) {
         return;
