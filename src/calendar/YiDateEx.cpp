@@ -34,18 +34,21 @@ bool MYiDateEx::IsValidDate(const MDateRec& d) {
     if (d.year == 1582 && d.month == 10 && d.day >= 5 && d.day <= 14) return false;
     int day = d.day;
     if (d.year == 1582 && d.month == 10 && day > 14) day -= 10;
-    MDateRec first{d.year, d.month, 1, 12, 1};
+    return day <= MonthLength(d.year, d.month);
+}
+
+int MYiDateEx::MonthLength(int year, int month) {
+    MDateRec first{static_cast<int16_t>(year), static_cast<int16_t>(month), 1, 12, 1};
     MDateRec next = first;
-    if (d.month >= 12) {
-        next.year = static_cast<int16_t>(d.year + 1);
+    if (month >= 12) {
+        next.year = static_cast<int16_t>(year + 1);
         next.month = 1;
     } else {
-        next.month = static_cast<int16_t>(d.month + 1);
+        next.month = static_cast<int16_t>(month + 1);
     }
     const double j1 = ToJulianDay(first);
     const double j2 = ToJulianDay(next);
-    const int length = FloorToInt(j2 - j1);
-    return day <= length;
+    return FloorToInt(j2 - j1);
 }
 
 void MYiDateEx::NextDay(MDateRec& d) {

@@ -24,6 +24,9 @@ public:
     void FromJulianDay(double jd, MDateRec& out);
     // Only the day's upper bound is checked (and the ten missing days of 1582).
     bool IsValidDate(const MDateRec& date);
+    // Days from the 1st of a civil month to the 1st of the next: 28..31, and
+    // 21 for 1582-10, whose days 5..14 were dropped.
+    int MonthLength(int year, int month);
     // Advances the date by one day in place; hour and minute stay.
     void NextDay(MDateRec& date);
     // 0 = Sunday … 6 = Saturday.

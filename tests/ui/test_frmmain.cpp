@@ -173,7 +173,7 @@ private slots:
         QVERIFY(w->Action(QStringLiteral("fnumclose"))->isEnabled());
         QVERIFY(w->Action(QStringLiteral("OmenuSet"))->isEnabled());
         QVERIFY(!w->Action(QStringLiteral("mnuF_save"))->isEnabled());
-        QVERIFY(!w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
+        QVERIFY(w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
         closeMain(*w);
     }
 
