@@ -197,7 +197,7 @@ QString CurrentSkinSheet() { return skinSheet(); }
 
 void ExemptFromSkin(QWidget* control) {
     if (!control) return;
-    control->setProperty("Tag", 99);
+    control->setProperty("skinExempt", true);
     control->installEventFilter(new SkinExemption(control));
     exempted().append(control);
     SkinExemption::refresh(control);
