@@ -9,7 +9,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev liblua5.3-dev
           libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth
           clang-14 libclang-rt-14-dev
-          libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus)
+          qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+          poppler-utils libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus)
 
 install_missing() {
     local missing=()

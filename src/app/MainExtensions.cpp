@@ -10,6 +10,8 @@ void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
+void InstallAppearanceCommands(TFrmMain& w);
+void InstallOutputCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
@@ -17,6 +19,8 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
     InstallHelpCommands(w);
+    InstallAppearanceCommands(w);
+    InstallOutputCommands(w);
     InstallWnlZhouYiCommands(w);
     (void)w;
 }
