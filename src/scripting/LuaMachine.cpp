@@ -42,8 +42,62 @@ MDateRec LocalNow() {
     return d;
 }
 
+// Kept out of the Lua functions above: nothing with a destructor may be alive
+// in a frame that Lua can long-jump out of.
+void RenameInto(std::string& out, const char* s, size_t n) noexcept {
+    try {
+        out = hex::luanames::RenameIdentifiers(std::string_view(s, n));
+    } catch (...) {
+        out.assign(s, n);
+    }
+}
+
 // A script must not end the program (and lose the user's unsaved work).
 int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 结束程序，脚本已停止"); }
+
+// load, loadfile and dofile read text only: a precompiled chunk can corrupt
+// memory. Text given to load gets the identifier pass like a script file.
+int TextOnlyLoad(lua_State* L) {
+    lua_settop(L, 4);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, 1, &n);
+        ScriptContext& c = hex::script::ContextOf(L);
+        RenameInto(c.text, s, n);
+        lua_pushlstring(L, c.text.data(), c.text.size());
+        lua_replace(L, 1);
+    }
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 4, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int TextOnlyLoadFile(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushliteral(L, "t");
+    lua_replace(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 3, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int TextOnlyDoFile(lua_State* L) {
+    const char* name = luaL_optstring(L, 1, nullptr);
+    lua_settop(L, 1);
+    if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+void WrapGlobal(lua_State* L, const char* name, lua_CFunction f) {
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, f, 1);
+    lua_setglobal(L, name);
+}
 
 // Runs in protected mode, so a memory error while opening ends here and not
 // in Lua's panic handler.
@@ -55,6 +109,10 @@ int OpenLibraries(lua_State* L) {
         lua_setfield(L, -2, "exit");
     }
     lua_pop(L, 1);
+    WrapGlobal(L, "load", TextOnlyLoad);
+    WrapGlobal(L, "loadfile", TextOnlyLoadFile);
+    lua_pushcfunction(L, TextOnlyDoFile);
+    lua_setglobal(L, "dofile");
     const hex::script::ScriptFunctionTable& table = hex::script::ScriptFunctions();
     for (size_t i = 0; i < table.size(); ++i) {
         lua_pushcfunction(L, table[i].function);
