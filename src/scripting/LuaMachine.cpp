@@ -57,8 +57,10 @@ int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 
 
 // load, loadfile and dofile read text only: a precompiled chunk can corrupt
 // memory. Text given to load gets the identifier pass like a script file.
+// An environment given as nil differs from none, so the argument count is kept.
 int TextOnlyLoad(lua_State* L) {
-    lua_settop(L, 4);
+    const int n = lua_gettop(L) < 4 ? 3 : 4;
+    lua_settop(L, n);
     if (lua_type(L, 1) == LUA_TSTRING) {
         size_t n = 0;
         const char* s = lua_tolstring(L, 1, &n);
@@ -71,17 +73,18 @@ int TextOnlyLoad(lua_State* L) {
     lua_replace(L, 3);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    lua_call(L, 4, LUA_MULTRET);
+    lua_call(L, n, LUA_MULTRET);
     return lua_gettop(L);
 }
 
 int TextOnlyLoadFile(lua_State* L) {
-    lua_settop(L, 3);
+    const int n = lua_gettop(L) < 3 ? 2 : 3;
+    lua_settop(L, n);
     lua_pushliteral(L, "t");
     lua_replace(L, 2);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    lua_call(L, 3, LUA_MULTRET);
+    lua_call(L, n, LUA_MULTRET);
     return lua_gettop(L);
 }
 
