@@ -71,7 +71,9 @@ size_t QuotedEnd(std::string_view s, size_t i) {
 }
 
 // End of a numeral as Lua reads it: hexadecimal digits, points and signed
-// exponents, plus any ASCII letters touching it (a malformed number to Lua).
+// exponents, plus any name bytes touching it. Lua rejects such a numeral
+// whatever follows, so it is left as written (renaming a name glued to it
+// would make the renamed text read differently a second time).
 size_t NumeralEnd(std::string_view s, size_t i) {
     bool hexNumeral = s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X');
     size_t j = hexNumeral ? i + 2 : i;
@@ -80,7 +82,7 @@ size_t NumeralEnd(std::string_view s, size_t i) {
         const unsigned char c = static_cast<unsigned char>(s[j]);
         if ((c == e1 || c == e2) && j + 1 < s.size() && (s[j + 1] == '+' || s[j + 1] == '-')) {
             j += 2;
-        } else if (IsHexDigit(c) || c == '.' || IsAsciiNamePart(c)) {
+        } else if (IsHexDigit(c) || c == '.' || IsNamePart(c)) {
             ++j;
         } else {
             break;

@@ -62,6 +62,8 @@ TEST(LuaNames, RenamesNamesOutsideStringsAndComments) {
         {"::标签:: goto 标签", "::<标签>:: goto <标签>"},
         {"s = '未完 \n 甲", "s = '未完 \n <甲>"},
         {"--[[ 没有结束 甲", "--[[ 没有结束 甲"},
+        // A numeral touching a name is an error to Lua either way; it stays as written.
+        {"x = .5甲-- 注释 乙", "x = .5甲-- 注释 乙"},
     };
     for (const Case& c : cases) EXPECT_EQ(Marked(c.source), c.marked) << c.source;
 }
