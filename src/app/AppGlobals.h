@@ -8,6 +8,7 @@
 #include "common/CaseRecord.h"
 #include "common/Random.h"
 
+class MScriptManage;
 class MStrokeLength;
 class MUiFont;
 class TFrmMain;
@@ -21,6 +22,8 @@ extern MStrokeLength* StrokeLength;
 extern MUiFont* UiFont;
 // The custom place (4th of the service objects).
 extern MAppSpace::MAppTools* AppTools;
+// The script list (5th of the service objects).
+extern MScriptManage* ScriptManage;
 // The main window, set by the entry while it exists.
 extern TFrmMain* FrmMain;
 // The case being cast, shown or edited.

@@ -13,6 +13,7 @@ void InstallHelpCommands(TFrmMain& w);
 void InstallAppearanceCommands(TFrmMain& w);
 void InstallOutputCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
+void InstallScriptCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
@@ -22,5 +23,6 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallAppearanceCommands(w);
     InstallOutputCommands(w);
     InstallWnlZhouYiCommands(w);
+    InstallScriptCommands(w);
     (void)w;
 }

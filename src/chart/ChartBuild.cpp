@@ -27,13 +27,6 @@ void Flip(char& c) { c = (c == '1') ? '2' : '1'; }
 bool IsYangDigit(char c) { return c == '1' || c == '3'; }
 bool IsMovingDigit(char c) { return c == '3' || c == '4'; }
 
-// Branch of line k (0..5) of the pure hexagram of a palace: the palace's
-// start branch counted by two per line, upward for yang trigrams.
-int PureBranch(const NaJiaStartTable& starts, int palace, int k) {
-    const int step = hex::TrigramIsYang(palace) ? 2 : -2;
-    return hex::floorMod(starts[palace] + step * k, 12);
-}
-
 // Na Jia branches and stems of one hexagram, bottom line first.
 bool NaJia(const std::string& lines, const NaJiaStartTable& starts, LineBytes& branch, LineBytes& stem) {
     const int upper = TrigramOfLines(std::string_view(lines).substr(0, 3));
@@ -50,6 +43,12 @@ bool NaJia(const std::string& lines, const NaJiaStartTable& starts, LineBytes& b
 }
 
 }  // namespace
+
+// The palace's start branch counted by two per line, upward for yang trigrams.
+int PureBranch(const NaJiaStartTable& starts, int palace, int k) {
+    const int step = hex::TrigramIsYang(palace) ? 2 : -2;
+    return hex::floorMod(starts[hex::floorMod(palace, 8)] + step * k, 12);
+}
 
 NaJiaStartTable NaJiaStarts(int qiangua) {
     NaJiaStartTable t = kNaJiaStarts;

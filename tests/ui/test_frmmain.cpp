@@ -67,20 +67,23 @@ class TestFrmMain : public QObject {
 private slots:
     void initTestCase() {
         InitGlobalObjects();
-        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools"}));
+        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools",
+                                                                "+MScriptManage"}));
         QVERIFY(StrokeLength != nullptr);
         QVERIFY(UiFont != nullptr);
         QVERIFY(AppTools != nullptr);
+        QVERIFY(ScriptManage != nullptr);
     }
 
     void cleanupTestCase() {
         FreeGlobalObjects();
         QCOMPARE(GlobalObjectsLog(),
-                 (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools", "-MAppTools", "-MUiFont",
-                                           "-MStrokeLength"}));
+                 (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools", "+MScriptManage",
+                                           "-MScriptManage", "-MAppTools", "-MUiFont", "-MStrokeLength"}));
         QVERIFY(StrokeLength == nullptr);
         QVERIFY(UiFont == nullptr);
         QVERIFY(AppTools == nullptr);
+        QVERIFY(ScriptManage == nullptr);
     }
 
     void fontNamesOfTheOriginalMapToInstalledFonts() {
