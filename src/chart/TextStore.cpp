@@ -33,12 +33,17 @@ std::string sectionKey(TextSection which, int index) {
 bool unescape(std::string_view in, std::string& out) {
     bool ok = true;
     out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c != '\\' || i + 1 >= in.size()) {
-            if (c == '\\') ok = false;
-            out += c;
-            continue;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        const size_t slash = in.find('\\', i);
+        out.append(in.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+        if (slash == std::string_view::npos) break;
+        i = slash;
+        if (i + 1 >= in.size()) {
+            ok = false;
+            out += '\\';
+            break;
         }
         switch (in[i + 1]) {
             case 'r': out += '\r'; break;
@@ -47,10 +52,11 @@ bool unescape(std::string_view in, std::string& out) {
             case '\\': out += '\\'; break;
             default:
                 ok = false;
-                out += c;
+                out += '\\';
+                ++i;
                 continue;
         }
-        ++i;
+        i += 2;
     }
     return ok;
 }
@@ -72,18 +78,18 @@ void TextStore::AddStringTable(std::string_view tsv, std::string_view origin) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        const std::string where = std::string(origin) + ":" + std::to_string(lineNo) + ": ";
+        const auto where = [&] { return std::string(origin) + ":" + std::to_string(lineNo) + ": "; };
         const size_t tab = line.find('\t');
         int id = 0;
         const auto [ptr, ec] = std::from_chars(line.data(), line.data() + (tab == line.npos ? 0 : tab), id);
         if (tab == line.npos || tab == 0 || ec != std::errc() || ptr != line.data() + tab) {
-            problems_.push_back(where + "no <id><TAB><text>");
+            problems_.push_back(where() + "no <id><TAB><text>");
             continue;
         }
         std::string text;
-        if (!unescape(line.substr(tab + 1), text)) problems_.push_back(where + "unknown escape in id " + std::to_string(id));
+        if (!unescape(line.substr(tab + 1), text)) problems_.push_back(where() + "unknown escape in id " + std::to_string(id));
         if (!strings_.emplace(id, std::move(text)).second)
-            problems_.push_back(where + "id " + std::to_string(id) + " given twice");
+            problems_.push_back(where() + "id " + std::to_string(id) + " given twice");
     }
 }
 
