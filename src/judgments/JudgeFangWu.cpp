@@ -271,8 +271,8 @@ void JudgeFangWu(CHexloreEx& engine, std::string& text) {
     if (sp(4) == kTengShe && moving(4)) f.AddBad("螣蛇主怪异之事，动于四爻上，家出怪异梦惊魂。");
     if (officer.digit % 2 == 0 && w.SpiritOf(officer) == kTengShe) {
         std::string s = "螣蛇临阴鬼，多做怪梦。";
-        if (Moving(officer))
-            s += Inner(officer) ? "螣蛇临阴鬼，内动奴婢、小儿走失。" : "螣蛇临阴鬼，外动防锉墙穿壁之贼。";
+        // The first sentence already names 螣蛇临阴鬼.
+        if (Moving(officer)) s += Inner(officer) ? "内动奴婢、小儿走失。" : "外动防锉墙穿壁之贼。";
         f.AddNeutral(s);
     }
 
