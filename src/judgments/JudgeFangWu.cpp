@@ -236,7 +236,7 @@ void JudgeFangWu(CHexloreEx& engine, std::string& text) {
     if (Present(officer) && Absent(wealth)) f.AddBad("有鬼无财，其家多病因，生灾不已。");
     if (Present(wealth) && Absent(officer)) f.AddBad("有财无鬼多耗散。");
     if (Present(officer) && Moving(officer) && w.SpiritOf(officer) == kBaiHu) f.AddBad("官鬼临白虎发动，此屋人有灾殃。");
-    if (Present(officer) && officer.changeCode == kChangeTomb) f.AddBad("鬼化入墓，此屋不吉利。");
+    if (Present(officer) && Moving(officer) && officer.changeCode == kChangeTomb) f.AddBad("鬼化入墓，此屋不吉利。");
     if (W == kGuanGui) f.AddBad("鬼爻持世，女人染疯癫和蒙昧不明之事。");
     if (Present(officer) && Prosperous(officer) && Moving(officer) && Absent(offspring))
         f.AddBad("鬼兴无制，屋有怪异。");

@@ -75,8 +75,10 @@ void JudgeGuanSong(CHexloreEx& engine, std::string& text) {
     else
         f.AddBad("应比世强，官司不好取胜。");
     // 2, 3
-    if (Prosperous(world) && W == kGuanGui && world.changeCode == kChangeTomb) f.AddBad("世爻逢旺鬼，化入墓，自己有凶。");
-    if (Prosperous(response) && R == kGuanGui && response.changeCode == kChangeTomb)
+    // A still 辰 line is its own tomb but turns into nothing.
+    if (Prosperous(world) && W == kGuanGui && Moving(world) && world.changeCode == kChangeTomb)
+        f.AddBad("世爻逢旺鬼，化入墓，自己有凶。");
+    if (Prosperous(response) && R == kGuanGui && Moving(response) && response.changeCode == kChangeTomb)
         f.AddGood("应爻逢旺鬼，化入墓，对方有凶。");
     // 4
     if (Controls(world.element, response.element))

@@ -140,7 +140,7 @@ void JudgeJiBing(CHexloreEx& engine, std::string& text) {
     // 7
     if (W == kGuanGui) {
         std::string running = "测病遇鬼爻持世主不利，多为原有旧疾，主病难安、难愈、危险。";
-        if (world.changeCode == kChangeTomb) running += "鬼爻持世，如是化墓，凶上加凶。";
+        if (Moving(world) && world.changeCode == kChangeTomb) running += "鬼爻持世，如是化墓，凶上加凶。";
         f.AddBad(running);
     }
     // 8
