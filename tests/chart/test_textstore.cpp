@@ -104,7 +104,7 @@ TEST(TextStore, ProgramTextsAreCompleteAndExact) {
     // Texts quoted by number are kept byte for byte; 6620 ends with a tab.
     EXPECT_EQ(p.String(6620), "青龙发动，进财进禄福无穷，但容易因酒色成灾。\t");
     EXPECT_EQ(p.String(6605), "是劫财之神，伤妻之主，今兄弟持世不但求财难得，而且要防克妻破财。但于同辈朋友有利。");
-    EXPECT_EQ(p.String(7217), "应期可在辰、戌、丑、未、年月日时，八、五、十、日。");
+    EXPECT_EQ(p.String(7217), "应期可在辰、戌、丑、未年月日时，八、五、十日。");
     EXPECT_EQ(p.String(101), "初九：潜龙，勿用。y象曰：潜龙勿用，阳在下也。");
     EXPECT_EQ(p.String(1501).rfind("乾为天--龙御天之卦，广大包容之象。", 0), 0u);
     EXPECT_EQ(p.String(99999), "");
