@@ -1,7 +1,9 @@
 // Start-up of the main window to its first paint, beside a minimal Qt main
-// window (a text pane as its central widget) in the same run. Each start is
-// its own process, so neither inherits the other's warmed-up caches; the
-// program's folder is a fresh copy of the runtime folder each time.
+// window (a text pane as its central widget) in the same run, and beside the
+// same minimal window showing two Chinese characters (which loads the CJK
+// font, as any Chinese window must). Each start is its own process, so none
+// inherits another's warmed-up caches; the program's folder is a fresh copy
+// of the runtime folder each time.
 //
 //   build/bench/bench_startup [runs]
 #include <QApplication>
@@ -58,7 +60,7 @@ void CopyTree(const QString& from, const QString& to) {
 }
 
 // One start in this process; prints the microseconds to the first paint.
-int Child(int argc, char** argv, bool program, Clock::time_point start) {
+int Child(int argc, char** argv, bool program, bool chinese, Clock::time_point start) {
     QApplication app(argc, argv);
     FirstPaint watch(start);
     if (program) {
@@ -78,7 +80,9 @@ int Child(int argc, char** argv, bool program, Clock::time_point start) {
         std::_Exit(0);  // closing the window would ask questions; only the start is measured
     }
     QMainWindow w;
-    w.setCentralWidget(new QTextEdit);
+    auto* text = new QTextEdit;
+    if (chinese) text->setPlainText(QString::fromUtf8("六爻"));
+    w.setCentralWidget(text);
     w.resize(400, 400);
     w.installEventFilter(&watch);
     w.show();
@@ -91,27 +95,32 @@ int Child(int argc, char** argv, bool program, Clock::time_point start) {
 
 int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
-    if (argc > 1 && (std::strcmp(argv[1], "--program") == 0 || std::strcmp(argv[1], "--minimal") == 0)) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return Child(argc, argv, std::strcmp(argv[1], "--program") == 0, start);
-    }
+    static const char* const kModes[3] = {"--minimal", "--minimal-chinese", "--program"};
+    for (int m = 0; m < 3; ++m)
+        if (argc > 1 && std::strcmp(argv[1], kModes[m]) == 0) {
+            if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            return Child(argc, argv, m == 2, m == 1, start);
+        }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    std::vector<double> program, minimal;
+    std::vector<double> times[3];
     for (int i = 0; i < runs; ++i) {
-        for (bool p : {false, true}) {
+        for (int m = 0; m < 3; ++m) {
             bool ok = false;
-            const std::string out = bench::Run({argv[0], p ? "--program" : "--minimal"}, ok);
+            const std::string out = bench::Run({argv[0], kModes[m]}, ok);
             const double us = std::atof(out.c_str());
-            if (ok && us > 0) (p ? program : minimal).push_back(us);
+            if (ok && us > 0) times[m].push_back(us);
         }
     }
-    if (program.empty() || minimal.empty()) {
-        std::printf("start-up: a start failed, no result\n");
-        return 1;
-    }
-    const double a = bench::Median(program), b = bench::Median(minimal);
-    std::printf("main window to first paint:          %8.1f ms median of %zu starts\n", a / 1000, program.size());
-    std::printf("minimal Qt main window to first paint: %6.1f ms median of %zu starts\n", b / 1000, minimal.size());
-    std::printf("  ratio: %.2f (target within 1.5)\n", a / b);
+    for (auto& t : times)
+        if (t.empty()) {
+            std::printf("start-up: a start failed, no result\n");
+            return 1;
+        }
+    const double minimal = bench::Median(times[0]), chinese = bench::Median(times[1]), program = bench::Median(times[2]);
+    std::printf("main window to first paint:                 %7.1f ms median of %zu starts\n", program / 1000, times[2].size());
+    std::printf("minimal Qt main window to first paint:      %7.1f ms (ratio %.2f, target within 1.5)\n",
+                minimal / 1000, program / minimal);
+    std::printf("the same showing two Chinese characters:    %7.1f ms (ratio %.2f)\n", chinese / 1000,
+                program / chinese);
     return 0;
 }
