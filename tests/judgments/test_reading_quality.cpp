@@ -125,6 +125,11 @@ void CheckTopics(CHexloreEx& engine, const std::string& what) {
                     ASSERT_NE(block[i], block[j]) << name << " says a sentence twice: " << what;
                 if (!w.AnyMoving())
                     ASSERT_FALSE(TellsOfAChange(block[i])) << name << ", nothing moves: " << block[i] << " " << what;
+                // Nor within one sentence: a verdict or a clause said twice.
+                const std::vector<std::string> clauses = Split(block[i], "。");
+                for (size_t x = 0; x < clauses.size(); ++x)
+                    for (size_t y = x + 1; y < clauses.size(); ++y)
+                        ASSERT_NE(clauses[x], clauses[y]) << name << ": " << block[i] << " " << what;
             }
             for (const ChangeSentence& c : changes)
                 if (c.topic == t && Has(block, c.part)) ASSERT_TRUE(c.holds(w)) << name << ": " << c.part << " " << what;
