@@ -228,7 +228,7 @@ Names ShortName(const GuaInfo& g) { return NameAt(hex::kHexagramShortNames, g.Nu
 std::string StarsOn(int dayPillar, int branch) {
     static constexpr std::string_view kShown[] = {"驿马", "桃花", "日禄", "贵人", "羊刃",
                                                   "华盖", "将星", "劫煞", "灾煞"};
-    const std::vector<ShenShaStar> stars = ShenShaStars(dayPillar);
+    const auto stars = ShenShaStars(dayPillar);
     std::string out;
     for (std::string_view want : kShown)
         for (const ShenShaStar& s : stars)
