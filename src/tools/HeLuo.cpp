@@ -37,9 +37,20 @@ struct Corner {
 };
 constexpr Corner kCorners[4] = {{2, "二黑"}, {4, "四绿"}, {8, "八白"}, {6, "六白"}};
 
+// The surface's text box carries a margin on each side of the glyphs; the
+// difference of two widths is the bare advance, the rest is the margin.
+float bareAdvance(MImagePlus& s, float* margin) {
+    const float one = s.TextWidth("字");
+    const float two = s.TextWidth("字字");
+    if (margin) *margin = (one - (two - one)) / 2;
+    return two - one;
+}
+
 // Text placed as the canvas places it: (x, y) is where the glyphs begin.
-void textOut(MImagePlus& s, const HeLuoGeometry& g, int x, int y, std::string_view text) {
-    s.DrawText(static_cast<float>(x) - g.textMargin, static_cast<float>(y), text);
+void textOut(MImagePlus& s, const HeLuoGeometry&, int x, int y, std::string_view text) {
+    float margin = 0;
+    bareAdvance(s, &margin);
+    s.DrawText(static_cast<float>(x) - margin, static_cast<float>(y), text);
 }
 
 void circle(MImagePlus& s, int x, int y, int r) {
@@ -97,13 +108,8 @@ HeLuoGeometry MeasureHeLuo(MImagePlus& surface) {
     surface.SetFontName("宋体");
     surface.SetFontSize(10);
     surface.SetFontStyle(false);
-    // The surface's text box carries a margin on each side; the difference of
-    // two widths is the bare advance the layout is built on.
-    const float one = surface.TextWidth("字");
-    const float two = surface.TextWidth("字字");
-    g.cw = static_cast<int>(std::lround(two - one));
+    g.cw = static_cast<int>(std::lround(bareAdvance(surface, nullptr)));
     g.ch = static_cast<int>(std::lround(surface.TextHeight("字")));
-    g.textMargin = (one - (two - one)) / 2;
     return g;
 }
 

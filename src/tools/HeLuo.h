@@ -25,7 +25,6 @@ struct HeLuoGeometry {
     int outerRy = 295;
     int cw = 13;        // advance of "字" in 宋体 10 pt
     int ch = 13;        // line height of "字" in that font
-    float textMargin = 0;  // the surface's margin before a text's glyphs
 };
 
 // The geometry of the surface's canvas; the surface must be attached (it
