@@ -40,7 +40,7 @@ void centredText(QPainter& p, QPointF at, const QString& text, const QFont& f, c
 // ---- He Tu and Luo Shu as chains of white (odd, heaven) and black (even,
 // earth) dots ---------------------------------------------------------------
 
-constexpr double kDot = 8.5;
+constexpr double kDot = 7.5;
 
 void chain(QPainter& p, const std::vector<QPointF>& pts, bool yang) {
     p.setPen(QPen(kInk, 1.6));
@@ -58,64 +58,55 @@ std::vector<QPointF> row(QPointF c, int n, double step, bool vertical) {
     return out;
 }
 
-std::vector<QPointF> cross5(QPointF c, double step) {
-    return {c + QPointF(0, -step), c + QPointF(-step, 0), c, c + QPointF(step, 0), c + QPointF(0, step)};
+// The five of the centre: a cross of white dots.
+void centreFive(QPainter& p, QPointF c, double step) {
+    p.setPen(QPen(kInk, 1.6));
+    p.drawLine(c + QPointF(0, -step), c + QPointF(0, step));
+    p.drawLine(c + QPointF(-step, 0), c + QPointF(step, 0));
+    p.setBrush(Qt::white);
+    for (const QPointF d : {QPointF(0, -step), QPointF(-step, 0), QPointF(0, 0), QPointF(step, 0), QPointF(0, step)})
+        p.drawEllipse(c + d, kDot, kDot);
 }
 
 void paintHeTu(QPainter& p, QPointF c) {
-    const double s = 24;
-    // centre: five (heaven) and ten (earth) above and below
-    const auto five = cross5(c, s);
-    p.setPen(QPen(kInk, 1.6));
-    p.drawLine(five[0], five[4]);
-    p.drawLine(five[1], five[3]);
-    p.setBrush(Qt::white);
-    for (const QPointF& d : five) p.drawEllipse(d, kDot, kDot);
-    chain(p, row(c + QPointF(0, -2.6 * s), 5, s, false), false);
-    chain(p, row(c + QPointF(0, 2.6 * s), 5, s, false), false);
-    // north 1 / 6, south 2 / 7, east 3 / 8, west 4 / 9
-    chain(p, row(c + QPointF(0, 4.0 * s), 1, s, false), true);
-    chain(p, row(c + QPointF(0, 5.3 * s), 6, s, false), false);
-    chain(p, row(c + QPointF(0, -4.0 * s), 2, s, false), false);
-    chain(p, row(c + QPointF(0, -5.3 * s), 7, s, false), true);
-    chain(p, row(c + QPointF(-4.0 * s, 0), 3, s, true), true);
-    chain(p, row(c + QPointF(-5.3 * s, 0), 8, s, true), false);
-    chain(p, row(c + QPointF(4.0 * s, 0), 4, s, true), false);
-    chain(p, row(c + QPointF(5.3 * s, 0), 9, s, true), true);
+    const double s = 22;
+    centreFive(p, c, s);
+    // the ten of the centre, five above and five below
+    chain(p, row(c + QPointF(0, -2.3 * s), 5, s, false), false);
+    chain(p, row(c + QPointF(0, 2.3 * s), 5, s, false), false);
+    // north 1 / 6, south 2 / 7, east 3 / 8, west 4 / 9: the inner number
+    // generates, the outer completes
+    chain(p, row(c + QPointF(0, 3.7 * s), 1, s, false), true);
+    chain(p, row(c + QPointF(0, 5.0 * s), 6, s, false), false);
+    chain(p, row(c + QPointF(0, -3.7 * s), 2, s, false), false);
+    chain(p, row(c + QPointF(0, -5.0 * s), 7, s, false), true);
+    chain(p, row(c + QPointF(-3.7 * s, 0), 3, s, true), true);
+    chain(p, row(c + QPointF(-5.0 * s, 0), 8, s, true), false);
+    chain(p, row(c + QPointF(3.7 * s, 0), 4, s, true), false);
+    chain(p, row(c + QPointF(5.0 * s, 0), 9, s, true), true);
 }
 
 void paintLuoShu(QPainter& p, QPointF c) {
-    const double s = 24, far = 5.0 * s;
-    const auto five = cross5(c, s);
-    p.setPen(QPen(kInk, 1.6));
-    p.drawLine(five[0], five[4]);
-    p.drawLine(five[1], five[3]);
-    p.setBrush(Qt::white);
-    for (const QPointF& d : five) p.drawEllipse(d, kDot, kDot);
+    const double s = 20, side = 135, corner = 125;
+    centreFive(p, c, s);
     // the odd numbers on the sides: 9 south, 1 north, 3 east, 7 west
-    std::vector<QPointF> nine;
-    for (int i = 0; i < 9; ++i) {
-        const double a = M_PI * (0.15 + 0.7 * i / 8.0);
-        nine.push_back(c + QPointF(-far * std::cos(a), -far * 0.78 - 14 * std::sin(a)));
-    }
-    chain(p, nine, true);
-    chain(p, row(c + QPointF(0, far), 1, s, false), true);
-    chain(p, row(c + QPointF(-far, 0), 3, s, true), true);
-    chain(p, row(c + QPointF(far, 0), 7, s * 0.8, true), true);
-    // the even numbers in the corners: 4 SE (top left), 2 SW (top right),
-    // 8 NE (bottom left), 6 NW (bottom right)
-    const double d = far * 0.78;
-    const auto square = [&](QPointF at, int n) {
+    chain(p, row(c + QPointF(0, -corner), 9, s, false), true);
+    chain(p, row(c + QPointF(0, corner), 1, s, false), true);
+    chain(p, row(c + QPointF(-side, 0), 3, s, true), true);
+    chain(p, row(c + QPointF(side, 0), 7, s, true), true);
+    // the even numbers in the corners, two rows each: 4 southeast (top left),
+    // 2 southwest (top right), 8 northeast (bottom left), 6 northwest (bottom right)
+    const auto pair = [&](QPointF at, int n) {
         std::vector<QPointF> pts;
         const int cols = n / 2;
         for (int i = 0; i < cols; ++i) pts.push_back(at + QPointF((i - (cols - 1) / 2.0) * s, -s / 2));
         for (int i = cols - 1; i >= 0; --i) pts.push_back(at + QPointF((i - (cols - 1) / 2.0) * s, s / 2));
         chain(p, pts, false);
     };
-    square(c + QPointF(-d, -d), 4);
-    square(c + QPointF(d, -d), 2);
-    square(c + QPointF(-d, d), 8);
-    square(c + QPointF(d, d), 6);
+    pair(c + QPointF(-side, -corner), 4);
+    pair(c + QPointF(side, -corner), 2);
+    pair(c + QPointF(-side, corner), 8);
+    pair(c + QPointF(side, corner), 6);
 }
 
 QImage paintHeLuo() {
@@ -127,8 +118,8 @@ QImage paintHeLuo() {
     centredText(p, {400, 62}, U("河 洛 合 图"), QtSurface::MakeFont("宋体", 30, true), kCinnabar);
     centredText(p, {205, 135}, U("河图"), QtSurface::MakeFont("宋体", 20, true), kInk);
     centredText(p, {595, 135}, U("洛书"), QtSurface::MakeFont("宋体", 20, true), kInk);
-    paintHeTu(p, {205, 365});
-    paintLuoShu(p, {595, 365});
+    paintHeTu(p, {205, 380});
+    paintLuoShu(p, {598, 380});
     p.setPen(QPen(kInk, 1));
     p.drawLine(400, 120, 400, 610);
     const QFont small = QtSurface::MakeFont("宋体", 13, false);
@@ -220,7 +211,9 @@ void paintRing(QPainter& p, QPointF c, const int (&order)[8], bool later, double
         centredText(p, at, U(hex::kTrigrams[t]), name, kCinnabar);
         const int number = later ? kLaterNumber[t] : kEarlierNumber[t];
         const QString sub = U(kNature[t]) + QStringLiteral("·") + U(kChineseDigit[number]);
-        centredText(p, at + QPointF(0, 24 * scale), sub, note, kInk);
+        // The note goes on the side away from the bars.
+        const bool upper = at.y() < c.y() - 1;
+        centredText(p, at + QPointF(0, (upper ? -22 : 24) * scale), sub, note, kInk);
     }
 }
 
@@ -258,17 +251,17 @@ QImage paintBaGua() {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     frame(p, img.rect());
-    const QPointF c(380, 395);
-    centredText(p, {380, 55}, U("先天-后天八卦合图"), QtSurface::MakeFont("宋体", 24, true), kCinnabar);
+    const QPointF c(380, 398);
+    centredText(p, {380, 46}, U("先天-后天八卦合图"), QtSurface::MakeFont("宋体", 22, true), kCinnabar);
     p.setPen(QPen(kInk, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, 168, 168);
-    p.drawEllipse(c, 300, 300);
-    paintTaiji(p, c, 44);
+    p.drawEllipse(c, 172, 172);
+    p.drawEllipse(c, 290, 290);
+    paintTaiji(p, c, 46);
     // inner ring: the earlier heaven; outer ring: the later heaven
-    paintRing(p, c, kEarlier, false, 62, 0.72, kInk);
-    paintRing(p, c, kLater, true, 190, 0.9, kCinnabar.darker(130));
-    paintDirections(p, c, 330, 1.0);
+    paintRing(p, c, kEarlier, false, 70, 0.72, kInk);
+    paintRing(p, c, kLater, true, 192, 0.88, kCinnabar.darker(130));
+    paintDirections(p, c, 316, 1.0);
     const QFont small = QtSurface::MakeFont("宋体", 12, false);
     centredText(p, {380, 738}, U("内圈为伏羲先天八卦，外圈为文王后天八卦；上南下北，左东右西。"), small, kInk);
     return img;
