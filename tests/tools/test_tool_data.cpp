@@ -2,6 +2,7 @@
 // Qi oracle matching its entry of the source, the phrase and omen books.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -125,6 +126,10 @@ TEST(ToolData, PhraseBookAndOmenBook) {
     const std::string omens = readFile(HEX_RESOURCES_DIR "/dat/zazhan.txt");
     const std::vector<std::string> cats = tools::ZaZhanCategories(omens);
     EXPECT_GE(cats.size(), 10u);
+    // Every section of the file is reachable from the list.
+    for (const std::string& line : hex::splitLines(omens))
+        if (line.size() > 2 && line.front() == '[' && line != "[end]")
+            EXPECT_NE(std::find(cats.begin(), cats.end(), line.substr(1, line.size() - 2)), cats.end()) << line;
     for (const std::string& c : cats) {
         const std::string text = tools::ZaZhanSection(omens, c);
         EXPECT_GE(hex::splitLines(text).size(), 12u) << c;

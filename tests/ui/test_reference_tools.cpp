@@ -351,6 +351,7 @@ private slots:
         w->Action(QStringLiteral("smnuduan"))->trigger();
         QVERIFY(DuanYuWindow() && DuanYuWindow()->isVisible());
         QVERIFY(DuanYuWindow()->Memlst->toPlainText().startsWith(U("1:")));
+        saveArtifact(*DuanYuWindow(), QStringLiteral("duanyu_program.png"));
         {
             MessageRecorder rec(QMessageBox::Yes);
             w->close();

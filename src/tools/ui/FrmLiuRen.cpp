@@ -34,6 +34,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, const QColor& color) {
     pal.setColor(QPalette::Text, color);
     m->setPalette(pal);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return m;
 }
 

@@ -29,6 +29,7 @@ QPlainTextEdit* readOnlyMemo(QWidget* parent, const char* name) {
     m->setObjectName(QString::fromLatin1(name));
     m->setReadOnly(true);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return m;
 }
 

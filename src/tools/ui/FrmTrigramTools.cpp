@@ -84,6 +84,7 @@ TFrmLingQi::TFrmLingQi(QWidget* parent) : QDialog(parent) {
     f.setPointSize(12);
     Memo1->setFont(f);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setMinimumSize(560, 380);
     RdoUpper = numcastui::RadioGroup(this, "RdoUpper", "上四枚", {"无字", "一上", "二上", "三上", "四上"}, UpperGroup);
     RdoMiddle =
