@@ -2,6 +2,7 @@
 // lesson with the lots, the trigram pictures and Ling Qi, and their menu
 // commands in the main window.
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
+#include "app/UiFont.h"
 #include "app/FrmMain.h"
 #include "chart/TextStore.h"
 #include "common/Random.h"
@@ -301,6 +303,52 @@ private slots:
         QCOMPARE(w.Memo1->toPlainText(), S(tools::LingQiOracle(t, u, m, l)));
         QTest::mouseClick(w.Button2, Qt::LeftButton);
         QVERIFY(!w.isVisible());
+    }
+
+    void largerInterfaceFontClipsNothing() {
+        MUiFont ui(4, false);
+        MUiFont* saved = UiFont;
+        UiFont = &ui;
+        InstallUiFontHook(qApp);
+        TempAppDir dir;
+        QFile::copy(QStringLiteral(HEX_RESOURCES_DIR "/dat/zazhan.txt"), dir.path(QStringLiteral("dat/zazhan.txt")));
+        // Every child fits its own size hint and lies inside its window.
+        const auto fits = [](QWidget& w, const QString& shot) {
+            w.show();
+            QApplication::processEvents();
+            for (QWidget* c : w.findChildren<QWidget*>()) {
+                if (!c->isVisibleTo(&w) || qobject_cast<QAbstractScrollArea*>(c)) continue;
+                if (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)) {
+                    QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName()));
+                    QVERIFY2(c->height() >= c->minimumSizeHint().height(), qPrintable(c->objectName()));
+                }
+            }
+            QVERIFY(w.width() >= w.minimumSizeHint().width());
+            saveArtifact(w, shot);
+            w.hide();
+        };
+        // The pictures grow with the interface and are drawn at the image's new size.
+        TFrmHeLuo heLuo;
+        fits(heLuo, QStringLiteral("scaled_heluo.png"));
+        QVERIFY(heLuo.img1->width() > 600);
+        QCOMPARE(heLuo.Image().size(), heLuo.img1->size());
+        QCOMPARE(heLuo.Geometry().cx, heLuo.img1->width() / 2);
+        heLuo.show();
+        QTest::mouseClick(heLuo.Label1, Qt::LeftButton);
+        QCOMPARE(heLuo.Image().size(), heLuo.img1->size());
+        saveArtifact(heLuo, QStringLiteral("scaled_hetu.png"));
+        heLuo.hide();
+        TFrmBaGuaImg baGua;
+        fits(baGua, QStringLiteral("scaled_bagua.png"));
+        QVERIFY(baGua.img1->width() > 500);
+        QCOMPARE(baGua.Image().size(), baGua.img1->size());
+        TFrmLiuRen liuRen;
+        fits(liuRen, QStringLiteral("scaled_liuren.png"));
+        TFrmLingQi lingQi;
+        fits(lingQi, QStringLiteral("scaled_lingqi.png"));
+        TFrmZaZhan zaZhan;
+        fits(zaZhan, QStringLiteral("scaled_zazhan.png"));
+        UiFont = saved;
     }
 
     void mainMenuOpensEveryTool() {

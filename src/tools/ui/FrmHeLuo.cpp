@@ -13,7 +13,7 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
-TFrmHeLuo::TFrmHeLuo(QWidget* parent) : QDialog(parent), surface_(std::make_unique<QtSurface>(600, 600)) {
+TFrmHeLuo::TFrmHeLuo(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmHeLuo"));
     setWindowTitle(U("河图与洛书"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -46,11 +46,35 @@ TFrmHeLuo::TFrmHeLuo(QWidget* parent) : QDialog(parent), surface_(std::make_uniq
     connect(Label1, &TClickLabel::clicked, this, &TFrmHeLuo::Label1Click);
     connect(Label2, &TClickLabel::clicked, this, &TFrmHeLuo::Label2Click);
 
+    prepareCanvas();
+    Label3Click();
+}
+
+void TFrmHeLuo::prepareCanvas() {
+    const QSize size = img1->size();
+    if (surface_ && surface_->CanvasWidth() == size.width() && surface_->CanvasHeight() == size.height()) return;
+    surface_ = std::make_unique<QtSurface>(size.width(), size.height());
     if (surface_->Attach()) {
         geometry_ = tools::MeasureHeLuo(*surface_);
         surface_->ReleaseObjects();
     }
-    Label3Click();
+}
+
+void TFrmHeLuo::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (surface_->CanvasWidth() != img1->width() || surface_->CanvasHeight() != img1->height()) {
+        prepareCanvas();
+        redraw();
+    }
+}
+
+void TFrmHeLuo::redraw() {
+    if (shownPicture_ == 1)
+        Label1Click();
+    else if (shownPicture_ == 2)
+        Label2Click();
+    else
+        Label3Click();
 }
 
 TFrmHeLuo::~TFrmHeLuo() = default;
@@ -66,6 +90,7 @@ void TFrmHeLuo::Label3Click() {
     QImage canvas(img1->size(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::white);
     tools::DrawStretched(canvas, tools::ToolPicture(QStringLiteral("heluo")));
+    shownPicture_ = 0;
     present(canvas);
 }
 
@@ -77,6 +102,12 @@ void TFrmHeLuo::drawDiagram(const char* title, void (*draw)(MImagePlus&, const t
     present(surface_->Image());
 }
 
-void TFrmHeLuo::Label1Click() { drawDiagram("河图", tools::DrawHeTu); }
+void TFrmHeLuo::Label1Click() {
+    shownPicture_ = 1;
+    drawDiagram("河图", tools::DrawHeTu);
+}
 
-void TFrmHeLuo::Label2Click() { drawDiagram("洛书", tools::DrawLuoShu); }
+void TFrmHeLuo::Label2Click() {
+    shownPicture_ = 2;
+    drawDiagram("洛书", tools::DrawLuoShu);
+}

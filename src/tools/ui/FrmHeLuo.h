@@ -31,11 +31,20 @@ public slots:
     void Label1Click();
     void Label2Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A canvas of the image's size and the geometry measured on it; the
+    // interface font scaling may have resized the image before the first show.
+    void prepareCanvas();
+    void redraw();
+
     void drawDiagram(const char* title, void (*draw)(MImagePlus&, const tools::HeLuoGeometry&));
     void present(const QImage& image);
 
     std::unique_ptr<QtSurface> surface_;
     tools::HeLuoGeometry geometry_;
     QImage shown_;
+    int shownPicture_ = 0;  // 0 combined, 1 He Tu, 2 Luo Shu
 };
