@@ -115,9 +115,11 @@ TFrmLiuRen::TFrmLiuRen(QWidget* parent) : QDialog(parent) {
     page2->addLayout(right);
     PageTool->addTab(TabSheet2, U("诸葛神数"));
 
+    Memo1->setMinimumSize(440, 420);
+    Memo2->setMinimumSize(440, 420);
     auto* v = new QVBoxLayout(this);
+    v->setSizeConstraint(QLayout::SetFixedSize);
     v->addWidget(PageTool);
-    resize(760, 500);
 
     chartui::ShowMemoText(Memo1, tools::kLiuRenIntroduction);
     chartui::ShowMemoText(Memo2, tools::kZhugeIntroduction);

@@ -57,6 +57,7 @@ TFrmDuanYu::TFrmDuanYu(QWidget* parent) : QDialog(parent) {
     left->addWidget(Label1);
     left->addWidget(lstsel, 1);
     auto* h = new QHBoxLayout(this);
+    h->setSizeConstraint(QLayout::SetFixedSize);
     h->addLayout(left);
     h->addWidget(Memlst, 1);
     connect(lstsel, &QListWidget::currentRowChanged, this, &TFrmDuanYu::lstselClick);
@@ -105,6 +106,7 @@ TFrmZaZhan::TFrmZaZhan(QWidget* parent) : QDialog(parent) {
     left->addWidget(ListBox1, 1);
     left->addWidget(BitBtn1);
     auto* h = new QHBoxLayout(this);
+    h->setSizeConstraint(QLayout::SetFixedSize);
     h->addLayout(left);
     h->addWidget(Memo1, 1);
 

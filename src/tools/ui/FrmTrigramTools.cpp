@@ -112,6 +112,7 @@ TFrmLingQi::TFrmLingQi(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(Button2);
     groups->addLayout(buttons);
     auto* v = new QVBoxLayout(this);
+    v->setSizeConstraint(QLayout::SetFixedSize);
     v->addWidget(Memo1, 1);
     v->addLayout(groups);
     chartui::ShowMemoText(Memo1, tools::kLingQiIntroduction);
