@@ -363,10 +363,6 @@ private slots:
             w->show();
             QApplication::processEvents();
         }
-        struct Case {
-            const char* action;
-            std::function<void(bool*)> expect;
-        };
         bool seen = false;
         const auto modal = [&](const char* name, std::function<void(bool*)> arm) {
             QAction* a = w->Action(QString::fromLatin1(name));
