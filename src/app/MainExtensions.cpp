@@ -14,6 +14,7 @@ void InstallAppearanceCommands(TFrmMain& w);
 void InstallOutputCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
 void InstallScriptCommands(TFrmMain& w);
+void InstallReferenceToolCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
@@ -24,5 +25,6 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallOutputCommands(w);
     InstallWnlZhouYiCommands(w);
     InstallScriptCommands(w);
+    InstallReferenceToolCommands(w);
     (void)w;
 }

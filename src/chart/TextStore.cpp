@@ -16,11 +16,13 @@ struct IdRange {
 
 // Every numbered text the chart engine reads: the classic (100 + 7n + k),
 // coin lessons, popular explanations, renderings and notes, the use-god and
-// timing texts, and the weather and wealth texts of the topics.
+// timing texts, and the weather and wealth texts of the topics; the tools'
+// Zhuge lots, hour-lesson verdicts and Ling Qi oracles.
 constexpr IdRange kRequiredIds[] = {
     {100, 547},   {1401, 1464}, {1501, 1564}, {1600, 1663}, {1700, 1763},
     {1800, 1863}, {6605, 6614}, {6620, 6625}, {7100, 7109}, {7200, 7204},
     {7210, 7217},
+    {1001, 1384}, {6700, 6705}, {8000, 8124},
 };
 
 std::string_view keyPrefix(TextSection which) { return which == TextSection::Gua ? "[gua" : "[g"; }
