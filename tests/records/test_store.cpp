@@ -161,7 +161,7 @@ TEST(CaseStore, ReadRulesAndDefaults) {
              EXPECT_EQ(r.cast.upperNumber, 4);
          }},
         {"method name with a blank", values18({{15, "1990 2 14 时间 起卦"}}), [](const TRecordData& r) {
-             EXPECT_EQ(r.cast.methodName, "时间");
+             EXPECT_EQ(r.cast.methodName, "时间 起卦");  // the rest of the value, blanks kept
              EXPECT_EQ(r.cast.useGod, 14);
          }},
         {"sex other than 1", values18({{2, "2"}}), [](const TRecordData& r) { EXPECT_EQ(r.cast.sex, 0); }},
