@@ -3,6 +3,7 @@
 // the interrupted work must be able to run again. HEX_LONG_TESTS=1 runs 200
 // kills per operation instead of 20.
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include "RecordTestUtil.h"
@@ -217,4 +218,231 @@ TEST(Faults, KilledDuringConversion) {
             EXPECT_EQ(fs::exists(app.comment(c.remarkFile)), c.name.find(':') == std::string::npos) << c.name;
         }
     }
+}
+
+namespace {
+
+// A live store whose comments changed after it was backed up: restoring it
+// changes every case's text under the same comment file name, so a mixture of
+// the two states shows.
+struct RestoreScene {
+    TempApp live, backup;
+    std::string folder;  // the backup folder inside `backup`
+    std::vector<std::string> before, after;  // "name|text" of every case, by id
+    std::set<std::string> filesBefore, filesAfter;
+
+    static std::vector<std::string> state(const TempApp& app) {
+        std::vector<std::string> out;
+        for (const auto& r : sql(app.db(), "select name||'|'||remarkText from case_data order by id")) out.push_back(r[0]);
+        return out;
+    }
+
+    explicit RestoreScene(int cases) {
+        folder = backup.dir() + "bk/";
+        fs::create_directories(folder);
+        MRecordBase s;
+        EXPECT_EQ(s.Open(live.db(), false, live.dir()), 0);
+        EXPECT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < cases; ++i) {
+            TRecordData r = sampleCase("还" + std::to_string(i), i % 60);
+            r.remarkFile += "_" + std::to_string(i);
+            r.remarkText = "备份时的评语" + std::to_string(i);
+            EXPECT_GT(s.InsertOpen(r), 0);
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        EXPECT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+        hex::writeFileAtomic(live.path("Hexlore_f/keep.txt"), "not a comment");
+        EXPECT_TRUE(s.Backup(folder)) << s.lastError;
+        after = state(live);
+        filesAfter = rtfNames(live.path("Hexlore_f"));
+        // Later work: every text changes, some cases go, some come.
+        EXPECT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int id = 1; id <= cases; ++id) {
+            TRecordData r;
+            EXPECT_TRUE(s.SelectByIdOpen(id, r));
+            if (id % 7 == 0) {
+                EXPECT_TRUE(s.DeleteOpen(id));
+                fs::remove(s.CommentPath(r.remarkFile));
+                continue;
+            }
+            r.remarkText = "后来改过的评语" + std::to_string(id);
+            EXPECT_TRUE(s.UpdateOpen(id, r));
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        for (int i = 0; i < 5; ++i) {
+            TRecordData r = sampleCase("新" + std::to_string(i), i);
+            r.remarkText = "新加的评语";
+            EXPECT_GT(s.InsertOpen(r), 0);
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        EXPECT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+        before = state(live);
+        filesBefore = rtfNames(live.path("Hexlore_f"));
+    }
+};
+
+// Nothing of a restore's staging may stay behind once a store has opened.
+void expectNoRestoreLeftovers(const TempApp& app) {
+    for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~", "Hexlore_f.old~"})
+        EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
+}
+
+}  // namespace
+
+TEST(Faults, KilledDuringRestore) {
+    RestoreScene scene(120);
+    unsigned full = 0;
+    {
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        full = timeOf([&] { EXPECT_TRUE(s.Restore(bk.dir() + "bk/")) << s.lastError; });
+        EXPECT_EQ(RestoreScene::state(app), scene.after);
+    }
+    std::mt19937 rng(5);
+    int old = 0, restored = 0;
+    for (int run = 0; run < faultRuns(); ++run) {
+        SCOPED_TRACE(run);
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        killChildAfter(
+            [&] {
+                MRecordBase s;
+                if (s.Open(app.db(), false, app.dir()) == 0) s.Restore(bk.dir() + "bk/");
+            },
+            static_cast<unsigned>(rng() % (full + full / 5 + 1)));
+        // Opening finishes the restore or leaves the old data: never a mixture.
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        const auto now = RestoreScene::state(app);
+        const bool isOld = now == scene.before;
+        EXPECT_TRUE(isOld || now == scene.after);
+        EXPECT_EQ(rtfNames(app.path("Hexlore_f")), isOld ? scene.filesBefore : scene.filesAfter);
+        EXPECT_TRUE(fs::exists(app.path("Hexlore_f/keep.txt")));
+        expectEveryCommentPresent(app);
+        expectStoreSound(app);
+        expectNoRestoreLeftovers(app);
+        ++(isOld ? old : restored);
+        // And the restore can be run again.
+        EXPECT_TRUE(s.Restore(bk.dir() + "bk/")) << s.lastError;
+        EXPECT_EQ(RestoreScene::state(app), scene.after);
+        expectEveryCommentPresent(app);
+        expectNoRestoreLeftovers(app);
+    }
+    std::printf("restore killed: %d runs kept the old data, %d were completed\n", old, restored);
+}
+
+TEST(Faults, KilledDuringBackup) {
+    RestoreScene scene(120);
+    const std::string target = scene.backup.dir() + "again/";
+    unsigned full = 0;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(scene.live.db(), false, scene.live.dir()), 0);
+        fs::create_directories(target);
+        full = timeOf([&] { EXPECT_TRUE(s.Backup(target)) << s.lastError; });
+        fs::remove_all(target);
+    }
+    std::mt19937 rng(6);
+    int refused = 0, accepted = 0;
+    for (int run = 0; run < faultRuns(); ++run) {
+        SCOPED_TRACE(run);
+        // Half the runs back up over an older complete backup in the same folder.
+        fs::remove_all(target);
+        fs::create_directories(target);
+        const bool overOlder = run % 2 == 1;
+        if (overOlder) fs::copy(scene.folder, target, fs::copy_options::recursive);
+        killChildAfter(
+            [&] {
+                MRecordBase s;
+                if (s.Open(scene.live.db(), false, scene.live.dir()) == 0) s.Backup(target);
+            },
+            static_cast<unsigned>(rng() % (full + full / 5 + 1)));
+        // A backup cut short is refused, saying why, and changes nothing; a
+        // finished one brings back exactly the store as it was backed up.
+        TempApp app;
+        copyTree(scene.live, app);
+        const std::string liveBytes = readBytes(app.db());
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        if (s.Restore(target)) {
+            // A kill before the backup had begun leaves the older backup whole.
+            ++accepted;
+            const bool older = overOlder && RestoreScene::state(app) == scene.after;
+            EXPECT_EQ(RestoreScene::state(app), older ? scene.after : scene.before);
+            EXPECT_EQ(rtfNames(app.path("Hexlore_f")), older ? scene.filesAfter : scene.filesBefore);
+            expectEveryCommentPresent(app);
+        } else {
+            ++refused;
+            EXPECT_FALSE(s.lastError.empty());
+            EXPECT_TRUE(readBytes(app.db()) == liveBytes);
+            EXPECT_EQ(rtfNames(app.path("Hexlore_f")), scene.filesBefore);
+        }
+        expectNoRestoreLeftovers(app);
+    }
+    std::printf("backup killed: %d backups refused, %d complete\n", refused, accepted);
+}
+
+// One running copy of the program compacts while another saves every few
+// milliseconds: a save either fails with its message or is there at the end.
+TEST(Faults, CompactionWhileAnotherProgramSaves) {
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < 400; ++i) {
+            TRecordData r = sampleCase("旧" + std::to_string(i), i % 60);
+            ASSERT_GT(s.InsertOpen(r), 0);
+            if (i % 2) ASSERT_TRUE(s.DeleteOpen(r.id));
+        }
+        ASSERT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+    }
+    const std::string reported = app.path("saved.txt");
+    const pid_t saver = fork();
+    if (saver == 0) {
+        MRecordBase s;
+        if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
+        std::string saved;
+        const auto end = Clock::now() + std::chrono::milliseconds(1500);
+        for (int i = 0; Clock::now() < end; ++i) {
+            TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
+            if (s.Insert(r) > 0) saved += r.cast.name + "\n";
+            else if (s.lastError.empty()) _exit(3);  // a failure must say why
+            usleep(2000);
+        }
+        hex::writeFileAtomic(reported, saved);
+        _exit(0);
+    }
+    int compactions = 0;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        for (int k = 0; k < 5; ++k) {
+            usleep(150000);
+            if (s.Compact(nullptr) > 0) ++compactions;
+            else EXPECT_FALSE(s.lastError.empty());
+        }
+    }
+    int status = 0;
+    waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(compactions, 0);
+    std::set<std::string> stored;
+    for (const auto& r : sql(app.db(), "select name from case_data")) stored.insert(r[0]);
+    int saves = 0, lost = 0;
+    for (const std::string& name : hex::splitLines(readBytes(reported))) {
+        ++saves;
+        if (!stored.count(name)) ++lost;
+    }
+    EXPECT_GT(saves, 50);
+    EXPECT_EQ(lost, 0) << "of " << saves << " reported saves";
+    expectStoreSound(app);
+    std::printf("%d compactions, %d saves reported stored, %d lost\n", compactions, saves, lost);
 }
