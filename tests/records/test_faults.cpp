@@ -446,3 +446,48 @@ TEST(Faults, CompactionWhileAnotherProgramSaves) {
     expectStoreSound(app);
     std::printf("%d compactions, %d saves reported stored, %d lost\n", compactions, saves, lost);
 }
+
+// A restore stopped at each of its steps, laid out on disk as it leaves
+// them: before its marker the next Open drops the staged copies, after it the
+// next Open completes the restore; either way rows and comment files agree.
+TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
+    RestoreScene scene(40);
+    struct Case { const char* what; bool marked; int swapped; bool restored; };
+    // swapped: 0 nothing, 1 rows installed, 2 live folder moved aside, 3 folders swapped
+    const Case cases[] = {
+        {"staged, no marker", false, 0, false},
+        {"staged rows only, no marker", false, -1, false},
+        {"marker written", true, 0, true},
+        {"rows installed", true, 1, true},
+        {"live comment folder moved aside", true, 2, true},
+        {"folders swapped, old one not yet removed", true, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(scene.live, app);
+        const std::string stagedDb = app.path("dat/Hexlore.db.restore~");
+        const std::string staged = app.path("Hexlore_f.restore~"), live = app.path("Hexlore_f"),
+                          old = app.path("Hexlore_f.old~");
+        fs::copy_file(scene.folder + "Hexlore.db", stagedDb);
+        if (c.swapped != -1) {
+            fs::create_directories(staged);
+            for (const std::string& n : rtfNames(scene.folder + "Hexlore_f"))
+                fs::copy_file(scene.folder + "Hexlore_f/" + n, staged + "/" + n);
+        }
+        if (c.marked) hex::writeFileAtomic(app.path("dat/Hexlore.db.restore-ready"), "restore\r\n");
+        if (c.swapped >= 1) {
+            fs::copy_file(stagedDb, app.db(), fs::copy_options::overwrite_existing);
+            fs::remove(stagedDb);
+        }
+        if (c.swapped >= 2) fs::rename(live, old);
+        if (c.swapped >= 3) fs::rename(staged, live);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        EXPECT_EQ(RestoreScene::state(app), c.restored ? scene.after : scene.before);
+        EXPECT_EQ(rtfNames(live), c.restored ? scene.filesAfter : scene.filesBefore);
+        EXPECT_TRUE(fs::exists(app.path("Hexlore_f/keep.txt")));
+        expectEveryCommentPresent(app);
+        expectNoRestoreLeftovers(app);
+    }
+}

@@ -1,3 +1,7 @@
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 #include "RecordTestUtil.h"
 
 using namespace rectest;
@@ -495,4 +499,101 @@ TEST(Import, SaysHowManySourceRowsItSkipped) {
     fill(clean, third, {sampleCase("三", 4)});
     EXPECT_EQ(s.ImportDatabase(third.db(), nullptr), 1);
     EXPECT_EQ(s.lastError, "");
+}
+
+namespace {
+
+// Runs fn in a child process that has a small tmpfs of its own mounted at dir
+// (in a private mount namespace, so it goes away with the child). 77 when
+// this machine does not allow the mount.
+template <class Fn>
+int onSmallDisk(const std::string& dir, Fn fn) {
+    fs::create_directories(dir);
+    return inChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=2m") != 0)
+            return 77;
+        return fn();
+    });
+}
+
+// Fills the file system of dir until about `bytes` are left.
+bool leaveFree(const std::string& dir, uint64_t bytes) {
+    struct statvfs v {};
+    if (statvfs(dir.c_str(), &v) != 0) return false;
+    const uint64_t avail = static_cast<uint64_t>(v.f_bavail) * v.f_bsize;
+    if (avail <= bytes) return true;
+    return hex::writeFileAtomic(dir + "/filler", std::string(avail - bytes, 'f'));
+}
+
+const char* const kNoMount = "a full disk needs a small tmpfs, and mounting one is not allowed here";
+
+}  // namespace
+
+// A full disk stops a restore while it stages: reported, and the live store
+// and its comments stay as they were.
+TEST(Restore, AFullDiskChangesNothing) {
+    TempApp source, backup, scratch;
+    {
+        MRecordBase s;
+        fillWithALargeComment(s, source);
+        ASSERT_TRUE(s.Backup(backup.dir()));
+        for (int id = 1; id <= 8; ++id) {
+            TRecordData r;
+            ASSERT_TRUE(s.SelectById(id, r));
+            r.remarkText = "改过";
+            ASSERT_TRUE(s.Update(id, r));
+            ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText));
+        }
+    }
+    const auto dbSize = fs::file_size(backup.path("Hexlore.db"));
+    for (const uint64_t left : {uint64_t{4096}, dbSize * 3}) {
+        SCOPED_TRACE(left);
+        const std::string disk = scratch.path("disk" + std::to_string(left));
+        const int code = onSmallDisk(disk, [&] {
+            const std::string app = disk + "/app/";
+            fs::copy(source.dir(), app, fs::copy_options::recursive);
+            const std::string db = app + "dat/Hexlore.db";
+            const std::string before = readBytes(db);
+            const auto comments = folderBytes(app + "Hexlore_f");
+            if (!leaveFree(disk, left)) return 2;
+            MRecordBase c;
+            if (c.Open(db, false, app) != 0) return 3;
+            if (c.Restore(backup.dir())) return 4;
+            if (c.lastError.empty()) return 5;
+            if (readBytes(db) != before || folderBytes(app + "Hexlore_f") != comments) return 6;
+            for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~"})
+                if (fs::exists(app + rel)) return 7;
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << kNoMount;
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST(Backup, AFullDiskLeavesNoBackupThatRestores) {
+    TempApp app, scratch;
+    MRecordBase s;
+    fillWithALargeComment(s, app);
+    const std::string before = readBytes(app.db());
+    const auto dbSize = fs::file_size(app.db());
+    for (const uint64_t left : {uint64_t{4096}, dbSize * 3}) {
+        SCOPED_TRACE(left);
+        const std::string disk = scratch.path("disk" + std::to_string(left));
+        const int code = onSmallDisk(disk, [&] {
+            MRecordBase c;
+            if (c.Open(app.db(), false, app.dir()) != 0) return 2;
+            const std::string target = disk + "/bk/";
+            fs::create_directories(target);
+            if (!c.Backup(target)) return 3;  // an older complete backup in the same folder
+            if (!leaveFree(disk, left)) return 4;
+            if (c.Backup(target)) return 5;
+            if (c.lastError.empty()) return 6;
+            if (fs::exists(target + "Hexlore_f/save.txt")) return 7;
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << kNoMount;
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(readBytes(app.db()) == before);
+    }
 }
