@@ -107,6 +107,7 @@ TEST(Faults, KilledDuringImport) {
             },
             static_cast<unsigned>(rng() % (full + full / 5 + 1)));
         expectStoreSound(app);
+        expectEveryCommentPresent(app);  // imported cases come with their files
         const int rows = sqlInt(app.db(), "select count(*) from case_data");
         EXPECT_TRUE(rows == 3 || rows == 153) << rows;  // all or nothing
         if (rows == 3) {
