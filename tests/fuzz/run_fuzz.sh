@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Builds the RTF reader's libFuzzer target with clang and runs it.
-#   tests/fuzz/run_fuzz.sh [seconds] [build folder]
-# CI runs it for a few seconds; run it for hours by hand after changing the reader.
+# Builds libFuzzer targets with clang and runs each of them.
+#   tests/fuzz/run_fuzz.sh [seconds] [build folder] [target ...]
+# Targets: rtf (the RTF reader), oldcase (the older case file's decoder and the
+# store's columns); both when none is named. CI runs them for a few seconds;
+# run them for hours by hand after changing the code they cover.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 out="${2:-$root/build-fuzz}"
+shift $(( $# > 2 ? 2 : $# ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(rtf oldcase)
 cxx="${CXX_FUZZ:-clang++-14}"
-mkdir -p "$out/corpus"
-"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$root/src" "$here/fuzz_rtf.cpp" "$root/src/common/Rtf.cpp" "$root/src/common/TextUtil.cpp" \
-    -o "$out/fuzz_rtf"
-# The first folder collects new inputs; the committed seeds are read only.
-exec "$out/fuzz_rtf" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
-    -print_final_stats=1 "$out/corpus" "$here/corpus"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I "$root/src")
+for t in "${targets[@]}"; do
+    case "$t" in
+        rtf)
+            sources=("$here/fuzz_rtf.cpp" "$root/src/common/Rtf.cpp" "$root/src/common/TextUtil.cpp")
+            libs=()
+            seeds="$here/corpus" ;;
+        oldcase)
+            sources=("$here/fuzz_oldcase.cpp" "$root/src/records/OldCaseFile.cpp" "$root/src/records/RecordBase.cpp"
+                     "$root/src/records/RecordTransfer.cpp" "$root/src/records/SqliteDb.cpp"
+                     "$root/src/common/NameCleaner.cpp" "$root/src/common/TextUtil.cpp" "$root/src/common/Rtf.cpp"
+                     "$root/src/common/AppDir.cpp")
+            libs=(-lsqlite3)
+            seeds="$here/corpus_oldcase" ;;
+        *) echo "unknown fuzz target: $t" >&2; exit 2 ;;
+    esac
+    mkdir -p "$out/corpus_$t"
+    "$cxx" "${flags[@]}" "${sources[@]}" "${libs[@]}" -o "$out/fuzz_$t"
+    # The first folder collects new inputs; the committed seeds are read only.
+    "$out/fuzz_$t" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
+        -print_final_stats=1 "$out/corpus_$t" "$seeds"
+done
