@@ -389,63 +389,101 @@ TEST(Faults, KilledDuringBackup) {
     std::printf("backup killed: %d backups refused, %d complete\n", refused, accepted);
 }
 
-// One running copy of the program compacts while another saves every few
-// milliseconds: a save either fails with its message or is there at the end.
-TEST(Faults, CompactionWhileAnotherProgramSaves) {
-    TempApp app;
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
-        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
-        for (int i = 0; i < 400; ++i) {
-            TRecordData r = sampleCase("旧" + std::to_string(i), i % 60);
-            ASSERT_GT(s.InsertOpen(r), 0);
-            if (i % 2) ASSERT_TRUE(s.DeleteOpen(r.id));
+namespace {
+
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Starts a second program that saves a case every two milliseconds for
+// `ms` milliseconds and reports each save it was told had succeeded: the
+// case's name and the moment it was told.
+pid_t startSaver(const TempApp& app, const std::string& reported, int ms) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    MRecordBase s;
+    if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
+    std::string saved;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; Clock::now() < end; ++i) {
+        TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
+        if (s.Insert(r) > 0) saved += r.cast.name + " " + std::to_string(nowUs()) + "\n";
+        else if (s.lastError.empty()) _exit(3);  // a failure must say why
+        usleep(2000);
+    }
+    hex::writeFileAtomic(reported, saved);
+    _exit(0);
+}
+
+}  // namespace
+
+// One running copy of the program compacts, restores or deletes everything
+// while another saves: no save is reported stored and then lost. (A save
+// made before a restore or a deletion is meant to go; one reported after it
+// finished must be there, or, after a deletion, must not have been reported.)
+TEST(Faults, AnotherProgramSavesMeanwhile) {
+    struct Case { const char* what; int times; };
+    const Case cases[] = {{"compaction", 5}, {"restore", 3}, {"delete all", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        TempApp app, backup;
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+            ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+            for (int i = 0; i < 400; ++i) {
+                TRecordData r = sampleCase("旧" + std::to_string(i), i % 60);
+                ASSERT_GT(s.InsertOpen(r), 0);
+                hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+                if (i % 2) ASSERT_TRUE(s.DeleteOpen(r.id));
+            }
+            ASSERT_TRUE(s.CommitTransaction());
+            s.CloseConnection();
+            ASSERT_TRUE(s.Backup(backup.dir()));
         }
-        ASSERT_TRUE(s.CommitTransaction());
-        s.CloseConnection();
-    }
-    const std::string reported = app.path("saved.txt");
-    const pid_t saver = fork();
-    if (saver == 0) {
-        MRecordBase s;
-        if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
-        std::string saved;
-        const auto end = Clock::now() + std::chrono::milliseconds(1500);
-        for (int i = 0; Clock::now() < end; ++i) {
-            TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
-            if (s.Insert(r) > 0) saved += r.cast.name + "\n";
-            else if (s.lastError.empty()) _exit(3);  // a failure must say why
-            usleep(2000);
+        const std::string reported = backup.path("saved.txt");
+        const pid_t saver = startSaver(app, reported, 1500);
+        int done = 0;
+        int64_t lastEnd = 0;
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+            for (int k = 0; k < c.times; ++k) {
+                usleep(250000);
+                bool ok = false;
+                if (what == "compaction") ok = s.Compact(nullptr) > 0;
+                else if (what == "restore") ok = s.Restore(backup.dir());
+                else ok = s.DeleteAllData();
+                lastEnd = nowUs();
+                if (ok) ++done;
+                else EXPECT_FALSE(s.lastError.empty());
+            }
         }
-        hex::writeFileAtomic(reported, saved);
-        _exit(0);
-    }
-    int compactions = 0;
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
-        for (int k = 0; k < 5; ++k) {
-            usleep(150000);
-            if (s.Compact(nullptr) > 0) ++compactions;
-            else EXPECT_FALSE(s.lastError.empty());
+        int status = 0;
+        waitpid(saver, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_GT(done, 0);
+        std::set<std::string> stored;
+        if (fs::exists(app.db()))
+            for (const auto& r : sql(app.db(), "select name from case_data")) stored.insert(r[0]);
+        int saves = 0, after = 0, lost = 0;
+        for (const std::string& line : hex::splitLines(readBytes(reported))) {
+            const size_t blank = line.find(' ');
+            const std::string name = line.substr(0, blank);
+            const int64_t when = std::stoll(line.substr(blank + 1));
+            ++saves;
+            const bool mustStay = what == "compaction" || when > lastEnd;
+            after += when > lastEnd;
+            if (mustStay && !stored.count(name)) ++lost;
         }
+        EXPECT_GT(saves, 50);
+        if (what == "delete all") EXPECT_EQ(after, 0);  // nothing to save into any more
+        EXPECT_EQ(lost, 0) << "of " << saves << " reported saves";
+        if (what != "delete all") expectStoreSound(app);
+        std::printf("%s: %d done, %d saves reported stored (%d after the last), %d lost\n", c.what, done, saves,
+                    after, lost);
     }
-    int status = 0;
-    waitpid(saver, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_GT(compactions, 0);
-    std::set<std::string> stored;
-    for (const auto& r : sql(app.db(), "select name from case_data")) stored.insert(r[0]);
-    int saves = 0, lost = 0;
-    for (const std::string& name : hex::splitLines(readBytes(reported))) {
-        ++saves;
-        if (!stored.count(name)) ++lost;
-    }
-    EXPECT_GT(saves, 50);
-    EXPECT_EQ(lost, 0) << "of " << saves << " reported saves";
-    expectStoreSound(app);
-    std::printf("%d compactions, %d saves reported stored, %d lost\n", compactions, saves, lost);
 }
 
 // A restore stopped at each of its steps, laid out on disk as it leaves
