@@ -59,9 +59,9 @@ public:
 
     // The 18 column values of a record (writes "n" into an empty castText).
     // Texts longer than what reading keeps are cut, by characters, in the
-    // record too, so that what is saved is what reads back; a save that cut
-    // something leaves a notice naming the fields in lastError (a save that
-    // cut nothing leaves lastError empty).
+    // record too, so that what is saved is what reads back. A successful
+    // Insert or Update then leaves a notice naming the cut fields in
+    // lastError, or an empty lastError when nothing was cut.
     void RecordToValues(TRecordData& rec, std::vector<std::string>& values);
     void RowToValues(const TMapValue& row, std::vector<std::string>& values);
     void ValuesToRecord(const std::vector<std::string>& values, TRecordData& rec);
@@ -105,6 +105,8 @@ public:
     std::string NewCommentFileName(const TRecordData& rec, std::string& base);
     bool RegenerateComments();
     bool DeleteAllData();
+    // The folder's completion mark (Hexlore_f/save.txt) is removed first and
+    // written last, so a backup cut short is never taken for a whole one.
     bool Backup(const std::string& folder);
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
@@ -114,6 +116,9 @@ public:
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
     int ExportDatabase(const std::string& path, const std::vector<std::string>& categories, bool all,
                        IRecordProgress* progress);
+    // Compaction, restore and deleting everything hold the file's write lock
+    // while they replace the cases: a save of another running copy of the
+    // program waits or fails with its message, and is never lost.
     int Compact(IRecordProgress* progress);
 
     // Older case file (dat/Hexlore.dat).
@@ -148,7 +153,8 @@ private:
     bool openOwn(hex::SqliteDb& c);
     std::string commentBase(const TRecordData& rec, const std::set<std::string>& taken) const;
     bool remarkFilesOn(hex::SqliteDb& c, std::set<std::string>& names);
-    // The reason Open refused the file; every later call fails with it.
+    // True (with lastError := the refusal) after Open refused the file:
+    // every later call then fails without opening it.
     bool refusedOpen();
     void failOpen(const std::string& own);  // lastError := the refusal, else own
     int refuse();                    // Open's failure: remembers lastError

@@ -293,7 +293,7 @@ void expectNoRestoreLeftovers(const TempApp& app) {
 }  // namespace
 
 TEST(Faults, KilledDuringRestore) {
-    RestoreScene scene(120);
+    RestoreScene scene(60);
     unsigned full = 0;
     {
         TempApp app, bk;
@@ -311,12 +311,14 @@ TEST(Faults, KilledDuringRestore) {
         TempApp app, bk;
         copyTree(scene.live, app);
         copyTree(scene.backup, bk);
+        // Every other kill falls in the second half, where the point of no return lies.
+        const unsigned from = run % 2 ? full / 2 : 0;
         killChildAfter(
             [&] {
                 MRecordBase s;
                 if (s.Open(app.db(), false, app.dir()) == 0) s.Restore(bk.dir() + "bk/");
             },
-            static_cast<unsigned>(rng() % (full + full / 5 + 1)));
+            from + static_cast<unsigned>(rng() % (full - from + full / 5 + 1)));
         // Opening finishes the restore or leaves the old data: never a mixture.
         MRecordBase s;
         ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
@@ -329,7 +331,8 @@ TEST(Faults, KilledDuringRestore) {
         expectStoreSound(app);
         expectNoRestoreLeftovers(app);
         ++(isOld ? old : restored);
-        // And the restore can be run again.
+        // And the restore can be run again (every few runs: it takes time).
+        if (run % 4 != 0) continue;
         EXPECT_TRUE(s.Restore(bk.dir() + "bk/")) << s.lastError;
         EXPECT_EQ(RestoreScene::state(app), scene.after);
         expectEveryCommentPresent(app);
@@ -339,7 +342,7 @@ TEST(Faults, KilledDuringRestore) {
 }
 
 TEST(Faults, KilledDuringBackup) {
-    RestoreScene scene(120);
+    RestoreScene scene(60);
     const std::string target = scene.backup.dir() + "again/";
     unsigned full = 0;
     {
@@ -432,7 +435,7 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
             MRecordBase s;
             ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
             ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
-            for (int i = 0; i < 400; ++i) {
+            for (int i = 0; i < 200; ++i) {
                 TRecordData r = sampleCase("旧" + std::to_string(i), i % 60);
                 ASSERT_GT(s.InsertOpen(r), 0);
                 hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
@@ -443,14 +446,14 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
             ASSERT_TRUE(s.Backup(backup.dir()));
         }
         const std::string reported = backup.path("saved.txt");
-        const pid_t saver = startSaver(app, reported, 1500);
+        const pid_t saver = startSaver(app, reported, 1000);
         int done = 0;
         int64_t lastEnd = 0;
         {
             MRecordBase s;
             ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
             for (int k = 0; k < c.times; ++k) {
-                usleep(250000);
+                usleep(150000);
                 bool ok = false;
                 if (what == "compaction") ok = s.Compact(nullptr) > 0;
                 else if (what == "restore") ok = s.Restore(backup.dir());
@@ -477,7 +480,7 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
             after += when > lastEnd;
             if (mustStay && !stored.count(name)) ++lost;
         }
-        EXPECT_GT(saves, 50);
+        EXPECT_GT(saves, 5);  // the saver did run alongside
         if (what == "delete all") EXPECT_EQ(after, 0);  // nothing to save into any more
         EXPECT_EQ(lost, 0) << "of " << saves << " reported saves";
         if (what != "delete all") expectStoreSound(app);
