@@ -114,7 +114,9 @@ bool hasSuffix(const std::string& name, const char* suffix) {
 }
 
 // Copies one file through a temporary name: the target name only ever holds
-// a whole copy, synced to disk; a short read or write is a failure.
+// a whole copy; a short read or write is a failure. (syncFiles makes a set of
+// copies durable at once: one sync each right after writing would cost a
+// journal commit per file.)
 bool copyChecked(const std::string& from, const std::string& to) {
     const std::string tmp = to + ".tmp~";
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,7 +145,7 @@ bool copyChecked(const std::string& from, const std::string& to) {
         }
         total += n;
     }
-    ok = ok && total == st.st_size && ::fsync(out) == 0;
+    ok = ok && total == st.st_size;
     ok = ::close(out) == 0 && ok;
     ::close(in);
     if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
@@ -151,6 +153,18 @@ bool copyChecked(const std::string& from, const std::string& to) {
         return false;
     }
     return true;
+}
+
+// Makes files of a folder and its entries durable.
+bool syncFiles(const std::string& folder, const std::vector<std::string>& names) {
+    bool ok = true;
+    for (const std::string& name : names) {
+        const int fd = ::open((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+        if (fd >= 0) ::close(fd);
+    }
+    syncFolder(folder);
+    return ok;
 }
 
 // Whether a backup's comment folder carries the mark its backup writes last.
@@ -385,7 +399,10 @@ bool MRecordBase::Backup(const std::string& folderIn) {
     const std::set<std::string> current(names.begin(), names.end());
     for (const std::string& name : rtfFiles(destComments))
         if (!current.count(name)) removeFile(destComments + name);
-    syncFolder(destComments);
+    if (!syncFiles(destComments, names)) {
+        lastError = "无法复制评语文件！";
+        return false;
+    }
     syncFolderOf(destDb);
     if (!hex::writeFileAtomic(mark, "save\r\n")) {
         lastError = "无法复制评语文件！";
@@ -578,7 +595,11 @@ bool MRecordBase::Restore(const std::string& folderIn) {
             return false;
         }
     }
-    syncFolder(stagedComments());
+    if (!syncFiles(stagedComments(), names)) {
+        dropStaged();
+        lastError = "无法复制评语文件！";
+        return false;
+    }
     if (!liveExists) {
         // Deleted beforehand: a new empty store receives the rows.
         if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) || !live.Exec("begin immediate") ||
