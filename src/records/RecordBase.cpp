@@ -247,8 +247,12 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
         }
     }
     // A restore cut short by a crash is finished (or undone) before anything
-    // reads the cases.
-    completeRestore(c);
+    // reads the cases. Until it can be, nothing may be saved into cases that
+    // are about to be replaced.
+    if (!completeRestore(c)) {
+        lastError = "上次的还原没有完成：" + lastError + "请稍后重新打开本软件。";
+        return refuse();
+    }
     const int id = readPrimaryIdOn(c);
     if (id < 0) return refuse();
     primaryId = id;

@@ -571,7 +571,7 @@ bool MRecordBase::Restore(const std::string& folderIn) {
     }
     // A restore that stopped earlier is settled before this one starts.
     if (liveExists && !completeRestore(live)) {
-        if (lastError.empty()) lastError = "上次的还原没有完成，不能还原！";
+        lastError = "上次的还原没有完成：" + lastError + "不能还原。";
         return false;
     }
     auto dropStaged = [&] {

@@ -533,3 +533,28 @@ TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
         expectNoRestoreLeftovers(app);
     }
 }
+
+// A restore past its marker that cannot be finished keeps the store closed:
+// nothing may be saved into cases about to be replaced. The next Open that can
+// finish it does.
+TEST(Faults, AnUnfinishableRestoreKeepsTheStoreClosed) {
+    RestoreScene scene(10);
+    TempApp app;
+    copyTree(scene.live, app);
+    hex::writeFileAtomic(app.path("dat/Hexlore.db.restore~"), std::string(5000, 'x'));  // unreadable
+    fs::copy(scene.folder + "Hexlore_f", app.path("Hexlore_f.restore~"));
+    fs::remove(app.path("Hexlore_f.restore~/save.txt"));
+    hex::writeFileAtomic(app.path("dat/Hexlore.db.restore-ready"), "restore\r\n");
+    const std::string before = readBytes(app.db());
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+    EXPECT_EQ(s.lastError.rfind("上次的还原没有完成：", 0), 0u) << s.lastError;
+    TRecordData r = sampleCase("不该存");
+    EXPECT_EQ(s.Insert(r), -1);
+    EXPECT_TRUE(readBytes(app.db()) == before);
+    EXPECT_EQ(rtfNames(app.path("Hexlore_f")), scene.filesBefore);
+    fs::copy_file(scene.folder + "Hexlore.db", app.path("dat/Hexlore.db.restore~"), fs::copy_options::overwrite_existing);
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    EXPECT_EQ(RestoreScene::state(app), scene.after);
+    expectEveryCommentPresent(app);
+}
