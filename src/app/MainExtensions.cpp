@@ -9,10 +9,12 @@
 void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
+void InstallCaseCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
+    InstallCaseCommands(w);
     (void)w;
 }
