@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
+#include <sqlite3.h>
 
 #include "CaseTestSupport.h"
 #include "chart/ui/RtfTextDocument.h"
@@ -514,6 +515,34 @@ private slots:
         Act(*w, "db1")->trigger();
         QCOMPARE(rec.texts(), QStringList{U("这个数据库文件中没有可以导入的案例！")});
         QCOMPARE(hooks.exits, 1);
+        CloseMain(*w);
+    }
+
+    void storeFailuresLeaveCasesAndFilesWhole() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("x"));
+        // The table goes away under the running window: every write fails.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(hex::AppPath("dat/Hexlore.db").c_str(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "drop table case_data", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        MessageRecorder rec;
+        // Delete: the row cannot go, so the comment file and the node stay.
+        Select(*w, 1);
+        Act(*w, "pop_ming_delete")->trigger();
+        QCOMPARE(rec.seen.size(), size_t{2});
+        QVERIFY(FindCaseNode(*w, 1));
+        QVERIFY(dir.exists(QStringLiteral("Hexlore_f/n.rtf")));
+        // A new case whose insert fails leaves no comment file behind.
+        QVERIFY(Cast(*w, "123412"));
+        rec.seen.clear();
+        SaveCase(*w);
+        QCOMPARE(rec.seen.size(), size_t{1});
+        QVERIFY(!CaseOpen);
+        QCOMPARE(QDir(dir.path(QStringLiteral("Hexlore_f"))).entryList(QDir::Files), QStringList{QStringLiteral("n.rtf")});
         CloseMain(*w);
     }
 
