@@ -134,6 +134,15 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
     return keys;
 }
 
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries)
+            if (!e.key.empty()) lines.emplace_back(e.key, e.value);
+    return lines;
+}
+
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
     for (const Section& s : sections_) names.push_back(s.name);

@@ -6,6 +6,7 @@
 // Files are read as UTF-8, else GB18030, and written as UTF-8.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hex {
@@ -32,6 +33,9 @@ public:
 
     // Key names of a section in file order.
     std::vector<std::string> ReadSection(std::string_view section) const;
+    // Every key=value line of a section in file order, repeated keys included
+    // (ReadString answers only the first of them).
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
     std::vector<std::string> ReadSections() const;
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;

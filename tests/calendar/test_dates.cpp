@@ -69,6 +69,19 @@ TEST(YiDateEx, IsValidDate) {
         EXPECT_EQ(ds.IsValidDate({c.y, c.m, c.d, 0, 0}), c.valid) << c.y << "-" << c.m << "-" << c.d;
 }
 
+TEST(YiDateEx, MonthLength) {
+    // Gregorian and Julian leap rules, the shortened October 1582, and the
+    // ends of the year range (December 9999 looks at January 10000).
+    struct Case { int y, m, days; };
+    const Case cases[] = {
+        {1900, 2, 28}, {2000, 2, 29}, {1500, 2, 29}, {1700, 2, 28}, {1582, 10, 21}, {1582, 9, 30},
+        {1582, 11, 30}, {2023, 4, 30}, {2024, 12, 31}, {9999, 12, 31}, {-4712, 1, 31}, {-4712, 2, 29},
+        {0, 2, 29}, {-1, 2, 28},
+    };
+    MYiDateEx ds;
+    for (const Case& c : cases) EXPECT_EQ(ds.MonthLength(c.y, c.m), c.days) << c.y << "-" << c.m;
+}
+
 TEST(YiDateEx, NextDayAndWeekDay) {
     MYiDateEx ds;
     MDateRec a{1582, 10, 4, 10, 30};

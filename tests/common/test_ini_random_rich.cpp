@@ -57,6 +57,18 @@ TEST(IniFile, ProfileSemantics) {
     EXPECT_FALSE(fs::exists(p + ".tmp~"));
 }
 
+TEST(IniFile, SectionValuesKeepRepeatedKeysInFileOrder) {
+    TempDir d;
+    const std::string p = d.file("tips.ini");
+    writeBytes(p, "[set]\r\nhide=0\r\n[text]\r\n; not a tip\r\nt=first\r\nT=second=with equals\r\n"
+                  "u=third\r\n[other]\r\nt=x\r\n");
+    IniFile ini(p);
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ini.ReadSectionValues("TEXT"),
+              (Lines{{"t", "first"}, {"T", "second=with equals"}, {"u", "third"}}));
+    EXPECT_TRUE(ini.ReadSectionValues("missing").empty());
+}
+
 TEST(IniFile, ReadsGbkFileAndKeepsItsKeys) {
     TempDir d;
     const std::string p = d.file("dili.ini");

@@ -22,6 +22,8 @@ public:
     TempAppDir() {
         QDir(dir_.path()).mkpath(QStringLiteral("dat"));
         hex::SetAppDir(dir_.path().toStdString());
+        // No tips window over every main-window test (the tips test writes its own).
+        write(QStringLiteral("dat/tips.ini"), QStringLiteral("[set]\r\nhide=1\r\n"));
     }
     QString path(const QString& rel) const { return dir_.path() + QLatin1Char('/') + rel; }
     void write(const QString& rel, const QString& text) const {

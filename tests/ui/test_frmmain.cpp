@@ -67,23 +67,26 @@ class TestFrmMain : public QObject {
 private slots:
     void initTestCase() {
         InitGlobalObjects();
-        QCOMPARE(GlobalObjectsLog(),
-                 (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools"}));
+        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont",
+                                                                "+MAppTools", "+MScriptManage"}));
         QVERIFY(RecordBase != nullptr);
         QVERIFY(StrokeLength != nullptr);
         QVERIFY(UiFont != nullptr);
         QVERIFY(AppTools != nullptr);
+        QVERIFY(ScriptManage != nullptr);
     }
 
     void cleanupTestCase() {
         FreeGlobalObjects();
         QCOMPARE(GlobalObjectsLog(),
                  (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools",
-                                           "-MAppTools", "-MUiFont", "-MStrokeLength", "-MRecordBase"}));
+                                           "+MScriptManage", "-MScriptManage", "-MAppTools", "-MUiFont",
+                                           "-MStrokeLength", "-MRecordBase"}));
         QVERIFY(RecordBase == nullptr);
         QVERIFY(StrokeLength == nullptr);
         QVERIFY(UiFont == nullptr);
         QVERIFY(AppTools == nullptr);
+        QVERIFY(ScriptManage == nullptr);
     }
 
     void fontNamesOfTheOriginalMapToInstalledFonts() {
@@ -181,7 +184,7 @@ private slots:
                                            "显示全部卦例|-|刷新显示|【 0 条案例】").split('|'));
         QCOMPARE(captions(w->findChild<QMenu*>(QStringLiteral("pop_style"))),
                  U("分类显示 列表显示 - 时间降序（近-远） 时间升序（远-近） 姓氏升序（a-z） 姓氏降序（z-a） 无").split(' '));
-        QVERIFY(!w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
+        QVERIFY(w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
         closeMain(*w);
     }
 

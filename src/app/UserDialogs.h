@@ -1,0 +1,47 @@
+#pragma once
+// The program's file, folder, font, colour and print dialogs go through here,
+// like its message boxes (MessageBox.h): with a hook installed nothing modal
+// is shown and the hook answers instead of a person (tests, automation).
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace hex {
+
+struct FileDialogRequest {
+    enum Kind { Open, Save, Folder };
+    Kind kind = Open;
+    QString caption;
+    QString filter;      // "Rtf格式 (*.rtf);;Txt格式 (*.txt)"; empty for folders
+    QString directory;   // start folder, may be empty
+    bool confirmOverwrite = true;  // Save only
+};
+struct FileDialogAnswer {
+    QString path;            // empty: cancelled
+    int filterIndex = 0;     // index of the chosen filter in the request's list
+    bool Cancelled() const { return path.isEmpty(); }
+};
+using FileDialogHook = std::function<FileDialogAnswer(const FileDialogRequest&)>;
+FileDialogHook SetFileDialogHook(FileDialogHook hook);
+FileDialogAnswer AskFile(QWidget* parent, const FileDialogRequest& request);
+
+// Font dialog: true with `font` (and `colour` when given) changed on OK.
+// `monospacedOnly` offers fixed-width faces only.
+using FontDialogHook = std::function<bool(QFont& font, QColor* colour)>;
+FontDialogHook SetFontDialogHook(FontDialogHook hook);
+bool AskFont(QWidget* parent, QFont& font, QColor* colour = nullptr, bool monospacedOnly = false);
+
+using ColourDialogHook = std::function<bool(QColor& colour)>;
+ColourDialogHook SetColourDialogHook(ColourDialogHook hook);
+bool AskColour(QWidget* parent, QColor& colour);
+
+// Print dialog over `printer` (page range 1..maxPage when maxPage > 0): true on OK.
+using PrintDialogHook = std::function<bool(QPrinter& printer, int maxPage)>;
+PrintDialogHook SetPrintDialogHook(PrintDialogHook hook);
+bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage = 0);
+
+}  // namespace hex

@@ -1,0 +1,134 @@
+// voice.ini: where it lives, what the dialog accepts, and how MLectorin
+// applies it to the voice object.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RecordingSpeech.h"
+#include "voice/Lectorin.h"
+#include "voice/VoiceSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/voicetestXXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string path(const std::string& rel = "") const { return path_ + "/" + rel; }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(path(rel)) << text;
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+TEST(VoiceSettings, CaptureTimeTable) {
+    struct Case {
+        const char* typed;
+        int value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"2", 2, false}, {"1", 1, false}, {"0", 0, false},  {"x", 0, false},
+        {"", 0, false},  {"-5", -5, false}, {"3", 3, true}, {"99", 99, true},
+        {" 7 ", 7, true}, {"7x", 0, false},
+    };
+    for (const auto& c : cases) {
+        const int v = voice::ParseCaptureText(c.typed);
+        EXPECT_EQ(v, c.value) << c.typed;
+        EXPECT_EQ(voice::CaptureSecondsAccepted(v), c.accepted) << c.typed;
+    }
+}
+
+TEST(VoiceSettings, StoredHoverSecondsBelowThreeAreRaised) {
+    TempDir dir;
+    struct Case {
+        const char* ini;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"", 5},
+        {"[capture]\nisecond=7\n", 7},
+        {"[capture]\nisecond=3\n", 3},
+        {"[capture]\nisecond=2\n", 3},
+        {"[capture]\nisecond=0\n", 3},
+        {"[capture]\nisecond=-4\n", 3},
+        {"[Capture]\nISECOND=12\n", 12},
+    };
+    for (const auto& c : cases) {
+        dir.write("voice.ini", c.ini);
+        EXPECT_EQ(voice::ReadHoverSeconds(dir.path("voice.ini")), c.seconds) << c.ini;
+    }
+}
+
+TEST(VoiceSettings, IniBesideTheProgramElseInTheConfigFolder) {
+    TempDir dir;
+    EXPECT_EQ(voice::ResolveVoiceIniPath(dir.path("").substr(0, dir.path("").size() - 1),
+                                         dir.path("cfg")),
+              dir.path("voice.ini"));
+    // A program folder that cannot be written (here: one that is not there).
+    const std::string cfg = dir.path("cfg/Hexlore");
+    EXPECT_EQ(voice::ResolveVoiceIniPath(dir.path("missing"), cfg), cfg + "/voice.ini");
+    EXPECT_TRUE(fs::is_directory(cfg));
+}
+
+TEST(VoiceSettings, ChooseVoiceIgnoresCaseAndFallsBackToTheFirst) {
+    const std::vector<std::string> voices = {"Chinese (Mandarin, latin as English)",
+                                             "Chinese (Mandarin, latin as Pinyin)"};
+    EXPECT_EQ(voice::ChooseVoiceIndex(voices, "chinese (MANDARIN, latin as pinyin)"), 1);
+    EXPECT_EQ(voice::ChooseVoiceIndex(voices, "Microsoft Huihui"), 0);
+    EXPECT_EQ(voice::ChooseVoiceIndex(voices, ""), 0);
+    EXPECT_EQ(voice::ChooseVoiceIndex({}, "anything"), -1);
+}
+
+TEST(Lectorin, ApplySettingsHandsVoiceRateAndVolumeToTheVoiceObject) {
+    TempDir dir;
+    voice::SetVoiceIniPath(dir.path("voice.ini"));
+    struct Case {
+        const char* ini;
+        std::vector<std::string> voices;
+        int selected, rate, volume;
+    };
+    const std::vector<std::string> two = {"Mandarin A", "Mandarin B"};
+    const Case cases[] = {
+        // Nothing stored: the first voice, rate 0, volume 85.
+        {"", two, 0, 0, 85},
+        {"[voice]\nname=mandarin b\niRate=-3\niVolume=40\n", two, 1, -3, 40},
+        // A voice that is gone: the first one.
+        {"[voice]\nname=Gone Voice\niRate=10\niVolume=0\n", two, 0, 10, 0},
+        // Out of range values are brought into range.
+        {"[voice]\niRate=25\niVolume=300\n", two, 0, 10, 100},
+        // No Chinese voice at all: none is chosen, rate and volume still apply.
+        {"[voice]\nname=Mandarin A\niRate=4\niVolume=60\n", {}, -1, 4, 60},
+    };
+    for (const auto& c : cases) {
+        dir.write("voice.ini", c.ini);
+        voicetest::RecordingSpeech speech(c.voices);
+        voice::MLectorin lectorin;
+        lectorin.Attach(&speech);
+        lectorin.Speak("x");
+        EXPECT_TRUE(lectorin.Speaking());
+        EXPECT_TRUE(lectorin.ApplySettings()) << c.ini;
+        EXPECT_FALSE(lectorin.Speaking());
+        EXPECT_EQ(speech.selected, c.selected) << c.ini;
+        EXPECT_EQ(speech.rate, c.rate) << c.ini;
+        EXPECT_EQ(speech.volume, c.volume) << c.ini;
+    }
+    voice::SetVoiceIniPath("");
+}
