@@ -539,6 +539,10 @@ void InstallCaseCommands(TFrmMain& w) {
     CaseOpen = false;
     CurCaseId = 0;
     CurCommentPath.clear();
+    // Nothing has been read from the store yet.
+    w.OpenedRecord.className.clear();
+    w.OpenedRecord.remarkText.clear();
+    w.OpenedRecord.remarkFile.clear();
     InstallCaseTree(w);
 
     auto bind = [&w](const char* name, void (*fn)(TFrmMain&)) {
