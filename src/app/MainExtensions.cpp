@@ -9,6 +9,7 @@
 void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
+void InstallCaseCommands(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
 void InstallAppearanceCommands(TFrmMain& w);
 void InstallOutputCommands(TFrmMain& w);
@@ -20,6 +21,7 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
+    InstallCaseCommands(w);
     InstallHelpCommands(w);
     InstallAppearanceCommands(w);
     InstallOutputCommands(w);
