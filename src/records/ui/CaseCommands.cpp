@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -26,6 +25,7 @@
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/MessageBox.h"
+#include "app/UserDialogs.h"
 #include "casting/ui/CastTimeCommands.h"
 #include "chart/ui/PictureWidget.h"
 #include "chart/ui/RtfTextDocument.h"
@@ -113,6 +113,8 @@ bool saveStoredCase(TFrmMain& w, TRecordData rec) {
         showStoreError(w);
         return false;
     }
+    // A field the store had to cut is said, not hidden.
+    if (!RecordBase->lastError.empty()) showStoreError(w);
     saveComment(w, CurCommentPath);
     w.RedtPingYu->document()->setModified(false);
     w.OpenedRecord = rec;
@@ -143,6 +145,7 @@ void saveNewCase(TFrmMain& w) {
         showStoreError(w);
         return;
     }
+    if (!RecordBase->lastError.empty()) showStoreError(w);
     UpdateCaseCount(w, w.ShownCaseCount + 1);
     QTreeWidgetItem* parent = w.ViewStyle == 0 ? CategoryNode(w, chosen, true) : nullptr;
     QTreeWidgetItem* node = AddCaseNode(w, parent, Q(CaseLineText(CurRecord)), CurRecord.cast.sex != 0, id);
@@ -179,15 +182,6 @@ void closeOpenCase(TFrmMain& w) {
 }
 
 // Qt's own file dialog, labelled in Chinese.
-void chineseLabels(QFileDialog& dlg) {
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setLabelText(QFileDialog::LookIn, U("查找范围："));
-    dlg.setLabelText(QFileDialog::FileName, U("名称："));
-    dlg.setLabelText(QFileDialog::FileType, U("类型："));
-    dlg.setLabelText(QFileDialog::Accept, U("确定"));
-    dlg.setLabelText(QFileDialog::Reject, U("取消"));
-}
-
 void endProgram() {
     if (CaseHooks().exitProgram) CaseHooks().exitProgram();
 }
@@ -198,21 +192,16 @@ CaseCommandHooks& CaseHooks() {
     static CaseCommandHooks hooks = [] {
         CaseCommandHooks h;
         h.chooseFolder = [](QWidget* parent, const QString& caption) {
-            QFileDialog dlg(parent, caption);
-            chineseLabels(dlg);
-            dlg.setFileMode(QFileDialog::Directory);
-            dlg.setOption(QFileDialog::ShowDirsOnly, true);
-            return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
-                                                                                      : QString();
+            hex::FileDialogRequest r;
+            r.kind = hex::FileDialogRequest::Folder;
+            r.caption = caption;
+            return hex::AskFile(parent, r).path;
         };
         h.chooseImportFile = [](QWidget* parent) {
-            QFileDialog dlg(parent);
-            chineseLabels(dlg);
-            dlg.setObjectName(QStringLiteral("dlgimport"));
-            dlg.setFileMode(QFileDialog::ExistingFile);
-            dlg.setNameFilter(U("all.db (*.db)"));
-            return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
-                                                                                      : QString();
+            hex::FileDialogRequest r;
+            r.kind = hex::FileDialogRequest::Open;
+            r.filter = U("all.db (*.db)");
+            return hex::AskFile(parent, r).path;
         };
         h.inputQuery = [](QWidget* parent, const QString& caption, const QString& prompt, QString& text) {
             QInputDialog dlg(parent);
@@ -500,7 +489,9 @@ void db1Click(TFrmMain& w) {
     RecordBase->lastError.clear();
     const int n = RecordBase->ImportDatabase(file.toStdString(), &progress);
     if (n >= 1) {
-        hex::ShowPlainMessage(&w, U("共导入 %1 个案例！").arg(n) + U("请重启软件！"));
+        // The store names the rows it could not read.
+        const QString skipped = RecordBase->lastError.empty() ? QString() : Q(RecordBase->lastError) + QStringLiteral("\r\n");
+        hex::ShowPlainMessage(&w, skipped + U("共导入 %1 个案例！").arg(n) + U("请重启软件！"));
         endProgram();
         return;
     }
