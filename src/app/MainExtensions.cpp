@@ -9,22 +9,16 @@
 void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
-<<<<<<< HEAD
 void InstallHelpCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
-=======
 void InstallCaseCommands(TFrmMain& w);
->>>>>>> h22
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
-<<<<<<< HEAD
     InstallHelpCommands(w);
     InstallWnlZhouYiCommands(w);
-=======
     InstallCaseCommands(w);
->>>>>>> h22
     (void)w;
 }
