@@ -22,13 +22,11 @@ constexpr std::array<std::array<int, 2>, 10> kNoble = {{
 const std::array<std::vector<int>, 10> kTaiJi = {{
     {6, 9}, {1, 7}, {1, 7}, {4, 10}, {4, 10}, {2, 5, 8, 11}, {2, 5, 8, 11}, {3, 0}, {3, 0}, {6, 9}}};
 
-struct Star {
-    const char* name;
-    std::vector<int> branches;
-};
+using Star = ShenShaStar;
 
-// The eleven stars of a day in their fixed order.
-std::vector<Star> StarsOf(int dayPillar) {
+}  // namespace
+
+std::vector<ShenShaStar> ShenShaStars(int dayPillar) {
     const int s = hex::StemOf(dayPillar);
     const int g = hex::BranchOf(dayPillar) % 4;
     const int lu = kSalary[s];
@@ -47,13 +45,15 @@ std::vector<Star> StarsOf(int dayPillar) {
     };
 }
 
+namespace {
+
 std::string BranchName(int b) { return std::string(hex::kBranches[hex::floorMod(b, 12)]); }
 
 }  // namespace
 
 std::string ShenShaOf(int dayPillar, int branch) {
     std::string out;
-    for (const Star& star : StarsOf(dayPillar))
+    for (const Star& star : ShenShaStars(dayPillar))
         for (int b : star.branches)
             if (b == branch) {
                 out += star.name;
@@ -64,7 +64,7 @@ std::string ShenShaOf(int dayPillar, int branch) {
 }
 
 std::string ShenShaBlock(int dayPillar) {
-    const std::vector<Star> stars = StarsOf(dayPillar);
+    const std::vector<Star> stars = ShenShaStars(dayPillar);
     const auto one = [&](int i) { return std::string(stars[i].name) + "-" + BranchName(stars[i].branches[0]); };
     std::string out = "神煞：";
     out += one(0) + "　" + one(1) + "　" + one(2) + "　";
