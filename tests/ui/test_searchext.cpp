@@ -453,7 +453,19 @@ private slots:
         QCOMPARE(rec.texts().last(), U("请先选择一条记录！"));
     }
 
-    void helpTextAndRefusalWhileTheTreeLoads() {
+    void refusedWhileTheTreeLoads() {
+        TempAppDir dir;
+        auto w = OpenMain();
+        MessageRecorder rec(QMessageBox::Ok);
+        w->Tree->setProperty("Tag", 1);
+        w->BtnSearchBaZi->click();
+        QCOMPARE(rec.texts(), QStringList{U("请等待案例加载完毕！")});
+        QVERIFY(!OpenSearchWindow());
+        w->Tree->setProperty("Tag", 0);
+        CloseMain(*w);
+    }
+
+    void helpText() {
         TempAppDir dir;
         GuaCondition q;
         std::vector<SearchHit> hits;
