@@ -365,6 +365,14 @@ private slots:
         QCOMPARE(w->EdtName->text(), U("王"));
         QVERIFY(w->ChartValid);
         QCOMPARE(CurRecord.cast.sex, uint8_t{0});
+        // The search charted the case as the main window does.
+        {
+            MHexloreSearchExt again;
+            again.LoadSettings();
+            QVERIFY(again.BuildFromRecord(w->SearchHitList.back().cast));
+            QVERIFY(again.Chart() == w->ChartEngine->Chart());
+            QCOMPARE(w->SearchHitList.back().pillars, w->ChartEngine->Chart().pillars);
+        }
 
         // A generated cast: a new unsaved cast; birth year 0 shows as -1.
         SearchHit hit;
