@@ -95,7 +95,7 @@ bool MHexloreSearchExt::BuildFromRecord(const CastInput& cast) {
 
 void MHexloreSearchExt::CountStars() {
     starCounts_.fill(0);
-    const std::vector<ShenShaStar> stars = ShenShaStars(chartCopy_.pillars.day);
+    const auto stars = ShenShaStars(chartCopy_.pillars.day);
     for (int line = 0; line < 6; ++line) {
         const int b = chartCopy_.branch[static_cast<size_t>(line)];
         for (size_t i = 0; i < kSearchStarTableIndex.size(); ++i)
@@ -105,7 +105,7 @@ void MHexloreSearchExt::CountStars() {
 
 std::string MHexloreSearchExt::ShenShaFlags(int line) const {
     if (line < 0 || line > 5) return {};
-    const std::vector<ShenShaStar> stars = ShenShaStars(chartCopy_.pillars.day);
+    const auto stars = ShenShaStars(chartCopy_.pillars.day);
     const int b = chartCopy_.branch[static_cast<size_t>(line)];
     std::string out;
     for (int i : kFlagOrder)
