@@ -557,6 +557,9 @@ void InstallCaseCommands(TFrmMain& w) {
         if (!RecordBase) return;
         if (RecordBase->Open(hex::AppPath("dat/Hexlore.db"), true) != 0)
             hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
+        // The comment folder belongs to the store: backups copy it before any comment was saved.
+        std::error_code ec;
+        std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
     });
     w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
 }
