@@ -15,6 +15,7 @@
 
 #include "chart/HexloreEx.h"
 #include "common/IniFile.h"
+#include "records/SearchExt.h"
 
 class PictureWidget;
 class QtSurface;
@@ -136,6 +137,10 @@ public:
     std::function<void()> OfferCommentSave;
     // The open case as last read from or written to the store.
     TRecordData OpenedRecord;
+    // The chart-condition search's conditions and its last hits (newest
+    // first), kept between openings of the search window.
+    GuaCondition SearchCondition;
+    std::vector<SearchHit> SearchHitList;
 
     // Completes CurRecord from the input panel and computes and shows its
     // chart. The casting commands call it after they have set CurRecord's

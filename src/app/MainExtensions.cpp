@@ -16,6 +16,7 @@ void InstallOutputCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
 void InstallScriptCommands(TFrmMain& w);
 void InstallReferenceToolCommands(TFrmMain& w);
+void InstallSearchCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
@@ -28,5 +29,6 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallWnlZhouYiCommands(w);
     InstallScriptCommands(w);
     InstallReferenceToolCommands(w);
+    InstallSearchCommands(w);
     (void)w;
 }
