@@ -596,6 +596,43 @@ private slots:
         QVERIFY(rec.seen.empty());
     }
 
+    void placeEditorKeepsTheFilesLineEndsAndLines() {
+        // The delivered table's form: LF line ends, a header comment and a
+        // blank line after it, blank lines between provinces.
+        const QByteArray original = U("; 城市经纬度表\n\n[福建省]\n福州市=119:18*26:5\n厦门市 = 118:5*24:29\n\n"
+                                      "[北京市]\n测试区=116:24*39:54\n").toUtf8();
+        const struct {
+            const char* name;
+            const char* eol;
+        } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}};
+        for (const auto& form : forms) {
+            TempAppDir dir;
+            QByteArray bytes = original;
+            bytes.replace("\n", form.eol);
+            {
+                QFile f(dir.path(QStringLiteral("dat/dili.ini")));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+            TFrmDiLi e;
+            e.show();
+            MessageRecorder rec(QMessageBox::Yes);
+            e.CboShi->setCurrentIndex(0);
+            e.LedtJingFen->setText(QStringLiteral("20"));
+            e.BtoEdit->click();  // 福州市 changes, nothing else
+            e.LedtShiName->setText(U("泉州市"));
+            e.BtoAdd->click();   // appended after 厦门市, before the blank line
+            QCOMPARE(rec.texts(), (QStringList{U("完成"), U("完成")}));
+
+            QByteArray expected = U("; 城市经纬度表\n\n[福建省]\n福州市=119:20*26:5\n厦门市 = 118:5*24:29\n"
+                                    "泉州市=119:20*26:5\n\n[北京市]\n测试区=116:24*39:54\n").toUtf8();
+            expected.replace("\n", form.eol);
+            QFile f(dir.path(QStringLiteral("dat/dili.ini")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), expected);
+        }
+    }
+
     // ---- dates from four pillars ---------------------------------------------
 
     void pillarSearchRefusals() {
