@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev liblua5.3-dev
           libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth
-          clang-14 libclang-rt-14-dev)
+          clang-14 libclang-rt-14-dev qt6-translations-l10n openbox)
 
 install_missing() {
     local missing=()
