@@ -27,6 +27,7 @@
 #include "casting/ui/FrmDiLi.h"
 #include "casting/ui/FrmFanTui.h"
 #include "casting/ui/FrmTime.h"
+#include "common/Constants.h"
 #include "common/FloorMod.h"
 #include "common/IniFile.h"
 #include "common/Random.h"
@@ -192,7 +193,11 @@ private slots:
         d.Cbohour->setCurrentIndex(23);
         d.Rdonl->setChecked(true);
         d.Chkrun->setChecked(true);
+        d.Edtyear->setText(QStringLiteral("2023"));  // 2023 has a leap second month
+        d.Cbomonth->setCurrentIndex(1);
+        MessageRecorder rec(QMessageBox::Ok);
         d.Btnok->click();
+        QVERIFY(rec.seen.empty());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(c.date.hour, int16_t(23));
         QCOMPARE(c.lunarInput, uint8_t(1));
@@ -267,6 +272,64 @@ private slots:
         d.Edtyear->clear();
         QTest::keyClicks(d.Edtyear, QStringLiteral("12345"));
         QCOMPARE(d.Edtyear->text(), QStringLiteral("1234"));
+    }
+
+    void timeDialogRefusesADateTheChartWouldRefuse() {
+        TempAppDir dir;
+        writeDiLi(dir);
+        MAppSpace::MAppTools tools;
+        tools.SetPlace("东边", 135.0, 30.0);
+        const struct {
+            const char* name;
+            const char* set;  // dat/set.ini
+            int year, month, day, hour, minute;
+            bool lunar;
+            int province;
+            const char* message;  // "" when taken
+            const char* focus;
+        } cases[] = {
+            {"2月30日", "", 2023, 2, 30, 8, 0, false, 0, "不存在这个日期", "Cboday"},
+            {"1582-10-10", "", 1582, 10, 10, 8, 0, false, 0, "不存在这个日期", "Cboday"},
+            {"9999-12-31 23时", "", 9999, 12, 31, 23, 0, false, 0, "时间越界，年份在-4713到9999之间", "Edtyear"},
+            {"农历三月三十", "", 2023, 3, 30, 8, 0, true, 0, "不存在这个农历日期，无法转换到公历！", "Cboday"},
+            {"22时 at 135 degrees, mean time", "[set]\nidate=2\n", 9999, 12, 31, 22, 30, false, 34,
+             "时间越界，年份在-4713到9999之间", "Edtyear"},
+            {"22时 without a correction", "", 9999, 12, 31, 22, 30, false, 34, "", ""},
+            {"2月29日 of a leap year", "", 2024, 2, 29, 8, 0, false, 0, "", ""},
+        };
+        for (const auto& k : cases) {
+            QFile::remove(dir.path(QStringLiteral("dat/set.ini")));
+            dir.write(QStringLiteral("dat/set.ini"), QString::fromUtf8(k.set));
+            CastInput c = castAt(2024, 3, 5, 14, 25);
+            const CastInput before = c;
+            TFrmTime d(nullptr, &c, &tools);
+            d.show();
+            d.Edtyear->setText(QString::number(k.year));
+            (k.lunar ? d.Rdonl : d.Rdogl)->setChecked(true);
+            d.Cbomonth->setCurrentIndex(k.month - 1);
+            d.Cboday->setCurrentIndex(k.day - 1);
+            d.Cbohour->setCurrentIndex(k.hour);
+            d.Cbominute->setCurrentIndex(k.minute);
+            // The custom place is the one set above: no need for its dialog.
+            if (k.province == hex::kUnknownProvince)
+                d.cbodiZ->setCurrentIndex(k.province);
+            else
+                choose(d.cbodiZ, k.province);
+            MessageRecorder rec(QMessageBox::Ok);
+            d.Btnok->click();
+            if (!*k.message) {
+                QVERIFY2(rec.seen.empty(), k.name);
+                QCOMPARE(d.result(), int(QDialog::Accepted));
+                QCOMPARE(int(c.date.day), k.day);
+                continue;
+            }
+            QCOMPARE(rec.texts(), QStringList{U(k.message)});
+            QCOMPARE(rec.seen[0].caption, U("日期错误"));
+            QCOMPARE(rec.seen[0].icon, QMessageBox::Critical);
+            QVERIFY2(d.isVisible(), k.name);
+            QVERIFY2(d.focusWidget() && d.focusWidget()->objectName() == QLatin1String(k.focus), k.name);
+            QVERIFY2(c.date == before.date && c.place == before.place && c.lunarInput == before.lunarInput, k.name);
+        }
     }
 
     void nowButtonTakesTheClock() {

@@ -17,6 +17,9 @@
 #include "app/AppGlobals.h"
 #include "app/MessageBox.h"
 #include "calendar/AppSpace.h"
+#include "calendar/YiDateEx.h"
+#include "chart/ChartRecords.h"
+#include "chart/HexloreEx.h"
 #include "casting/CastTime.h"
 #include "casting/ui/FrmCustomAddress.h"
 #include "casting/ui/FrmFanTui.h"
@@ -240,8 +243,7 @@ void TFrmTime::BtnokClick() {
         return;
     }
 
-    CastInput& c = *cast_;
-    Updyear->setValue(stored);
+    CastInput c = *cast_;
     c.date.year = static_cast<int16_t>(stored);
     c.lunarInput = Rdonl->isChecked() ? 1 : 0;
     c.leapMonth = Chkrun->isChecked() ? 1 : 0;
@@ -264,5 +266,20 @@ void TFrmTime::BtnokClick() {
         c.place = hex::cutToWidth(std::string(hex::kProvinces[static_cast<size_t>(province)]) + "-" + place.name,
                                   kMaxPlaceWidth);
     }
+
+    // The chart's own date check, here where the date can still be mended
+    // (the place takes part: the solar-time correction can cross a year).
+    MYiDateEx dates;
+    CastDates checked;
+    std::string error;
+    if (!CheckCastDate(c, LoadChartSettings(hex::AppPath("dat/set.ini")), dates, checked, error)) {
+        hex::ShowMessageBox(this, QString::fromStdString(error), U("日期错误"), QMessageBox::Critical);
+        // A date beyond the range is the year's fault, a day the month lacks the day's.
+        (error.find("年份") != std::string::npos ? static_cast<QWidget*>(Edtyear) : Cboday)->setFocus();
+        return;
+    }
+
+    Updyear->setValue(stored);
+    *cast_ = c;
     accept();
 }
