@@ -324,6 +324,10 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
     }
 
     // Six line rows, the top line first.
+    for (IntRect* c : {&click.hiddenHit, &click.mainHit, &click.changedHit}) *c = IntRect{};
+    const auto hit = [&](IntRect& r, float left, float right) {
+        r = IntRect{Trunc(left), area.top, Trunc(right) + 1, area.bottom};
+    };
     const bool underline = set.bKongLine != 0;
     const int underlineChars = nagan ? 5 : 4;
     for (int row = 0; row < 6; ++row, y += R) {
@@ -355,9 +359,11 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
             hiddenText = "　";
             s.DrawText(x, y, hiddenText);
         }
+        if (chart.hasHidden) hit(click.hiddenHit, x, x + static_cast<float>(CharCount(hiddenText)) * W);
         x += static_cast<float>(CharCount(hiddenText) + 1) * W;
 
         // Main symbol and its moving mark.
+        const float mainLeft = x;
         const char digit = row < static_cast<int>(cast.mainLines.size()) ? cast.mainLines[row] : '1';
         const BarBox bars = DrawBars(s, x, y, W, H, digit);
         x += static_cast<float>(bars.xe - bars.xs) + W / 3;
@@ -380,9 +386,11 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
         s.SetTextColor(colours[b]);
         s.DrawText(x, y, mainText);
         x += static_cast<float>(CharCount(mainText)) * W;
+        hit(click.mainHit, mainLeft, x);
 
         // Changed column.
         if (chart.movingCount > 0) {
+            const float changedLeft = x;
             const char cdigit = row < static_cast<int>(cast.changedLines.size()) ? cast.changedLines[row] : '1';
             const BarBox cbars = DrawBars(s, x, y, W, H, cdigit);
             x += static_cast<float>(cbars.xe - cbars.xs) + W / 3;
@@ -393,6 +401,7 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
             if (underline && IsVoid(chart, cb)) Underline(s, x, y, H, W, underlineChars + (cw || cr ? 2 : 0));
             s.SetTextColor(colours[cb]);
             s.DrawText(x, y, text);
+            hit(click.changedHit, changedLeft, x + static_cast<float>(CharCount(text)) * W);
         }
     }
     if (!in.selectedText.empty() && in.drawRelationMarks) in.drawRelationMarks(s, click);

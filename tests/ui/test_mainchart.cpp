@@ -203,6 +203,63 @@ private slots:
                             (m.w->Picture->viewport()->height() - m.w->Img->height()) / 2));
     }
 
+    void clicksHitWhatThePictureShows() {
+        // 天风姤 moving to 乾为天, with the hidden 寅 of its palace shown.
+        dir_->write(QStringLiteral("dat/set.ini"), QStringLiteral("[set]\nfushen=1\n"));
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        QVERIFY(m.Cast("111114", "111111"));
+        dir_->write(QStringLiteral("dat/set.ini"), QString());
+        QVERIFY(m.w->ChartEngine->Chart().hasHidden);
+        const TClickHexlore& click = m.w->ChartEngine->Click();
+        const int w = click.cellWidth;
+
+        // The bars as the user sees them: the black runs of a row, main then changed.
+        const auto barsOfRow = [&](int row) {
+            const QImage img = m.w->Img->pixmap().toImage();
+            const int y = click.lineArea.top + row * click.pitch + click.pitch / 2;
+            QList<QPair<int, int>> runs;
+            int start = -1;
+            for (int x = 0; x <= img.width(); ++x) {
+                const bool black = x < img.width() && qGray(img.pixel(x, y)) < 60;
+                if (black && start < 0) start = x;
+                if (!black && start >= 0) {
+                    if (x - start > w / 2) runs << qMakePair(start, x);
+                    start = -1;
+                }
+            }
+            return runs;
+        };
+        const auto clickAt = [&](int x, int row) {
+            QTest::mouseClick(m.w->Img, Qt::LeftButton, {},
+                              QPoint(x, click.lineArea.top + row * click.pitch + click.pitch / 2));
+            return QString::fromStdString(m.w->ChartEngine->SelectedLineText());
+        };
+        const auto top = barsOfRow(0);  // line 6: one bar in each column
+        QCOMPARE(top.size(), 2);
+        const auto bottom = barsOfRow(5);  // line 1: the main line's two bars, then the changed bar
+        QCOMPARE(bottom.size(), 3);
+
+        QVERIFY(clickAt((top[0].first + top[0].second) / 2, 0).startsWith(U("主卦：6爻")));
+        QVERIFY(clickAt(top[1].first + 2, 0).isEmpty());  // the same line in another column: cleared
+        // The changed line's bars and the first character of its label.
+        QVERIFY(clickAt(top[1].first + 2, 0).startsWith(U("变卦：6爻")));
+        clickAt(top[1].first + 2, 0);
+        QVERIFY(clickAt(top[1].second + w / 3 + w / 2, 0).startsWith(U("变卦：6爻")));
+        clickAt(top[1].second + w / 3 + w / 2, 0);
+        // The left bar of a broken main line, and its label.
+        QVERIFY(clickAt(bottom[0].first + 2, 5).startsWith(U("主卦：1爻")));
+        clickAt(bottom[0].first + 2, 5);
+        QVERIFY(clickAt(bottom[1].second + w / 3 + w + w / 2, 5).startsWith(U("主卦：1爻")));
+        clickAt(bottom[1].second + w / 3 + w + w / 2, 5);
+        // The hidden spirit, in front of the main bars.
+        QVERIFY(clickAt(bottom[0].first - 3 * w, 4).startsWith(U("伏神：2爻")));
+        clickAt(bottom[0].first - 3 * w, 4);
+        // The spirit's name is none of the three columns.
+        QVERIFY(clickAt(8, 2).isEmpty());
+        QVERIFY(!m.w->ChartEngine->Click().selectedLine[3]);
+    }
+
     void noDragWithoutAChart() {
         MainWindow m;
         m.w->PageMain->setCurrentWidget(m.w->TabPicture);
