@@ -950,6 +950,64 @@ private slots:
         closeMain(*w);
     }
 
+    void reverseSearchWithASolarTimeCorrectionChartsThePillarsAsked() {
+        // A far-western place, true solar time: about three hours behind Beijing.
+        TempAppDir dir;
+        auto w = openMain(dir, QStringLiteral("[set]\nidate=1\n"),
+                          U("[winpos]\niProv=34\nsAddress=喀什\nfLong=75.9\nfLat=39.5\n"));
+        w->EdtName->setText(U("张三"));
+        w->EdtEvent->setText(U("问事"));
+        CurRecord.cast.mainLines = "111111";
+        CurRecord.cast.changedLines = "111111";
+        const std::array<int, 4> wanted{1, 3, 1, 1};  // 甲子 year, 丙寅 month, 甲子 day, 甲子 hour
+        const auto pillarsShown = [&w] {
+            const MPillarSet& p = w->ChartEngine->Chart().pillars;
+            return std::array<int, 4>{p.year, p.month, p.day, p.hour};
+        };
+
+        // From the main menu: the cast is made at once.
+        MDateRec found{};
+        auto watch = whenShown<TFrmFanTui>([&found](TFrmFanTui& f) {
+            choosePillars(f, 0, 0, 2, 0, 0, 0);
+            f.Btncha->click();
+            found = f.FoundDate;
+            f.Btnpai->click();
+        });
+        {
+            MessageRecorder rec(QMessageBox::Ok);
+            w->Action(QStringLiteral("N7"))->trigger();
+            QVERIFY2(rec.seen.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        }
+        QVERIFY(w->ChartValid);
+        QVERIFY(CurRecord.cast.date == found);
+        QCOMPARE(pillarsShown(), wanted);
+        // The clock time lies about three hours after the 子 hour it is charted in.
+        QVERIFY2(found.hour >= 2 && found.hour <= 4, qPrintable(QString::number(found.hour)));
+
+        // From the cast-time dialog, at the place chosen there.
+        CurRecord.cast.date = MDateRec{2024, 3, 5, 14, 25};
+        QVERIFY(UpdateCastTime(*w));
+        w->ApplyCast();
+        QVERIFY(pillarsShown() != wanted);
+        watch = whenShown<TFrmTime>([](TFrmTime& d) {
+            auto inner = whenShown<TFrmFanTui>([](TFrmFanTui& f) {
+                choosePillars(f, 0, 0, 2, 0, 0, 0);
+                f.Btncha->click();
+                f.Btnpai->click();
+            });
+            d.SpeedButton2->click();
+            d.Btnok->click();
+        });
+        {
+            MessageRecorder rec(QMessageBox::Ok);
+            w->BtnTime->click();
+            QVERIFY2(rec.seen.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        }
+        QVERIFY(w->ChartValid);
+        QCOMPARE(pillarsShown(), wanted);
+        closeMain(*w);
+    }
+
     void aNewCastTimeRedrawsAChartOnScreen() {
         TempAppDir dir;
         auto w = openMain(dir, QStringLiteral("[set]\nidate=0\n"), QStringLiteral("[winpos]\niProv=34\n"));

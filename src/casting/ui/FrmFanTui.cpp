@@ -182,7 +182,7 @@ void TFrmFanTui::SearchPillars(int startYear) {
         return;
     }
     MDateRec found{0, 0, 0, 0, 0};
-    if (casting::SearchPillars(*dates_, startYear, Pillars, found)) {
+    if (casting::SearchPillars(*dates_, startYear, Pillars, found, nullptr, Correction)) {
         FoundDate = found;
         Memo1->moveCursor(QTextCursor::End);
         Memo1->insertPlainText(Shown(casting::PillarSearchFoundText(found)));

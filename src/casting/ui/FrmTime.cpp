@@ -25,6 +25,7 @@
 #include "casting/ui/FrmFanTui.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
+#include "common/IniFile.h"
 #include "common/TextUtil.h"
 
 namespace {
@@ -212,6 +213,14 @@ void TFrmTime::SpeedButton1Click() {
 void TFrmTime::SpeedButton2Click() {
     TFrmFanTui search(this);
     search.Init(RememberedPillars ? *RememberedPillars : std::array<int, 4>{});
+    // The date found is charted at the place chosen here, corrected as set.
+    float longitude = cast_->longitude;
+    const int province = cbodiZ->currentIndex(), city = cbodiC->currentIndex();
+    if (province == hex::kUnknownProvince && tools_)
+        longitude = static_cast<float>(tools_->longitude);
+    else if (province != hex::kUnknownProvince && city >= 0 && city < static_cast<int>(cities_.size()))
+        longitude = static_cast<float>(cities_[static_cast<size_t>(city)].longitude);
+    search.Correction = {longitude, hex::IniFile(hex::AppPath("dat/set.ini")).ReadInteger("set", "idate", 0)};
     if (search.exec() != QDialog::Accepted) return;
     if (RememberedPillars) *RememberedPillars = search.Pillars;
     Rdogl->setChecked(true);
@@ -220,7 +229,7 @@ void TFrmTime::SpeedButton2Click() {
     Cbomonth->setCurrentIndex(search.FoundDate.month - 1);
     Cboday->setCurrentIndex(search.FoundDate.day - 1);
     Cbohour->setCurrentIndex(search.FoundDate.hour);
-    Cbominute->setCurrentIndex(0);
+    Cbominute->setCurrentIndex(search.FoundDate.minute);
 }
 
 void TFrmTime::BtnokClick() {
