@@ -914,7 +914,7 @@ void TFrmMain::connectChartCommands() {
     connect(Picture, &PictureWidget::imagePressed, this, &TFrmMain::imagePressed);
     connect(Picture, &PictureWidget::imageMoved, this, [this](int x, int y, Qt::MouseButtons) {
         // The remembered point stays: the point under the mouse stays fixed on the picture.
-        if (dragging_) Img->move(Img->pos() + (QPoint(x, y) - dragStart_));
+        if (dragging_) Picture->MoveImage(Img->pos() + (QPoint(x, y) - dragStart_));
     });
     connect(Picture, &PictureWidget::imageReleased, this, [this](int, int, Qt::MouseButton button) {
         if (button == Qt::LeftButton) dragging_ = false;

@@ -2,6 +2,10 @@
 // style switch, the quick-view menu, zoom, clicking and dragging the picture,
 // and the engine's life with the window.
 #include <QButtonGroup>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -258,6 +262,66 @@ private slots:
         // The spirit's name is none of the three columns.
         QVERIFY(clickAt(8, 2).isEmpty());
         QVERIFY(!m.w->ChartEngine->Click().selectedLine[3]);
+    }
+
+    void aLongQuestionStaysClearOfTheModeButtonAtEveryZoom() {
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        QString question;
+        for (int i = 0; i < 4; ++i) question += U("今年下半年换工作是否顺利，收入能否提高？");
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        for (const float size : {5.0f, 13.0f, 35.0f}) {
+            const auto castWith = [&](const QString& q) {
+                m.w->EdtEvent->setText(q);
+                m.w->ChartEngine->SetPictureFontSize(size);
+                m.w->ChartEngine->Panel().ZoomPanelFont(0);
+                if (!m.Cast("111114", "111111")) return QImage();
+                return m.w->Img->pixmap().toImage();
+            };
+            const QImage plain = castWith(U("问财"));
+            const QImage wrapped = castWith(question);
+            QVERIFY(!plain.isNull() && !wrapped.isNull());
+            QCOMPARE(QString::fromStdString(m.w->ChartEngine->Cast().question), question);
+            QVERIFY(wrapped.save(QStringLiteral(HEX_ARTIFACTS_DIR "/picture_question_%1.png").arg(size)));
+            // The button and its surroundings look as they do with a short question.
+            const IntRect b = m.w->ChartEngine->Click().modeRect;
+            const QRect around(b.left - 4, 0, plain.width() - (b.left - 4), b.bottom + 4);
+            QCOMPARE(wrapped.copy(around), plain.copy(around));
+            // The question took more lines: the table moved down.
+            QVERIFY(m.w->ChartEngine->Click().lineArea.top > 0);
+        }
+    }
+
+    void aDraggedPictureStaysInView() {
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        m.w->resize(1000, 700);
+        QVERIFY(m.Cast());
+        m.w->ChartEngine->SetPictureFontSize(34);
+        m.w->ZoomChart(+1);  // a picture larger than its box
+        QTest::qWait(20);
+        const QSize view = m.w->Picture->viewport()->size();
+        QVERIFY(m.w->Img->width() > view.width() && m.w->Img->height() > view.height());
+        const auto drag = [&](QPoint by) {
+            QTest::mousePress(m.w->Img, Qt::LeftButton, {}, QPoint(100, 100));
+            const QPointF to = QPointF(100, 100) + by;
+            QMouseEvent move(QEvent::MouseMove, to, m.w->Img->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(m.w->Img, &move);
+            QTest::mouseRelease(m.w->Img, Qt::LeftButton, {}, to.toPoint());
+        };
+        for (const QPoint by : {QPoint(5000, 4000), QPoint(-9000, -9000), QPoint(3000, -2000), QPoint(-40, -30)}) {
+            drag(by);
+            const QRect shown(m.w->Img->pos(), m.w->Img->size());
+            QVERIFY2(shown.contains(QRect(QPoint(0, 0), view)),
+                     qPrintable(QStringLiteral("%1,%2").arg(shown.x()).arg(shown.y())));
+            // The scroll bars show where it is, and take it back from there.
+            QCOMPARE(m.w->Picture->horizontalScrollBar()->value(), -shown.x());
+            QCOMPARE(m.w->Picture->verticalScrollBar()->value(), -shown.y());
+        }
+        // One step back and forth moves it by the step.
+        const QPoint before = m.w->Img->pos();
+        drag(QPoint(30, 20));
+        QCOMPARE(m.w->Img->pos(), before + QPoint(30, 20));
     }
 
     void noDragWithoutAChart() {

@@ -43,8 +43,11 @@ YearArrows::YearArrows(QWidget* parent) : QSpinBox(parent) {
     setRange(-4712, 9999);
     setWrapping(false);
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    setFixedWidth(20);
+    // As wide as the arrows need in the present font, never squeezed below it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
+
+QSize YearArrows::sizeHint() const { return minimumSizeHint(); }
 
 TFrmFanTui::TFrmFanTui(QWidget* parent) : QDialog(parent), dates_(std::make_unique<MYiDateEx>()) {
     setObjectName(QStringLiteral("FrmFanTui"));

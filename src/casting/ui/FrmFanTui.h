@@ -21,6 +21,7 @@ class QRadioButton;
 class YearArrows : public QSpinBox {
 public:
     explicit YearArrows(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
 protected:
     QString textFromValue(int) const override { return {}; }

@@ -107,16 +107,21 @@ TFrmTime::TFrmTime(QWidget* parent, CastInput* cast, MAppSpace::MAppTools* tools
     kind->addWidget(Rdonl);
     kind->addWidget(Chkrun);
     kind->addStretch();
+    // The date and the hour on rows of their own: at large interface fonts
+    // one row would be wider than the screen.
     auto* date = new QHBoxLayout;
     date->addWidget(new QLabel(U("年"), this));
     date->addWidget(Edtyear);
     date->addWidget(Updyear);
     date->addWidget(Cbomonth);
     date->addWidget(Cboday);
-    date->addWidget(Cbohour);
-    date->addWidget(Cbominute);
-    date->addWidget(SpeedButton1);
-    date->addWidget(SpeedButton2);
+    date->addStretch();
+    auto* hour = new QHBoxLayout;
+    hour->addWidget(Cbohour);
+    hour->addWidget(Cbominute);
+    hour->addWidget(SpeedButton1);
+    hour->addWidget(SpeedButton2);
+    hour->addStretch();
     auto* place = new QHBoxLayout;
     place->addWidget(new QLabel(U("地点"), this));
     place->addWidget(cbodiZ);
@@ -129,6 +134,7 @@ TFrmTime::TFrmTime(QWidget* parent, CastInput* cast, MAppSpace::MAppTools* tools
     auto* v = new QVBoxLayout(this);
     v->addLayout(kind);
     v->addLayout(date);
+    v->addLayout(hour);
     v->addLayout(place);
     v->addLayout(buttons);
 
