@@ -241,6 +241,9 @@ private:
     bool confirmClose();
     void WriteSettings();
     void applySavedWindowState();
+    // Brings the title bar onto a screen once the window manager has framed
+    // the window (checked again every 50 ms until then, at most `triesLeft` times).
+    void keepTitleBarOnScreen(int triesLeft);
     void buildChartEngine();
     void connectChartCommands();
     void showPicture();

@@ -227,8 +227,7 @@ private slots:
                          U("[minggao]\nfname=黑体\nfsize=15\nbcolor=255\n[tree]\nshowStyle=0\nsort=3\n"
                            "[soft]\niPanStyle=1\n[Img]\nsize=20.5\n")));
         auto w = openMain();
-        QCOMPARE(w->pos(), QPoint(50, 60));
-        QCOMPARE(w->size(), QSize(700, 560));
+        QCOMPARE(w->geometry(), QRect(50, 60, 700, 560));  // the client area, as stored
         QCOMPARE(w->PanLeft->width(), 200);
         QCOMPARE(w->PanBelow->height(), 90);
         QCOMPARE(CurRecord.cast.provinceIndex, uint16_t{3});

@@ -124,9 +124,16 @@ void N2Click(TFrmMain& w) {
     dialog.exec();
 }
 
+// The correction the chart will apply to a time entered at a longitude.
+static casting::SolarTimeSetting SolarTimeAt(float longitude) {
+    const hex::IniFile set(hex::AppPath("dat/set.ini"));
+    return {longitude, set.ReadInteger("set", "idate", 0)};
+}
+
 void N7Click(TFrmMain& w) {
     TFrmFanTui dialog(&w);
     dialog.Init(RememberedPillars(w));
+    dialog.Correction = SolarTimeAt(CurRecord.cast.longitude);
     if (dialog.exec() != QDialog::Accepted) return;
     CurRecord.cast.lunarInput = 0;
     CurRecord.cast.leapMonth = 0;
