@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,7 +52,7 @@ public:
     // year, month, day, hour, minute, second of the cast time as entered and corrected
     std::array<int16_t, 6> CastTimeClock{};
     std::array<int16_t, 6> CastTimeCorrected{};
-    bool StopLoading = false;
+    std::atomic<bool> StopLoading{false};  // read by the case loader thread
     int SavedWindowState = 0;           // 0 normal, 1 minimised, 2 maximised
     int ShownCaseCount = 0;
     std::vector<int> RandomStock;
@@ -129,8 +130,9 @@ public:
     QtSurface* PictureSurface() const;
     // Offers to save the edited comment of an open case before a cast is
     // applied (the case commands install it; unset, nothing is asked).
-    // TODO(case commands): install the "当前评语文本已改变，要保存吗？" prompt here.
     std::function<void()> OfferCommentSave;
+    // The open case as last read from or written to the store.
+    TRecordData OpenedRecord;
 
     // Completes CurRecord from the input panel and computes and shows its
     // chart. The casting commands call it after they have set CurRecord's

@@ -11,6 +11,7 @@ void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
+void InstallCaseCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
@@ -18,5 +19,6 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallCastCommands1(w);
     InstallHelpCommands(w);
     InstallWnlZhouYiCommands(w);
+    InstallCaseCommands(w);
     (void)w;
 }

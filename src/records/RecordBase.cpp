@@ -664,6 +664,40 @@ int MRecordBase::scanOn(SqliteDb& c, int from, int to,
     return 1;
 }
 
+int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
+                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
+    SqliteDb c;
+    if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
+        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorMessage();
+        return -1;
+    }
+    SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id between ?1 and ?2 order by id");
+    if (!st) {
+        error = c.ErrorMessage();
+        return -1;
+    }
+    st->BindInt(1, from);
+    st->BindInt(2, to);
+    std::vector<std::string> values;
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        if (wantedId && !wantedId(static_cast<int>(st->ColumnInt(0)))) continue;
+        rowValues(*st, values);
+        TRecordData rec;
+        ValuesToRecord(values, rec);
+        if (!fn(rec)) {
+            st->Reset();
+            return 0;
+        }
+    }
+    st->Reset();
+    if (rc != SQLITE_DONE) {
+        error = c.ErrorMessage();
+        return -1;
+    }
+    return 1;
+}
+
 bool MRecordBase::SelectById(int id, TRecordData& rec) {
     SqliteDb c;
     if (!openOwn(c)) {

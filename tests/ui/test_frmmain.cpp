@@ -67,7 +67,9 @@ class TestFrmMain : public QObject {
 private slots:
     void initTestCase() {
         InitGlobalObjects();
-        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools"}));
+        QCOMPARE(GlobalObjectsLog(),
+                 (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools"}));
+        QVERIFY(RecordBase != nullptr);
         QVERIFY(StrokeLength != nullptr);
         QVERIFY(UiFont != nullptr);
         QVERIFY(AppTools != nullptr);
@@ -76,8 +78,9 @@ private slots:
     void cleanupTestCase() {
         FreeGlobalObjects();
         QCOMPARE(GlobalObjectsLog(),
-                 (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools", "-MAppTools", "-MUiFont",
-                                           "-MStrokeLength"}));
+                 (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools",
+                                           "-MAppTools", "-MUiFont", "-MStrokeLength", "-MRecordBase"}));
+        QVERIFY(RecordBase == nullptr);
         QVERIFY(StrokeLength == nullptr);
         QVERIFY(UiFont == nullptr);
         QVERIFY(AppTools == nullptr);
@@ -172,7 +175,12 @@ private slots:
         // What the shell itself carries works; the rest waits for its subsystem.
         QVERIFY(w->Action(QStringLiteral("fnumclose"))->isEnabled());
         QVERIFY(w->Action(QStringLiteral("OmenuSet"))->isEnabled());
-        QVERIFY(!w->Action(QStringLiteral("mnuF_save"))->isEnabled());
+        for (const char* name : {"mnuF_save", "filesend", "fileImport", "N14", "N30", "db1", "db2"})
+            QVERIFY2(w->Action(QString::fromLatin1(name))->isEnabled(), name);
+        QCOMPARE(captions(w->PopGuaLi), U("显示样式|查看卦例|移动到|删除卦例|-|编辑类别|-|条件查找|模糊查找|"
+                                           "显示全部卦例|-|刷新显示|【 0 条案例】").split('|'));
+        QCOMPARE(captions(w->findChild<QMenu*>(QStringLiteral("pop_style"))),
+                 U("分类显示 列表显示 - 时间降序（近-远） 时间升序（远-近） 姓氏升序（a-z） 姓氏降序（z-a） 无").split(' '));
         QVERIFY(w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
         closeMain(*w);
     }
