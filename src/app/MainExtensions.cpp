@@ -12,6 +12,7 @@ void InstallCastCommands1(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
 void InstallCaseCommands(TFrmMain& w);
+void InstallSearchCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
@@ -20,5 +21,6 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallHelpCommands(w);
     InstallWnlZhouYiCommands(w);
     InstallCaseCommands(w);
+    InstallSearchCommands(w);
     (void)w;
 }
