@@ -9,7 +9,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev liblua5.3-dev
           libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth
           clang-14 libclang-rt-14-dev
-          libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus)
+          qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+          poppler-utils libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus)
 
 install_missing() {
     local missing=()
@@ -44,12 +45,14 @@ case "${1:-}" in
         install_missing
         configure_and_build
         (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)")
-        # The chart engine and the topic judgments once more under AddressSanitizer
-        # and UBSan: their sweeps walk every line string against every table.
+        # The chart engine, the topic judgments and the scripting once more under
+        # AddressSanitizer and UBSan: the sweeps walk every line string against
+        # every table, and the script tests show that no Lua error skips a C++
+        # destructor (the leak checker would see it).
         cmake -S . -B "$BUILD_DIR-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEX_SANITIZE=ON \
               -DHEX_BUILD_UI=OFF -DHEX_BUILD_BENCH=OFF
-        cmake --build "$BUILD_DIR-asan" -j "$(nproc)" --target test_chart test_judgments
-        (cd "$BUILD_DIR-asan" && ctest --output-on-failure --timeout 900 -R '^(chart|judgments)$')
+        cmake --build "$BUILD_DIR-asan" -j "$(nproc)" --target test_chart test_judgments test_scripting
+        (cd "$BUILD_DIR-asan" && ctest --output-on-failure --timeout 900 -R '^(chart|judgments|scripting)$')
         ;;
     *)
         echo "usage: $0 run|test" >&2

@@ -8,11 +8,13 @@
 #include "calendar/AppSpace.h"
 #include "casting/StrokeLength.h"
 #include "records/RecordBase.h"
+#include "scripting/ScriptManage.h"
 
 MRecordBase* RecordBase = nullptr;
 MStrokeLength* StrokeLength = nullptr;
 MUiFont* UiFont = nullptr;
 MAppSpace::MAppTools* AppTools = nullptr;
+MScriptManage* ScriptManage = nullptr;
 TFrmMain* FrmMain = nullptr;
 TRecordData CurRecord;
 
@@ -30,7 +32,7 @@ struct ServiceObjects {
     std::unique_ptr<MStrokeLength> strokeLength;  // 2. the stroke-count table
     std::unique_ptr<MUiFont> uiFont;  // 3. the interface font scaler
     std::unique_ptr<MAppSpace::MAppTools> appTools;  // 4. the custom place
-    // 5. the script list (MScriptManage) — added with the scripting.
+    std::unique_ptr<MScriptManage> scriptManage;  // 5. the script list
 };
 
 std::unique_ptr<ServiceObjects>& servicesRef() {
@@ -75,11 +77,19 @@ void InitGlobalObjects() {
     s->appTools = std::make_unique<MAppSpace::MAppTools>();
     AppTools = s->appTools.get();
     logRef().push_back("+MAppTools");
+
+    s->scriptManage = std::make_unique<MScriptManage>();
+    ScriptManage = s->scriptManage.get();
+    logRef().push_back("+MScriptManage");
 }
 
 void FreeGlobalObjects() {
     auto& s = servicesRef();
     if (!s) return;
+    ScriptManage = nullptr;
+    s->scriptManage.reset();
+    logRef().push_back("-MScriptManage");
+
     AppTools = nullptr;
     s->appTools.reset();
     logRef().push_back("-MAppTools");

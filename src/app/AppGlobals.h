@@ -9,6 +9,7 @@
 #include "common/Random.h"
 
 class MRecordBase;
+class MScriptManage;
 class MStrokeLength;
 class MUiFont;
 class TFrmMain;
@@ -24,6 +25,8 @@ extern MStrokeLength* StrokeLength;
 extern MUiFont* UiFont;
 // The custom place (4th of the service objects).
 extern MAppSpace::MAppTools* AppTools;
+// The script list (5th of the service objects).
+extern MScriptManage* ScriptManage;
 // The main window, set by the entry while it exists.
 extern TFrmMain* FrmMain;
 // The case being cast, shown or edited.

@@ -459,6 +459,22 @@ void TFrmMain::buildMenus() {
     item(MnuHelp, "HmnuRhelp", "软件帮助", false);
 }
 
+void TFrmMain::AttachPopup(QWidget* target, QMenu* menu, std::function<QMenu*()> standardMenu) {
+    target->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(target, &QWidget::customContextMenuRequested, target,
+                     [target, menu, standardMenu = std::move(standardMenu)](const QPoint& pos) {
+                         const QPoint global = target->mapToGlobal(pos);
+                         const auto acts = menu->actions();
+                         const bool any = std::any_of(acts.begin(), acts.end(),
+                                                      [](QAction* a) { return a->isEnabled(); });
+                         if (any) {
+                             menu->exec(global);
+                         } else if (standardMenu) {
+                             if (std::unique_ptr<QMenu> m{standardMenu()}) m->exec(global);
+                         }
+                     });
+}
+
 void TFrmMain::buildPopups() {
     auto popup = [this](const char* name) {
         auto* m = new QMenu(this);
@@ -482,25 +498,10 @@ void TFrmMain::buildPopups() {
     PopGuaLi = popup("PopGuaLi");
     PMenuScript = popup("PMenuScript");
 
-    // A popup whose commands have not arrived yet leaves the text box its own menu.
-    auto attach = [](QWidget* target, QMenu* menu, auto standardMenu) {
-        QObject::connect(target, &QWidget::customContextMenuRequested, target,
-                         [target, menu, standardMenu](const QPoint& pos) {
-                             const QPoint global = target->mapToGlobal(pos);
-                             const auto acts = menu->actions();
-                             const bool any = std::any_of(acts.begin(), acts.end(),
-                                                          [](QAction* a) { return a->isEnabled(); });
-                             if (any) {
-                                 menu->exec(global);
-                             } else if (std::unique_ptr<QMenu> m{standardMenu()}) {
-                                 m->exec(global);
-                             }
-                         });
-    };
-    attach(Redt, PopRdthx, [this] { return Redt->createStandardContextMenu(); });
-    attach(RedtPingYu, PopPingYu, [this] { return RedtPingYu->createStandardContextMenu(); });
-    attach(Img, PopImgYao, []() -> QMenu* { return nullptr; });
-    attach(Tree, PopGuaLi, []() -> QMenu* { return nullptr; });
+    AttachPopup(Redt, PopRdthx, [this] { return Redt->createStandardContextMenu(); });
+    AttachPopup(RedtPingYu, PopPingYu, [this] { return RedtPingYu->createStandardContextMenu(); });
+    AttachPopup(Img, PopImgYao);
+    AttachPopup(Tree, PopGuaLi);
 }
 
 QAction* TFrmMain::Action(const QString& name) const {

@@ -119,6 +119,9 @@ public:
     QMenu* PopGuaLi = nullptr;
     QMenu* PMenuScript = nullptr;
 
+    // Shows `menu` as the context menu of `target` once one of its commands is
+    // enabled; until then the standard menu, when one is given.
+    static void AttachPopup(QWidget* target, QMenu* menu, std::function<QMenu*()> standardMenu = {});
     // A menu command by object name (null when there is none).
     QAction* Action(const QString& name) const;
 

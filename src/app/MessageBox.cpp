@@ -1,5 +1,6 @@
 #include "app/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
@@ -36,6 +37,12 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, caption, shown, buttons, parent);
+    // Qt's own captions of the standard buttons are English without a translator.
+    static const std::pair<QMessageBox::StandardButton, const char*> kCaptions[] = {
+        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是(&Y)"},
+        {QMessageBox::No, "否(&N)"}};
+    for (const auto& [b, caption] : kCaptions)
+        if (QAbstractButton* button = box.button(b)) button->setText(QString::fromUtf8(caption));
     box.setEscapeButton(escapeAnswer(buttons));
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     const int r = box.exec();

@@ -12,6 +12,11 @@ constexpr int kJ2000 = 2451545;
 constexpr double kTropicalYear = 365.2422;
 // Entries a cache may hold before it starts afresh (a layout is ~300 bytes).
 constexpr size_t kCacheLimit = 512;
+// Days within which a date may lie on the other side of a term than its
+// closed-form estimate says: the estimate of a sectional term stays within 25
+// minutes of the full solution over -4712..9999, so a tenth of a day leaves
+// a margin of nearly six.
+constexpr double kNearTerm = 0.1;
 const char* const kYearOutOfRange = "年份超出范围（-4712～9999）！";
 const char* const kNoSuchLunarDate = "不存在这个农历日期，无法转换到公历！";
 }  // namespace
@@ -233,6 +238,31 @@ double MYiDateEx::CachedTermJDFast(int year, int degrees) {
     return fastTerms_.emplace(key, TermJDFast(year, degrees)).first->second;
 }
 
+double MYiDateEx::CachedTermJD(int year, int degrees) {
+    const long long key = static_cast<long long>(year) * 8192 + degrees;
+    auto it = terms_.find(key);
+    if (it != terms_.end()) return it->second;
+    if (terms_.size() >= 16 * kCacheLimit) terms_.clear();
+    return terms_.emplace(key, TermJD(year, degrees)).first->second;
+}
+
+double MYiDateEx::TermMinuteJD(int year, int degrees) {
+    const long long key = static_cast<long long>(year) * 8192 + degrees;
+    auto it = termMinutes_.find(key);
+    if (it != termMinutes_.end()) return it->second;
+    if (termMinutes_.size() >= 16 * kCacheLimit) termMinutes_.clear();
+    MDateRec t;
+    FromJulianDay(CachedTermJD(year, degrees), t);
+    return termMinutes_.emplace(key, ToJulianDay(t)).first->second;
+}
+
+int MYiDateEx::BranchOfTerm(int g) {
+    while (g < 0) g += 360;
+    int x = g - 285;
+    if (x < 0) x += 360;
+    return hex::floorMod(x / 30 + 2, 12);
+}
+
 int MYiDateEx::FastMonthBranch(int year, int month, double J) {
     int g;
     if (haveFastBracket_ && fastYear_ == year && J >= fastA_ && J < fastB_) {
@@ -260,11 +290,8 @@ int MYiDateEx::FastMonthBranch(int year, int month, double J) {
         fastB_ = B;
         haveFastBracket_ = true;
     }
-    if (J - fastA_ <= 1 || fastB_ - J <= 1) return -1;
-    while (g < 0) g += 360;
-    int x = g - 285;
-    if (x < 0) x += 360;
-    return hex::floorMod(x / 30 + 2, 12);
+    if (J - fastA_ <= kNearTerm || fastB_ - J <= kNearTerm) return -1;
+    return BranchOfTerm(g);
 }
 
 bool MYiDateEx::TermTime(int year, int month, bool sectional, MDateRec& out) {
@@ -280,23 +307,23 @@ int MYiDateEx::MonthBracket(const MDateRec& date, std::array<MDateRec, 3>& out) 
     const double J = ToJulianDay(date);
     if (!(haveBracket_ && bracketYear_ == date.year && J >= bracketA_ && J < bracketB_)) {
         int g = 30 * (date.month - 1) - 75;
-        double A = TermJD(date.year, g);
-        double B = TermJD(date.year, g + 30);
+        double A = CachedTermJD(date.year, g);
+        double B = CachedTermJD(date.year, g + 30);
         for (;;) {
             if (J < A) {
                 g -= 30;
                 B = A;
-                A = TermJD(date.year, g);
+                A = CachedTermJD(date.year, g);
             } else if (J >= B) {
                 g += 30;
                 A = B;
-                B = TermJD(date.year, g + 30);
+                B = CachedTermJD(date.year, g + 30);
             } else {
                 break;
             }
         }
         FromJulianDay(A, bracketOut_[0]);
-        FromJulianDay(TermJD(date.year, g + 15), bracketOut_[1]);
+        FromJulianDay(CachedTermJD(date.year, g + 15), bracketOut_[1]);
         FromJulianDay(B, bracketOut_[2]);
         bracketYear_ = date.year;
         bracketA_ = A;
@@ -305,12 +332,8 @@ int MYiDateEx::MonthBracket(const MDateRec& date, std::array<MDateRec, 3>& out) 
         haveBracket_ = true;
     }
     out = bracketOut_;
-    int g = bracketG_;
-    while (g < 0) g += 360;
-    int x = g - 285;
-    if (x < 0) x += 360;
     error_.clear();
-    return hex::floorMod(x / 30 + 2, 12);
+    return BranchOfTerm(bracketG_);
 }
 
 int MYiDateEx::YearTerms(int year, std::vector<MTermEntry>& list) {
@@ -353,34 +376,27 @@ bool MYiDateEx::FourPillars(const MDateRec& calendar, const MDateRec& working, M
     const MDateRec& C = calendar;
     const MDateRec& W = working;
 
-    // Year: switches at the rounded minute of 立春. Month: the bracket changes
-    // at the unrounded term, but the pillar must change at the same rounded
-    // minute as the year; otherwise, in the seconds between, 立春's new year
-    // stem lands on the old 丑 month. A date more than a day away from the
-    // closed-form estimate of every term involved (good to minutes) is
-    // decided without the full series.
+    // Year and month switch at the minute their term rounds to (the month
+    // bracket changes at the unrounded term, but in the seconds between,
+    // 立春's new year stem would land on the old 丑 month). A date more than
+    // kNearTerm away from the closed-form estimate of every term involved (good
+    // to minutes) is decided without the full series; one nearer needs the
+    // full solution of that one term alone, which the instance keeps.
     const double J = ToJulianDay(C);
     const double springGuess = CachedTermJDFast(C.year, 315 - 360);
     int Y;
-    if (std::fabs(J - springGuess) > 1) {
+    if (std::fabs(J - springGuess) > kNearTerm)
         Y = J < springGuess ? C.year - 1 : C.year;
-    } else {
-        if (!haveSpring_ || springYear_ != C.year) {
-            MDateRec spring;
-            FromJulianDay(TermJD(C.year, 315 - 360), spring);
-            springJD_ = ToJulianDay(spring);
-            springYear_ = C.year;
-            haveSpring_ = true;
-        }
-        Y = J < springJD_ ? C.year - 1 : C.year;
-    }
+    else
+        Y = J < TermMinuteJD(C.year, 315 - 360) ? C.year - 1 : C.year;
     const int yearPillar = hex::floorMod(Y + 6897, 60);
 
     int b = FastMonthBranch(C.year, C.month, J);
     if (b < 0) {
-        std::array<MDateRec, 3> bracket;
-        b = MonthBracket(C, bracket);
-        if (J >= ToJulianDay(bracket[2])) b = (b + 1) % 12;
+        // Near the estimate of the term opening the bracket (A) or
+        // of the one closing it (B); J is then weeks from the other.
+        const int g = J - fastA_ <= kNearTerm ? fastG_ : fastG_ + 30;
+        b = BranchOfTerm(J >= TermMinuteJD(C.year, g) ? g : g - 30);
     }
     int s = yearPillar % 10;
     if (s == 0) s = 10;

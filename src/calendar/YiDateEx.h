@@ -89,10 +89,18 @@ private:
     // The same from the closed-form solver (a few minutes off).
     double TermJDFast(int year, double degrees) const;
     // Month branch of Julian day J (calendar year and month given) from the
-    // closed-form terms; -1 when J lies within a day of a bracketing term.
+    // closed-form terms; -1 when J lies near a bracketing term (kNearTerm).
     int FastMonthBranch(int year, int month, double J);
     // TermJDFast of a whole number of degrees, kept per instance.
     double CachedTermJDFast(int year, int degrees);
+    // TermJD of a whole number of degrees, kept per instance: a sweep over
+    // days meets every term of a year several times.
+    double CachedTermJD(int year, int degrees);
+    // Julian day (second 1) of the minute that term rounds to, kept per
+    // instance: the pillars turn at that minute.
+    double TermMinuteJD(int year, int degrees);
+    // Month branch (0 = 亥 …) opened by the sectional term at `degrees`.
+    static int BranchOfTerm(int degrees);
 
     SSQ_class ssq_;
     MJulianDate work_;
@@ -110,10 +118,8 @@ private:
     std::unordered_map<double, int> guesses_;
     std::unordered_map<double, SSQ_class> layouts_;
     std::unordered_map<long long, double> fastTerms_;
-    // 立春 of the last year asked by FourPillars.
-    int springYear_ = 0;
-    double springJD_ = 0;
-    bool haveSpring_ = false;
+    std::unordered_map<long long, double> terms_;
+    std::unordered_map<long long, double> termMinutes_;
     // The last month bracket: its year and opening longitude, the unrounded
     // limits and the rounded terms.
     int bracketYear_ = 0;

@@ -27,13 +27,6 @@ void Flip(char& c) { c = (c == '1') ? '2' : '1'; }
 bool IsYangDigit(char c) { return c == '1' || c == '3'; }
 bool IsMovingDigit(char c) { return c == '3' || c == '4'; }
 
-// Branch of line k (0..5) of the pure hexagram of a palace: the palace's
-// start branch counted by two per line, upward for yang trigrams.
-int PureBranch(const NaJiaStartTable& starts, int palace, int k) {
-    const int step = hex::TrigramIsYang(palace) ? 2 : -2;
-    return hex::floorMod(starts[palace] + step * k, 12);
-}
-
 // Na Jia branches and stems of one hexagram, bottom line first.
 bool NaJia(const std::string& lines, const NaJiaStartTable& starts, LineBytes& branch, LineBytes& stem) {
     const int upper = TrigramOfLines(std::string_view(lines).substr(0, 3));
@@ -51,6 +44,12 @@ bool NaJia(const std::string& lines, const NaJiaStartTable& starts, LineBytes& b
 
 }  // namespace
 
+// The palace's start branch counted by two per line, upward for yang trigrams.
+int PureBranch(const NaJiaStartTable& starts, int palace, int k) {
+    const int step = hex::TrigramIsYang(palace) ? 2 : -2;
+    return hex::floorMod(starts[hex::floorMod(palace, 8)] + step * k, 12);
+}
+
 NaJiaStartTable NaJiaStarts(int qiangua) {
     NaJiaStartTable t = kNaJiaStarts;
     t[0] = qiangua != 0 ? 7 : 1;
@@ -65,15 +64,24 @@ std::string StillLines(std::string_view lines) {
 
 int TrigramOfLines(std::string_view three) {
     if (three.size() != 3) return -1;
-    const std::string s = StillLines(three);
-    for (int t = 0; t < 8; ++t)
-        if (hex::TrigramLines(t) == s) return t;
-    return -1;
+    // Character k of trigram t's lines is '1' when bit k of 7 - t is set.
+    int v = 0;
+    for (int k = 0; k < 3; ++k) {
+        const char c = Still(three[k]);
+        if (c == '1')
+            v |= 1 << k;
+        else if (c != '2')
+            return -1;
+    }
+    return 7 - v;
 }
 
-int FindPalace(std::string& s, int& generation, int& world) {
-    if (s.size() != 6) return -1;
-    for (char& c : s) c = Still(c);
+namespace {
+
+// The palace search on a still line string: the palace shares the top line
+// of the upper trigram, so four candidates, each walked through its eight
+// generations.
+int SearchPalace(const std::string& s, int& generation, int& world) {
     int p = TrigramOfLines(std::string_view(s).substr(0, 3));
     if (p < 0) return -1;
     // The palace shares the top line of the upper trigram: four candidates, never more.
@@ -105,6 +113,42 @@ int FindPalace(std::string& s, int& generation, int& world) {
         }
     }
     return -1;
+}
+
+struct PalaceEntry {
+    int palace = -1, generation = 0, world = 0;
+};
+
+}  // namespace
+
+int FindPalace(std::string& s, int& generation, int& world) {
+    if (s.size() != 6) return -1;
+    for (char& c : s) c = Still(c);
+    // Every chart asks this twice, and the searches ask it for every
+    // candidate: the 64 answers are worked out once.
+    static const std::array<PalaceEntry, 64> kTable = [] {
+        std::array<PalaceEntry, 64> t{};
+        for (int code = 0; code < 64; ++code) {
+            std::string lines(6, '2');
+            for (int k = 0; k < 6; ++k)
+                if (code & (1 << k)) lines[k] = '1';
+            PalaceEntry& e = t[code];
+            e.palace = SearchPalace(lines, e.generation, e.world);
+        }
+        return t;
+    }();
+    int code = 0;
+    for (int k = 0; k < 6; ++k) {
+        if (s[k] == '1')
+            code |= 1 << k;
+        else if (s[k] != '2')
+            return SearchPalace(s, generation, world);
+    }
+    const PalaceEntry& e = kTable[code];
+    if (e.palace < 0) return -1;
+    generation = e.generation;
+    world = e.world;
+    return e.palace;
 }
 
 bool FillGuaInfo(const std::string& lines, GuaInfo& gua) {

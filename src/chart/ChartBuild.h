@@ -13,6 +13,9 @@
 // Branch of the bottom line of each trigram as the inner trigram (乾 兑 离 震 巽 坎 艮 坤).
 using NaJiaStartTable = std::array<uint8_t, 8>;
 
+// Branch of line k (0 = bottom .. 5) of the pure hexagram of a palace.
+int PureBranch(const NaJiaStartTable& starts, int palace, int k);
+
 // The start table of a cast: 乾 starts at 午 when `qiangua` is nonzero, else at 子.
 NaJiaStartTable NaJiaStarts(int qiangua);
 

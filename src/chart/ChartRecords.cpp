@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Constants.h"
 #include "common/IniFile.h"
 
 namespace {
@@ -94,4 +95,8 @@ bool ValidateCastInput(const CastInput& in, std::string& error) {
     }
     error.clear();
     return true;
+}
+
+int HiddenSpiritStem(const ChartData& chart, const HiddenSpirit& hidden) {
+    return hex::NaJiaStem(chart.mainGua.palace % 8, hidden.row <= 3);
 }

@@ -95,6 +95,11 @@ struct ChartData {
     bool operator==(const ChartData&) const = default;
 };
 
+// The stem written before a hidden spirit's branch: the stem of its palace's
+// pure hexagram at its row (the palace's outer stem; the inner one for rows
+// 4 to 6 of 乾 and 坤). The chart text and the picture both show it.
+int HiddenSpiritStem(const ChartData& chart, const HiddenSpirit& hidden);
+
 // The chart options of section `set` of dat/set.ini.
 struct ChartSettings {
     uint8_t qiangua = 0;   // nonzero: 乾 takes its Na Jia from 午

@@ -40,6 +40,8 @@ std::string methodLine(const CastInput& c) {
         case 1: {
             static constexpr std::string_view kStyles[4] = {"(年月日时)\r\n", "(年月日时刻)\r\n", "(时分)\r\n",
                                                             "(分秒)\r\n"};
+            // A lifetime cast has no time text: a bare "时间：(年月日时)" says nothing.
+            if (c.castText.empty()) return {};
             return "时间：" + c.castText + name(c.timeStyle < 4 ? kStyles[c.timeStyle] : "\r\n");
         }
         case 3:
@@ -132,7 +134,7 @@ std::string FormatHeader(const ChartTextInput& in) {
         t = "起卦公历：" + dateText(in.workingDate) + "(北京时间)\r\n";
     } else {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "经度:%0.1f,纬度:%0.1f\r\n", static_cast<double>(c.longitude),
+        std::snprintf(buf, sizeof buf, ",经度:%0.1f,纬度:%0.1f\r\n", static_cast<double>(c.longitude),
                       static_cast<double>(c.latitude));
         q += buf + question;
         t = "起卦公历：" + dateText(in.calendarDate) + "(北京时间)\r\n" + "起卦公历：" + dateText(in.workingDate) +
@@ -174,7 +176,7 @@ void WriteChartTable(const ChartTextInput& in, hex::RichText& out) {
         if (hidden) {
             const int b = hidden->branch;
             table += " " + relativeName(hex::RelativeOf(hex::kBranchElement[b % 12], c.mainGua.palaceElement));
-            if (nagan) table += stemName(hex::NaJiaStem(c.mainGua.palace % 8, row <= 3));
+            if (nagan) table += stemName(HiddenSpiritStem(c, *hidden));
             table += branchName(b) + elementOfBranch(b) + " ";
         } else {
             table += std::string(!c.hasHidden ? 4 : nagan ? 12 : 10, ' ');
@@ -219,7 +221,8 @@ void WriteFiveGuaTable(const ChartTextInput& in, hex::RichText& out) {
             b += picture(c.reversedGua) + "\r\n";
             if (row == 3) b += "\r\n";
         } else {
-            b += picture(c.mainGua) + "\r\n";
+            // Under "  【主卦】", as the rows of a moving chart start.
+            b += "  " + picture(c.mainGua) + "\r\n";
         }
     }
     b += "\r\n";

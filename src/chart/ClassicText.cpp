@@ -41,11 +41,11 @@ void LoadYiJingText(int n, std::vector<std::string>& list, const hex::TextStore&
     }
 }
 
-std::string ReadGuaSection(int m, const hex::TextStore& texts) {
+const std::string& ReadGuaSection(int m, const hex::TextStore& texts) {
     return texts.Section(hex::TextSection::Gua, m);
 }
 
-std::string ReadYaoDuanSection(int n, const hex::TextStore& texts) {
+const std::string& ReadYaoDuanSection(int n, const hex::TextStore& texts) {
     return texts.Section(hex::TextSection::YaoDuan, n);
 }
 

@@ -13,8 +13,8 @@
 void LoadYiJingText(int n, std::vector<std::string>& list,
                     const hex::TextStore& texts = hex::TextStore::Program());
 // Section "[gua<m>]" (m = hexagram number + 1) / "[g<n>]" of the explanation texts.
-std::string ReadGuaSection(int m, const hex::TextStore& texts = hex::TextStore::Program());
-std::string ReadYaoDuanSection(int n, const hex::TextStore& texts = hex::TextStore::Program());
+const std::string& ReadGuaSection(int m, const hex::TextStore& texts = hex::TextStore::Program());
+const std::string& ReadYaoDuanSection(int n, const hex::TextStore& texts = hex::TextStore::Program());
 
 // Classic texts and their rendering, with their headings.
 void WriteYiJingText(const ChartTextInput& in, hex::RichText& out);

@@ -98,6 +98,10 @@ public:
     // Outline only, whatever the fill mode; corners are quarter ellipses of
     // radii w/2 and h/2 joined by straight edges.
     void RoundRect(float left, float top, float right, float bottom, float cornerWidth, float cornerHeight);
+    // An open arc of the ellipse DrawEllipse would draw in the same box, with
+    // the pen only; angles in degrees, clockwise from 3 o'clock as in PathPiece
+    // (a negative sweep runs counter-clockwise).
+    void DrawArc(float left, float top, float right, float bottom, float start, float sweep);
 
     // Longer names are cut to 255 bytes, as the original font record held.
     void SetFontName(std::string_view name);
@@ -148,6 +152,7 @@ protected:
     virtual void StrokeEllipse(const RectF& box) = 0;
     virtual void FillEllipse(const RectF& box) = 0;
     virtual void StrokePath(const std::vector<PathPiece>& figure) = 0;
+    virtual void StrokeArc(const RectF& box, float start, float sweep) = 0;
     // One line of text whose glyphs start at `glyphX` with the baseline at `baseline`.
     virtual void PaintTextLine(float glyphX, float baseline, std::string_view line) = 0;
     virtual LineMetrics MeasureLine(std::string_view line) = 0;
@@ -242,6 +247,11 @@ inline void MImagePlus::DrawEllipse(float left, float top, float right, float bo
     scratch_ = {left, top, right - left + 1, bottom - top + 1};
     StrokeEllipse(scratch_);
     if (fill_) FillEllipse(scratch_);
+}
+
+inline void MImagePlus::DrawArc(float left, float top, float right, float bottom, float start, float sweep) {
+    scratch_ = {left, top, right - left + 1, bottom - top + 1};
+    StrokeArc(scratch_, start, sweep);
 }
 
 inline void MImagePlus::RoundRect(float left, float top, float right, float bottom, float w, float h) {

@@ -9,9 +9,15 @@ void MExplainFilter::Clear() {
     neutral_.clear();
     good_.clear();
     bad_.clear();
+    given_.clear();
 }
 
 void MExplainFilter::add(std::vector<std::string>& list, bool keep, const char* mark, std::string_view text) {
+    // Two lines (or two rules) can arrive at the same sentence; a reading
+    // says it once.
+    for (const std::string& seen : given_)
+        if (seen == text) return;
+    given_.emplace_back(text);
     if (!keep) return;
     std::string s = options_.bPreSymbol ? mark : "";
     s += text;

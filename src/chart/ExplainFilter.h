@@ -16,6 +16,8 @@ public:
     void SetSeparator(std::string_view text) { separator_ = text; }
     void Clear();
 
+    // A sentence already added since the last Clear (in any class) is not
+    // added again.
     void AddNeutral(std::string_view text);
     void AddGood(std::string_view text);
     void AddBad(std::string_view text);
@@ -34,5 +36,6 @@ private:
     std::vector<std::string> neutral_;
     std::vector<std::string> good_;
     std::vector<std::string> bad_;
+    std::vector<std::string> given_;  // every sentence added, kept or not
     std::string separator_ = "\r\n";
 };

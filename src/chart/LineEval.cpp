@@ -331,7 +331,9 @@ void DescribeLine(const ChartData& chart, std::string_view label, int line, int 
     text += Fill("%s于日辰", {hex::kStages[stage]});
     if (DaySupports(stage)) score += 1;
 
-    if (movingCount == 0) {
+    // A line that does not move has no change to describe (a still 辰 is
+    // not "turning into" its own tomb, nor any still line into "比和").
+    if (movingCount == 0 || !LineMoves(chart, line)) {
         text += ",";
     } else {
         const int cb = ChangedBranchOf(chart, line, branch);

@@ -85,7 +85,7 @@ int16_t StrengthScore(const ChartData& chart, int branch);
 // Season state of a trigram's element: score 100/80/60/50/35 and "旺于月令。" etc.
 void TrigramSeasonStrength(const ChartData& chart, int trigram, int& score, std::string& text);
 // The sentence for a line. `label` names the line's role (two characters such
-// as "世爻"); `changeCode` is left alone when no line of the chart moves.
+// as "世爻"); `changeCode` is left alone when the line does not move.
 void DescribeLine(const ChartData& chart, std::string_view label, int line, int branch, int& score,
                   int& changeCode, std::string& text);
 // The same sentence as if `movingCount` lines moved: 0 describes a line

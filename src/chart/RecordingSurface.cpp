@@ -72,6 +72,10 @@ void RecordingSurface::FillEllipse(const RectF& b) { Log("fillellipse", {b.x, b.
 
 void RecordingSurface::StrokePath(const std::vector<PathPiece>& figure) { Log("path", {}).path = figure; }
 
+void RecordingSurface::StrokeArc(const RectF& b, float start, float sweep) {
+    Log("arc", {b.x, b.y, b.width, b.height, start, sweep});
+}
+
 void RecordingSurface::PaintTextLine(float glyphX, float baseline, std::string_view line) {
     // Logged as the line box's top-left, the point the pictures place text at.
     const float em = FontSize() * kPixelsPerPoint;

@@ -10,9 +10,10 @@
 
 struct SurfaceCall {
     // "attach", "release", "line", "rect", "fillrect", "ellipse", "fillellipse",
-    // "path", "text", "resize", "clear", "notice"
+    // "path", "arc", "text", "resize", "clear", "notice"
     std::string op;
-    std::vector<float> args;  // line: x1 y1 x2 y2; boxes: x y w h; text: box x y; resize: w h
+    std::vector<float> args;  // line: x1 y1 x2 y2; boxes: x y w h; arc: x y w h start sweep;
+                              // text: box x y; resize: w h
     std::string text;
     std::vector<PathPiece> path;
     uint32_t pen = 0;
@@ -59,6 +60,7 @@ protected:
     void StrokeEllipse(const RectF& box) override;
     void FillEllipse(const RectF& box) override;
     void StrokePath(const std::vector<PathPiece>& figure) override;
+    void StrokeArc(const RectF& box, float start, float sweep) override;
     void PaintTextLine(float glyphX, float baseline, std::string_view line) override;
     LineMetrics MeasureLine(std::string_view line) override;
 

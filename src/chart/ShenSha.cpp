@@ -1,7 +1,7 @@
 #include "chart/ShenSha.h"
 
 #include <array>
-#include <vector>
+#include <initializer_list>
 
 #include "common/Constants.h"
 
@@ -19,20 +19,16 @@ constexpr std::array<int, 4> kDisaster = {10, 7, 4, 1};    // 灾煞
 constexpr std::array<int, 10> kSalary = {1, 3, 4, 6, 7, 6, 7, 9, 10, 0};  // 日禄
 constexpr std::array<std::array<int, 2>, 10> kNoble = {{
     {4, 6}, {2, 8}, {1, 9}, {0, 10}, {0, 10}, {2, 8}, {1, 9}, {3, 7}, {3, 7}, {4, 6}}};  // 贵人
-const std::array<std::vector<int>, 10> kTaiJi = {{
+const std::array<ShenShaBranches, 10> kTaiJi = {{
     {6, 9}, {1, 7}, {1, 7}, {4, 10}, {4, 10}, {2, 5, 8, 11}, {2, 5, 8, 11}, {3, 0}, {3, 0}, {6, 9}}};
 
-struct Star {
-    const char* name;
-    std::vector<int> branches;
-};
+}  // namespace
 
-// The eleven stars of a day in their fixed order.
-std::vector<Star> StarsOf(int dayPillar) {
+std::array<ShenShaStar, 11> ShenShaStars(int dayPillar) {
     const int s = hex::StemOf(dayPillar);
     const int g = hex::BranchOf(dayPillar) % 4;
     const int lu = kSalary[s];
-    return {
+    return {{
         {"驿马", {kPostHorse[g]}},
         {"桃花", {kPeach[g]}},
         {"日禄", {lu}},
@@ -44,16 +40,16 @@ std::vector<Star> StarsOf(int dayPillar) {
         {"劫煞", {kRobbery[g]}},
         {"灾煞", {kDisaster[g]}},
         {"金舆", {(lu + 2) % 12}},
-    };
+    }};
 }
 
+namespace {
 std::string BranchName(int b) { return std::string(hex::kBranches[hex::floorMod(b, 12)]); }
-
 }  // namespace
 
 std::string ShenShaOf(int dayPillar, int branch) {
     std::string out;
-    for (const Star& star : StarsOf(dayPillar))
+    for (const ShenShaStar& star : ShenShaStars(dayPillar))
         for (int b : star.branches)
             if (b == branch) {
                 out += star.name;
@@ -64,7 +60,7 @@ std::string ShenShaOf(int dayPillar, int branch) {
 }
 
 std::string ShenShaBlock(int dayPillar) {
-    const std::vector<Star> stars = StarsOf(dayPillar);
+    const std::array<ShenShaStar, 11> stars = ShenShaStars(dayPillar);
     const auto one = [&](int i) { return std::string(stars[i].name) + "-" + BranchName(stars[i].branches[0]); };
     std::string out = "神煞：";
     out += one(0) + "　" + one(1) + "　" + one(2) + "　";

@@ -16,11 +16,13 @@ struct IdRange {
 
 // Every numbered text the chart engine reads: the classic (100 + 7n + k),
 // coin lessons, popular explanations, renderings and notes, the use-god and
-// timing texts, and the weather and wealth texts of the topics.
+// timing texts, and the weather and wealth texts of the topics; the tools'
+// Zhuge lots, hour-lesson verdicts and Ling Qi oracles.
 constexpr IdRange kRequiredIds[] = {
     {100, 547},   {1401, 1464}, {1501, 1564}, {1600, 1663}, {1700, 1763},
     {1800, 1863}, {6605, 6614}, {6620, 6625}, {7100, 7109}, {7200, 7204},
     {7210, 7217},
+    {1001, 1384}, {6700, 6705}, {8000, 8124},
 };
 
 std::string_view keyPrefix(TextSection which) { return which == TextSection::Gua ? "[gua" : "[g"; }
@@ -33,12 +35,17 @@ std::string sectionKey(TextSection which, int index) {
 bool unescape(std::string_view in, std::string& out) {
     bool ok = true;
     out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c != '\\' || i + 1 >= in.size()) {
-            if (c == '\\') ok = false;
-            out += c;
-            continue;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        const size_t slash = in.find('\\', i);
+        out.append(in.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+        if (slash == std::string_view::npos) break;
+        i = slash;
+        if (i + 1 >= in.size()) {
+            ok = false;
+            out += '\\';
+            break;
         }
         switch (in[i + 1]) {
             case 'r': out += '\r'; break;
@@ -47,10 +54,11 @@ bool unescape(std::string_view in, std::string& out) {
             case '\\': out += '\\'; break;
             default:
                 ok = false;
-                out += c;
+                out += '\\';
+                ++i;
                 continue;
         }
-        ++i;
+        i += 2;
     }
     return ok;
 }
@@ -72,56 +80,103 @@ void TextStore::AddStringTable(std::string_view tsv, std::string_view origin) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        const std::string where = std::string(origin) + ":" + std::to_string(lineNo) + ": ";
+        const auto where = [&] { return std::string(origin) + ":" + std::to_string(lineNo) + ": "; };
         const size_t tab = line.find('\t');
         int id = 0;
         const auto [ptr, ec] = std::from_chars(line.data(), line.data() + (tab == line.npos ? 0 : tab), id);
         if (tab == line.npos || tab == 0 || ec != std::errc() || ptr != line.data() + tab) {
-            problems_.push_back(where + "no <id><TAB><text>");
+            problems_.push_back(where() + "no <id><TAB><text>");
             continue;
         }
         std::string text;
-        if (!unescape(line.substr(tab + 1), text)) problems_.push_back(where + "unknown escape in id " + std::to_string(id));
+        if (!unescape(line.substr(tab + 1), text)) problems_.push_back(where() + "unknown escape in id " + std::to_string(id));
         if (!strings_.emplace(id, std::move(text)).second)
-            problems_.push_back(where + "id " + std::to_string(id) + " given twice");
+            problems_.push_back(where() + "id " + std::to_string(id) + " given twice");
     }
 }
 
 void TextStore::AddSectionText(TextSection which, std::string_view text) {
-    std::string& target = which == TextSection::Gua ? gua_ : yaoDuan_;
-    if (!target.empty() && target.back() != '\n') target += '\n';
-    target.append(text);
+    Sectioned& target = sectioned(which);
+    if (!target.text.empty() && target.text.back() != '\n') target.text += '\n';
+    target.text.append(text);
+    index(which, target);
 }
 
-std::string TextStore::String(int id) const {
-    const auto it = strings_.find(id);
-    return it == strings_.end() ? std::string() : it->second;
-}
+namespace {
 
-std::string TextStore::Section(TextSection which, int index) const {
-    const std::string key = sectionKey(which, index);
-    std::string out;
-    bool inside = false;
-    for (const std::string& raw : splitLines(which == TextSection::Gua ? gua_ : yaoDuan_)) {
-        const std::string line = trim(raw);
-        if (!inside) {
-            inside = line == key;
-            continue;
-        }
-        if (line == "[end]") break;
-        out += line;
-        out += "\r\n";
+// The lines of a text as the section reader sees them: split at '\n', each
+// trimmed; no line after a final '\n'.
+class LineWalker {
+public:
+    explicit LineWalker(std::string_view text, size_t from = 0) : text_(text), pos_(from) {}
+    // The next trimmed line and the offset after it; false at the end.
+    bool Next(std::string_view& line, size_t& after) {
+        if (pos_ >= text_.size()) return false;
+        size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        const size_t b = line.find_first_not_of(" \t\r\n");
+        line = b == std::string_view::npos ? std::string_view() : line.substr(b, line.find_last_not_of(" \t\r\n") - b + 1);
+        pos_ = end + 1;
+        after = pos_;
+        return true;
     }
-    out += "\r\n";
-    return out;
+
+private:
+    std::string_view text_;
+    size_t pos_;
+};
+
+// The index of a key line ("[gua12]", "[g5]": the number written as
+// std::to_string writes it), or false when the line is no key of this kind.
+bool parseKey(TextSection which, std::string_view line, int& index) {
+    const std::string_view prefix = keyPrefix(which);
+    if (line.size() < prefix.size() + 2 || line.substr(0, prefix.size()) != prefix || line.back() != ']')
+        return false;
+    const std::string_view digits = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    return ec == std::errc() && ptr == digits.data() + digits.size() && std::to_string(index) == digits;
 }
 
-bool TextStore::HasSection(TextSection which, int index) const {
-    const std::string key = sectionKey(which, index);
-    for (const std::string& raw : splitLines(which == TextSection::Gua ? gua_ : yaoDuan_))
-        if (trim(raw) == key) return true;
-    return false;
+}  // namespace
+
+void TextStore::index(TextSection which, Sectioned& s) {
+    s.sections.clear();
+    LineWalker lines(s.text);
+    std::string_view line;
+    size_t after = 0;
+    while (lines.Next(line, after)) {
+        int n = 0;
+        // The first key line of a number wins; a key inside another section
+        // still opens its own.
+        if (!parseKey(which, line, n) || s.sections.count(n) != 0) continue;
+        std::string out;
+        LineWalker body(s.text, after);
+        std::string_view l;
+        size_t next = 0;
+        while (body.Next(l, next) && l != "[end]") {
+            out += l;
+            out += "\r\n";
+        }
+        out += "\r\n";
+        s.sections.emplace(n, std::move(out));
+    }
 }
+
+const std::string& TextStore::String(int id) const {
+    static const std::string kNone;
+    const auto it = strings_.find(id);
+    return it == strings_.end() ? kNone : it->second;
+}
+
+const std::string& TextStore::Section(TextSection which, int index) const {
+    static const std::string kMissing = "\r\n";
+    const Sectioned& s = sectioned(which);
+    const auto it = s.sections.find(index);
+    return it == s.sections.end() ? kMissing : it->second;
+}
+
+bool TextStore::HasSection(TextSection which, int index) const { return sectioned(which).sections.count(index) != 0; }
 
 std::vector<std::string> TextStore::Missing() const {
     std::vector<std::string> out;

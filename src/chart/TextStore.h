@@ -38,11 +38,12 @@ public:
 
     bool Has(int id) const { return strings_.count(id) != 0; }
     // The text of an id; empty when there is none.
-    std::string String(int id) const;
+    const std::string& String(int id) const;
     // The lines between the section's key line and its "[end]" line, each
     // trimmed and followed by "\r\n", plus one more "\r\n"; "\r\n" alone when
-    // the key is missing.
-    std::string Section(TextSection which, int index) const;
+    // the key is missing. Sections are cut out once, when their text is added,
+    // so a lookup neither scans nor allocates.
+    const std::string& Section(TextSection which, int index) const;
     bool HasSection(TextSection which, int index) const;
 
     // Format faults met while reading, "file:line: what".
@@ -55,9 +56,17 @@ public:
     static const TextStore& Program();
 
 private:
+    struct Sectioned {
+        std::string text;                               // every file added, in order
+        std::unordered_map<int, std::string> sections;  // index -> finished section text
+    };
+    Sectioned& sectioned(TextSection which) { return which == TextSection::Gua ? gua_ : yaoDuan_; }
+    const Sectioned& sectioned(TextSection which) const { return which == TextSection::Gua ? gua_ : yaoDuan_; }
+    static void index(TextSection which, Sectioned& s);
+
     std::unordered_map<int, std::string> strings_;
-    std::string gua_;
-    std::string yaoDuan_;
+    Sectioned gua_;
+    Sectioned yaoDuan_;
     std::vector<std::string> problems_;
 };
 

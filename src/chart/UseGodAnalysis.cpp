@@ -56,7 +56,7 @@ constexpr Verdicts kSourceVerdict = {
      "原神偏强，外力之助影响大，能有效地促进事物自身的发展。"},
     "原神未上卦，做事少人帮，须靠自己的力量，也表示事物的发展缺乏原动力。"};
 constexpr Verdicts kFoeVerdict = {
-    {"忌神偏弱，主所测事物遇外部阻力甚少，事情进展较为顺利。", "忌神平和，主所测事物遇外部阻力不大，尚不构成对自身的威协。",
+    {"忌神偏弱，主所测事物遇外部阻力甚少，事情进展较为顺利。", "忌神平和，主所测事物遇外部阻力不大，尚不构成对自身的威胁。",
      "忌神偏强，外部阻力影响大，会扼制事物自身的发展，不利。"},
     "忌神未上卦，做事没有外力的阻扰，也表示事物在发展中遇到的阻力小。"};
 
@@ -91,6 +91,8 @@ std::string godBlock(const ChartData& chart, std::string_view heading, int relat
         if (chart.relative[line] != relative) continue;
         const std::string label = std::to_string(line + 1) + "爻";
         int score = 0;
+        // A second line of the relative gets a line of its own.
+        if (!scores.empty()) b += kSep;
         b += label + std::string(relativeName(relative));
         b += describe(chart, label, line, chart.branch[line], score);
         scores.push_back(score);
@@ -133,30 +135,36 @@ std::string JudgeYingQi(const ChartData& chart, int count, int score, int line, 
                         const hex::TextStore& texts) {
     const int b = floorMod(branch, 12);
     const int l = floorMod(line, 6);
+    // Each sentence on a line of its own.
     std::string s;
+    const auto add = [&s](const std::string& sentence) {
+        if (!s.empty()) s += "\r\n";
+        s += "  ○" + sentence;
+    };
     if (count == 0)
-        s += "  ○用神伏藏，要到出现之 " + std::string(branchName(b)) + "年月日时或冲飞神之 " +
-             std::string(branchName(chart.branch[l] + 6)) + "年月日时，所测之事才会发生。";
-    if (score < 2) s += "  ○用神不旺，要到生旺之年月日时，所测之事才会发生。";
+        add("用神伏藏，要到出现之 " + std::string(branchName(b)) + "年月日时或冲飞神之 " +
+            std::string(branchName(chart.branch[l] + 6)) + "年月日时，所测之事才会发生。");
+    if (score < 2) add("用神不旺，要到生旺之年月日时，所测之事才会发生。");
     const int v0 = chart.voidBranch[0], v1 = chart.voidBranch[1];
     if (b == v0 || b == v1)
-        s += "  ○用神逢空亡，要到出空之期或填实之" + std::string(branchName(v0)) + "、" +
-             std::string(branchName(v1)) + "年月日时，所测之事才会应验。";
+        add("用神逢空亡，要到出空之期或填实之" + std::string(branchName(v0)) + "、" + std::string(branchName(v1)) +
+            "年月日时，所测之事才会应验。");
     const int monthBranch = hex::BranchOf(chart.pillars.month);
     const int dayBranch = hex::BranchOf(chart.pillars.day);
     if (b == HarmonyPartner(monthBranch))
-        s += "  ○用神被月令合住，应期可发生在冲用神之 " + std::string(branchName(b + 6)) + "年月日时。";
+        add("用神被月令合住，应期可发生在冲用神之 " + std::string(branchName(b + 6)) + "年月日时。");
     if (b == HarmonyPartner(dayBranch))
-        s += "  ○用神被日辰合住，应期可发生在冲用神之 " + std::string(branchName(b + 6)) + "年月日时。";
+        add("用神被日辰合住，应期可发生在冲用神之 " + std::string(branchName(b + 6)) + "年月日时。");
     // Tombs: 水 and 土 辰, 木 未, 火 戌, 金 丑.
     static constexpr int kTomb[5] = {5, 8, 11, 5, 2};
     const int tomb = kTomb[hex::kBranchElement[b]];
-    // Only a moving line turns into its changed branch; a still line stays itself.
-    const int changed = lineMoves(chart, l) ? chart.changedBranch[l] : b;
+    // Only a moving line turns into its changed branch; a still line stays
+    // itself, and under it a hidden use god meets that line's own branch.
+    const int changed = lineMoves(chart, l) ? chart.changedBranch[l] : chart.branch[l];
     if (changed == tomb)
-        s += "  ○用神化入墓库，要到冲库之 " + std::string(branchName(tomb + 6)) + "年月日时，所测之事才会应验。";
+        add("用神化入墓库，要到冲库之 " + std::string(branchName(tomb + 6)) + "年月日时，所测之事才会应验。");
     const int trigram = l >= 3 ? chart.mainGua.upper : chart.mainGua.lower;
-    s += "  ○" + texts.String(7210 + trigram);
+    add(texts.String(7210 + trigram));
     return s;
 }
 
@@ -213,7 +221,12 @@ void WriteUseGodAnalysis(const ChartTextInput& in, hex::RichText& out) {
         }
         b += std::string(relativeName(c.relative[m])) + "发动，" + texts.String(6610 + c.relative[m]);
         const int spirit = c.spirit[m] % 6;
-        b += "\n  ◇" + std::string(hex::kSpirits[spirit]) + "发动，" + texts.String(6619 + (spirit == 0 ? 6 : spirit));
+        // The spirit's texts name the spirit themselves ("勾陈发动忧田土…").
+        const std::string& spiritText = texts.String(6619 + (spirit == 0 ? 6 : spirit));
+        const std::string_view spiritName = hex::kSpirits[spirit];
+        b += "\n  ◇";
+        if (spiritText.compare(0, spiritName.size(), spiritName) != 0) b += std::string(spiritName) + "发动，";
+        b += spiritText;
     }
     a += b;
 
@@ -245,9 +258,18 @@ void WriteUseGodAnalysis(const ChartTextInput& in, hex::RichText& out) {
     AddTextLine(out, JudgeYingQi(c, c.useCount, useScore, useLine, useBranch, texts), body);
 
     AddTextLine(out, "\r\n【吉神凶煞】", marker);
+    // Two rows of three cells; a column is as wide as its widest cell (at
+    // least 12), so a long cell does not push the cells after it out of line.
+    std::array<std::string, 6> cells;
+    std::array<int, 3> widths{12, 12, 12};
+    for (int k = 0; k < 6; ++k) {
+        cells[k] = ShenShaOf(c.pillars.day, c.branch[k]);
+        const int w = hex::displayWidth(cells[k]);
+        if (w > 12) widths[k % 3] = std::max(widths[k % 3], w + 2);
+    }
     std::string stars;
     for (int k = 0; k < 6; ++k) {
-        stars += std::to_string(k + 1) + "爻值:" + hex::padRight(ShenShaOf(c.pillars.day, c.branch[k]), 12);
+        stars += std::to_string(k + 1) + "爻值:" + hex::padRight(cells[k], widths[k % 3]);
         if (k == 2) stars += "\r\n";
     }
     AddTextLine(out, stars, body);

@@ -39,10 +39,6 @@ bool IsVoid(const ChartData& chart, int branch) {
 
 int CharCount(std::string_view t) { return static_cast<int>(hex::charCount(t)); }
 
-// The palace's pure-hexagram stem of a line: the outer Na Jia stem, but 乾 and
-// 坤 take 甲 and 乙 on their inner three lines.
-int PalaceStem(int palace, int line) { return hex::NaJiaStem(palace, line >= 3); }
-
 }  // namespace
 
 int PictureSeasonState(int element, int monthBranch) {
@@ -343,7 +339,7 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
             const int b = hidden->branch;
             const int e = hex::kBranchElement[b];
             hiddenText = S(hex::kRelatives[hex::RelativeOf(e, mg.palaceElement)]);
-            if (nagan) hiddenText += hex::kStems[PalaceStem(mg.palace & 7, line)];
+            if (nagan) hiddenText += hex::kStems[HiddenSpiritStem(chart, *hidden)];
             hiddenText += S(hex::kBranches[b]) + S(hex::kElements[e]);
             if (underline && IsVoid(chart, b)) Underline(s, x, y, H, W, underlineChars);
             s.SetTextColor(colours[b]);

@@ -74,6 +74,10 @@ inline constexpr std::array<int, 12> kBranchElementPolarity = {0, 1, 6, 3, 2, 7,
 inline constexpr std::array<int, 10> kStemElement = {0, 1, 1, 2, 2, 3, 3, 4, 4, 0};
 inline constexpr std::array<int, 10> kStemElementPolarity = {0, 3, 2, 5, 4, 7, 6, 9, 8, 1};
 inline constexpr std::array<int, 12> kMainHiddenStem = {9, 0, 6, 1, 2, 5, 3, 4, 6, 7, 8, 5};
+// Hidden stems of each branch, the main one (本气) first; -1 ends a shorter list.
+inline constexpr std::array<std::array<int, 3>, 12> kHiddenStems = {{
+    {9, 1, -1}, {0, -1, -1}, {6, 0, 8}, {1, 5, 3}, {2, -1, -1}, {5, 2, 0},
+    {3, 5, 7}, {4, 6, -1}, {6, 4, 2}, {7, 5, 9}, {8, -1, -1}, {5, 8, 4}}};
 inline constexpr std::array<int, 10> kStemLifeBranch = {4, 0, 7, 3, 10, 3, 10, 6, 1, 9};
 inline constexpr std::array<int, 8> kTrigramElement = {4, 4, 2, 1, 1, 0, 3, 3};
 inline constexpr std::array<int, 8> kNaJiaOuterStem = {9, 4, 6, 7, 8, 5, 3, 0};

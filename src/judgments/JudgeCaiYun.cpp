@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, 5> kFlyingOnHidden = {
     "飞神和伏神相冲，财爻不能出，求财难。",
     "飞神和伏神相合，财爻不能出，须待冲飞神之日。",
     "飞神生扶伏神，财爻有用，财可谋。",
-    "飞神克耗伏神，财爻不能出，求财难。。",
+    "飞神克耗伏神，财爻不能出，求财难。",
     "飞神对伏神作用力小，伏神若生旺就可用。",
 };
 
@@ -52,11 +52,10 @@ const Survey kSource = {"原神：",
                         {"原神偏弱，财源较小，难有大财。", "原神平和，财源正常。", "原神偏强，财源大且广，钱财不断。"},
                         "原神子孙未上卦，没有财源或求财不得。",
                         "原神两现，财源多。"};
-// The closing "none" literal ends with an apostrophe in the program's text.
 const Survey kRobber = {"忌神：",
                         kXiongDi,
                         {"忌神偏弱，财爻有用，利于求财。", "忌神平和，需待机发可求财。", "忌神偏强，财星被制，求财困难。"},
-                        "忌神兄弟未上卦，求财阻力小，容易得财。'",
+                        "忌神兄弟未上卦，求财阻力小，容易得财。",
                         "忌神两现，求财阻力多。"};
 
 void AddSurvey(TopicContext& ctx, const Survey& s) {
@@ -64,12 +63,16 @@ void AddSurvey(TopicContext& ctx, const Survey& s) {
     const std::string name(RelativeName(s.relative));
     std::string running(s.heading);
     int found = 0;
+    int given = -1;  // the score whose sentence the paragraph already holds
     for (int i = 0; i < 6; ++i) {
         if (w.RelativeAt(i) != s.relative) continue;
         ++found;
         const auto d = ctx.Describe(name, i, w.BranchAt(i));
         running += std::to_string(i + 1) + "爻" + name + d.text;
-        running += s.byScore[d.score >= 0 && d.score <= 2 ? d.score : 0];
+        // Two lines of one score share their sentence.
+        const int score = d.score >= 0 && d.score <= 2 ? d.score : 0;
+        if (score != given) running += s.byScore[score];
+        given = score;
     }
     if (found == 0)
         running += s.none;
@@ -111,7 +114,7 @@ void JudgeCaiYun(CHexloreEx& engine, std::string& text) {
     if (open.use.count >= 1 && w.ValueAt(L) > '2') f.AddGood("财为动爻，钱财来得迅速。");
     if (w.IsVoidBranch(b)) f.AddNeutral("财爻逢空亡，待冲空或出空之时财可得。");
     f.AddNeutral(kTrade[ElementOfBranch(b)]);
-    f.AddNeutral(b % 2 == 1 ? "财爻为阳，多为正当行业、幸勤劳动所得之正财。" : "财爻为阴，多为投机性、特殊行业之横财。");
+    f.AddNeutral(b % 2 == 1 ? "财爻为阳，多为正当行业、辛勤劳动所得之正财。" : "财爻为阴，多为投机性、特殊行业之横财。");
     {
         const int t = w.TrigramAt(L);
         f.AddNeutral(FormatText("财爻入%s宫，寻财之地在%s方。", {TrigramName(t), TrigramDirection(t)}));

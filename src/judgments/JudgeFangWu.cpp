@@ -236,7 +236,7 @@ void JudgeFangWu(CHexloreEx& engine, std::string& text) {
     if (Present(officer) && Absent(wealth)) f.AddBad("有鬼无财，其家多病因，生灾不已。");
     if (Present(wealth) && Absent(officer)) f.AddBad("有财无鬼多耗散。");
     if (Present(officer) && Moving(officer) && w.SpiritOf(officer) == kBaiHu) f.AddBad("官鬼临白虎发动，此屋人有灾殃。");
-    if (Present(officer) && officer.changeCode == kChangeTomb) f.AddBad("鬼化入墓，此屋不吉利。");
+    if (Present(officer) && Moving(officer) && officer.changeCode == kChangeTomb) f.AddBad("鬼化入墓，此屋不吉利。");
     if (W == kGuanGui) f.AddBad("鬼爻持世，女人染疯癫和蒙昧不明之事。");
     if (Present(officer) && Prosperous(officer) && Moving(officer) && Absent(offspring))
         f.AddBad("鬼兴无制，屋有怪异。");
@@ -271,8 +271,8 @@ void JudgeFangWu(CHexloreEx& engine, std::string& text) {
     if (sp(4) == kTengShe && moving(4)) f.AddBad("螣蛇主怪异之事，动于四爻上，家出怪异梦惊魂。");
     if (officer.digit % 2 == 0 && w.SpiritOf(officer) == kTengShe) {
         std::string s = "螣蛇临阴鬼，多做怪梦。";
-        if (Moving(officer))
-            s += Inner(officer) ? "螣蛇临阴鬼，内动奴婢、小儿走失。" : "螣蛇临阴鬼，外动防锉墙穿壁之贼。";
+        // The first sentence already names 螣蛇临阴鬼.
+        if (Moving(officer)) s += Inner(officer) ? "内动奴婢、小儿走失。" : "外动防锉墙穿壁之贼。";
         f.AddNeutral(s);
     }
 

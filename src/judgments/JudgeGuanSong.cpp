@@ -75,8 +75,10 @@ void JudgeGuanSong(CHexloreEx& engine, std::string& text) {
     else
         f.AddBad("应比世强，官司不好取胜。");
     // 2, 3
-    if (Prosperous(world) && W == kGuanGui && world.changeCode == kChangeTomb) f.AddBad("世爻逢旺鬼，化入墓，自己有凶。");
-    if (Prosperous(response) && R == kGuanGui && response.changeCode == kChangeTomb)
+    // A still 辰 line is its own tomb but turns into nothing.
+    if (Prosperous(world) && W == kGuanGui && Moving(world) && world.changeCode == kChangeTomb)
+        f.AddBad("世爻逢旺鬼，化入墓，自己有凶。");
+    if (Prosperous(response) && R == kGuanGui && Moving(response) && response.changeCode == kChangeTomb)
         f.AddGood("应爻逢旺鬼，化入墓，对方有凶。");
     // 4
     if (Controls(world.element, response.element))
@@ -112,7 +114,7 @@ void JudgeGuanSong(CHexloreEx& engine, std::string& text) {
         (Moving(parent) || Moving(officer)))
         f.AddGood("父母官爻两全并且旺相，官司可成。");
     // 18, 19
-    if ((W == kXiongDi && world.changeCode == kChangeSame) ||
+    if ((W == kXiongDi && Moving(world) && world.changeCode == kChangeSame) ||
         (Present(brother) && Moving(brother) && brother.changeCode == kChangeSame))
         f.AddBad("兄弟持世或者发动，并且化兄弟，难免破财。");
     if ((W == kZiSun && world.changeCode == kChangeSame) ||
@@ -164,13 +166,14 @@ void JudgeGuanSong(CHexloreEx& engine, std::string& text) {
     if (W == kGuanGui) f.AddBad("世爻持官鬼，我方无理。");
     if (R == kGuanGui) f.AddGood("应爻持官鬼，他方没理。");
     // 32, 33
-    if (w.ChangedRelativeOf(world) == kGuanGui) f.AddBad("世爻化鬼，恐因官事而丧命。");
-    if (w.ChangedRelativeOf(response) == kGuanGui) f.AddGood("应爻变鬼，他方因官司而丧命。");
+    // Only a moving line changes into anything.
+    if (Moving(world) && w.ChangedRelativeOf(world) == kGuanGui) f.AddBad("世爻化鬼，恐因官事而丧命。");
+    if (Moving(response) && w.ChangedRelativeOf(response) == kGuanGui) f.AddGood("应爻变鬼，他方因官司而丧命。");
     // 34
     {
         bool tomb = false;
         for (const LineEval* r : {&world, &officer, &useGod})
-            if (r->changeCode == kChangeTomb && !Clash(day, r->branch)) tomb = true;
+            if (Moving(*r) && r->changeCode == kChangeTomb && !Clash(day, r->branch)) tomb = true;
         if (tomb) f.AddBad("世墓、鬼墓、用爻化墓，日辰无冲，皆是入狱之象。");
     }
     // 35
@@ -195,9 +198,9 @@ void JudgeGuanSong(CHexloreEx& engine, std::string& text) {
         const int mediator = LowestMoving(w, kZiSun);
         if (mediator >= 0) {
             std::string s = "世应虽不生合，而子孙发动者，必有劝和之人在中间劝解。";
-            if (SameHalf(mediator, world.line) || w.ChangedRelativeOf(world) == kZiSun)
+            if (SameHalf(mediator, world.line) || (Moving(world) && w.ChangedRelativeOf(world) == kZiSun))
                 s += "与世爻同宫或世爻化出子孙，我方亲友在中间调解。";
-            else if (SameHalf(mediator, response.line) || w.ChangedRelativeOf(response) == kZiSun)
+            else if (SameHalf(mediator, response.line) || (Moving(response) && w.ChangedRelativeOf(response) == kZiSun))
                 s += "与应爻同宫或应爻化出福德，是他方亲友在中间调解。";
             f.AddGood(s);
         }
@@ -214,7 +217,7 @@ void JudgeGuanSong(CHexloreEx& engine, std::string& text) {
                 break;
             }
         }
-        if (!s.empty()) f.AddGood("诺是服刑期间卜卦，" + s);
+        if (!s.empty()) f.AddGood("若是服刑期间卜卦，" + s);
     }
 
     EndTopic(ctx, text);

@@ -191,7 +191,7 @@ void BothParties(const ChartWords& w, MExplainFilter& f) {
         f.AddBad("应爻持官鬼，而世爻持妻财，此为阳阴失位之象，必然夫权妻夺，或男随女嫁，即入赘为婿。");
     // 33, 34, 35
     if (Absent(parent) || Void(parent))
-        f.AddNeutral("父母为主婚之人，若不上卦或空亡，心是自由恋爱，未经媒人介绍。");
+        f.AddNeutral("父母为主婚之人，若不上卦或空亡，必是自由恋爱，未经媒人介绍。");
     int hosts = 0;
     for (int i = 0; i < 6; ++i) {
         if (!w.MovingAt(i) || w.RelativeAt(i) != kFuMu) continue;

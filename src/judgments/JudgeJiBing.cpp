@@ -40,7 +40,7 @@ constexpr std::array<std::string_view, 6> kSpirit = {
     "朱雀临鬼，主身热面赤，狂言乱语。",
     "勾陈临鬼，腹满肿胀，脾胃不和。",
     "螣蛇临鬼，主心惊，坐卧不安之状。",
-    "白虎临鬼，跌打损伤，骨折气闷，女人主雪崩、血晕、产后虚症。",
+    "白虎临鬼，跌打损伤，骨折气闷，女人主血崩、血晕、产后虚症。",
 };
 
 // A 官鬼 in the 坤 half, by its element.
@@ -140,7 +140,7 @@ void JudgeJiBing(CHexloreEx& engine, std::string& text) {
     // 7
     if (W == kGuanGui) {
         std::string running = "测病遇鬼爻持世主不利，多为原有旧疾，主病难安、难愈、危险。";
-        if (world.changeCode == kChangeTomb) running += "鬼爻持世，如是化墓，凶上加凶。";
+        if (Moving(world) && world.changeCode == kChangeTomb) running += "鬼爻持世，如是化墓，凶上加凶。";
         f.AddBad(running);
     }
     // 8
@@ -196,7 +196,7 @@ void JudgeJiBing(CHexloreEx& engine, std::string& text) {
     }
     // 20
     if (W == kZiSun || movingPresent(offspring))
-        f.AddNeutral(w.IsVoidBranch(offspring.branch) ? "子孙持持或发动，临空破者，实破之日病愈。"
+        f.AddNeutral(w.IsVoidBranch(offspring.branch) ? "子孙持世或发动，临空破者，实破之日病愈。"
                                                       : "子孙持世或发动，即使病危，也有起死回生之喜，小病快愈。");
     // 21
     if (offspring.branch == day) {

@@ -76,7 +76,7 @@ void JudgeShiWu(CHexloreEx& engine, std::string& text) {
     if (b % 2 == 1)
         f.AddGood("财爻为阳，失物在公开之地，容易看见，容易找回。");
     else
-        f.AddBad("财爻为阴，失物隐蔽难寻，或者被人捡走，难以找回");  // no closing full stop in the program's text
+        f.AddBad("财爻为阴，失物隐蔽难寻，或者被人捡走，难以找回。");
     {
         const int t = w.TrigramAt(L);
         f.AddNeutral(FormatText("财爻入%s宫，失物可往%s方寻找。", {TrigramName(t), TrigramDirection(t)}));
@@ -131,7 +131,7 @@ void JudgeShiWu(CHexloreEx& engine, std::string& text) {
     if (RelationIn(officer.branch, world.branch, {2, 3}) && w.Generation() == kReturningSoul)
         f.AddGood("卦遇归魂，又生世合世，贼有自首之意。");
     // 12
-    if (inner && wealth.changeCode == kChangeSame && w.ChangedPalace() == w.Palace())
+    if (inner && Moving(wealth) && wealth.changeCode == kChangeSame && w.ChangedPalace() == w.Palace())
         f.AddNeutral("财在内卦，又化本宫内卦之财。物品在家里，或是家里人拿了。");
     // 13
     if (w.Generation() == kReturningSoul) f.AddNeutral("卦遇归魂，许是亲戚，或沾亲带故之人拿了。");
@@ -142,7 +142,7 @@ void JudgeShiWu(CHexloreEx& engine, std::string& text) {
     // 16
     if (w.MovingCount() > 2) f.AddBad("动爻太多，情况复杂，寻找失物要多番折腾。");
     // 17
-    if (wealth.changeCode == kChangeTomb) f.AddBad("财化入墓。财物深藏不可见。");
+    if (Moving(wealth) && wealth.changeCode == kChangeTomb) f.AddBad("财化入墓。财物深藏不可见。");
     // 18
     if (Void(wealth) || (Moving(wealth) && ChangedVoid(wealth))) f.AddBad("财爻空亡，或动化空亡，所失之物找不回来。");
     // 19
@@ -158,7 +158,7 @@ void JudgeShiWu(CHexloreEx& engine, std::string& text) {
     else if (!inner && !ownPalace)
         f.AddNeutral("财在外卦，又属他宫，物已出外，寻找难见。");
     else if (inner)
-        f.AddNeutral("财爻虽在内卦，但不在本宫，其物在屋之外;");
+        f.AddNeutral("财爻虽在内卦，但不在本宫，其物在屋之外。");
     else
         f.AddNeutral("财虽在外卦，却属本宫，其物在宅内，而不在屋外。");
     // 21
@@ -175,7 +175,9 @@ void JudgeShiWu(CHexloreEx& engine, std::string& text) {
     // 27-30
     const int spirit = w.SpiritOf(wealth);
     if (wealth.element == kJin && spirit == kTengShe) f.AddNeutral("财爻属金，在墙壁顶端，加螣蛇在瓦楞下。");
-    if (wealth.element == kMu && spirit == kGouChen) f.AddNeutral("财爻属木在梁上，临勾陈在储藏间，日辰作合在阁板上。");
+    if (wealth.element == kMu && spirit == kGouChen)
+        f.AddNeutral(Relation(w.DayBranch(), wealth.branch) == 2 ? "财爻属木在梁上，临勾陈在储藏间，日辰作合在阁板上。"
+                                                                 : "财爻属木在梁上，临勾陈在储藏间。");
     if (wealth.element == kShui && spirit == kXuanWu) f.AddNeutral("财爻属水在屋漏处，加玄武在房中暗角处。");
     if (wealth.element == kHuo) f.AddNeutral("财爻属火在天窗边或在厨灶屋内。");
     // 31

@@ -192,7 +192,7 @@ void JudgeYinZhai(CHexloreEx& engine, std::string& text) {
     for (int i = 0; i < 6; ++i) {
         const LineEval& r = w.Line(i);
         if (Moving(r) && Strong(r) && Prosperous(r)) {
-            f.AddBad("卦中动爻有气而旺，可断是墓地距离市区太近，暄闹不安。");
+            f.AddBad("卦中动爻有气而旺，可断是墓地距离市区太近，喧闹不安。");
             break;
         }
     }

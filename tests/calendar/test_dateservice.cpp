@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -492,4 +493,82 @@ TEST(DateService, KeptYearsChangeNothing) {
         EXPECT_EQ(kept.MonthBracket(d, x), MYiDateEx().MonthBracket(d, z)) << Text(d);
         EXPECT_EQ(x, z) << Text(d);
     }
+}
+
+// Year and month pillars as the rule states them, from the rounded sectional
+// terms that TermTime solves afresh each time: the latest term at or before
+// the minute decides the month, 立春 the year.
+class TermReference {
+public:
+    explicit TermReference(MYiDateEx& ds) : ds_(ds) {}
+    // Year and month pillar of a date.
+    std::pair<int, int> Pillars(const MDateRec& d) {
+        const double J = ds_.ToJulianDay(d);
+        const int Y = J < Term(d.year, 2) ? d.year - 1 : d.year;
+        // Sectional term of Gregorian month m opens branch m % 12 + 1 (子 = 1).
+        int branch = 0;
+        for (int y = d.year; y >= d.year - 1 && branch == 0; --y)
+            for (int m = 12; m >= 1; --m)
+                if (Term(y, m) <= J) {
+                    branch = m % 12 + 1;
+                    break;
+                }
+        const int yearPillar = ((Y + 6897) % 60 + 60) % 60;
+        const int yearStem = (yearPillar + 9) % 10 + 1;
+        const int tigerStem = (yearStem % 5) * 2 + 1;
+        const int stem = (tigerStem - 1 + (branch - 3 + 12) % 12) % 10 + 1;
+        return {yearPillar, Sexagenary(stem, branch)};
+    }
+    // Julian day (second 1) of the rounded sectional term of a month.
+    double Term(int year, int month) {
+        const long long key = year * 16LL + month;
+        auto it = terms_.find(key);
+        if (it != terms_.end()) return it->second;
+        MDateRec t;
+        EXPECT_TRUE(ds_.TermTime(year, month, true, t));
+        return terms_[key] = ds_.ToJulianDay(t);
+    }
+
+private:
+    MYiDateEx& ds_;
+    std::map<long long, double> terms_;
+};
+
+// One instance through every day 1900-2099 (two times a day) and through the
+// minutes either side of every sectional term of a sample of years: it keeps
+// the terms it has solved, and must answer to the minute as the rule does.
+TEST(DateService, PillarsOfEveryDayAndTermMinuteFollowTheRule) {
+    MYiDateEx ds, ref;
+    TermReference rule(ref);
+    int days = 0;
+    for (MDateRec d = Rec(1900, 1, 1, 0, 30); d.year < 2100; ds.NextDay(d)) {
+        for (int hour : {0, 13}) {
+            MDateRec at = d;
+            at.hour = static_cast<int16_t>(hour);
+            MPillarSet p;
+            ASSERT_TRUE(ds.FourPillars(at, at, p));
+            const auto [year, month] = rule.Pillars(at);
+            ASSERT_EQ(p.year, year) << Text(at);
+            ASSERT_EQ(p.month, month) << Text(at);
+        }
+        ++days;
+    }
+    EXPECT_EQ(days, 73049);
+    int minutes = 0;
+    for (int y = -1000; y <= 3000; y += 50)
+        for (int m = 1; m <= 12; ++m) {
+            MDateRec t;
+            ASSERT_TRUE(ref.TermTime(y, m, true, t));
+            for (int step = -1; step <= 1; ++step) {
+                const MDateRec at = AddMinutes(ref, t, step);
+                if (at.year != y) continue;
+                MPillarSet p;
+                ASSERT_TRUE(ds.FourPillars(at, at, p));
+                const auto [year, month] = rule.Pillars(at);
+                EXPECT_EQ(p.year, year) << Text(at);
+                EXPECT_EQ(p.month, month) << Text(at);
+                ++minutes;
+            }
+        }
+    EXPECT_GT(minutes, 2800);
 }

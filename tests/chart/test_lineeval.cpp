@@ -349,9 +349,10 @@ TEST(LineEval, StillLinesOfAChangedTrigramDoNotChange) {
 
     int score = 0, code = 99;
     std::string text;
+    // A still line has no change to describe, and its change code is left alone.
     DescribeLine(chart, "应爻", 5, chart.branch[5], score, code, text);
-    EXPECT_EQ(text, "戌土休于月令,帝旺于日辰,化比和。(-0.1)");
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(text, "戌土休于月令,帝旺于日辰。(-0.1)");
+    EXPECT_EQ(code, 99);
     DescribeLine(chart, "世爻", 0, chart.branch[0], score, code, text);
     EXPECT_EQ(text, "丑土休于月令,帝旺于日辰,化耗气,化六合,丑子世爻与日辰六合。(-0.1)");
     EXPECT_EQ(code, 6);

@@ -36,6 +36,7 @@ ChartData BranchChart(std::array<int, 6> main, int month, int day, std::array<in
         c.changedBranch[k] = static_cast<uint8_t>(moving ? changed[k] : main[k]);
     }
     c.movingCount = moving ? 1 : 0;
+    c.mainGua.lines = moving ? "111113" : "111111";  // the bottom line moves
     for (size_t i = 0; i < hidden.size(); ++i) c.hidden[i] = hidden[i];
     c.hasHidden = hidden.empty() ? 0 : 1;
     return c;

@@ -78,6 +78,39 @@ TEST(TextStore, SectionsAcrossConcatenatedFiles) {
     EXPECT_EQ(ReadYaoDuanSection(0, s), "占天时:晴。\r\n\r\n");
 }
 
+// The sections are cut out once when their text is added; they must read as a
+// walk over the lines from the key would.
+TEST(TextStore, SectionIndexReadsAsAWalkFromTheKey) {
+    TextStore s;
+    s.AddSectionText(TextSection::Gua,
+                     "[gua5]\nfirst\n[end]\n"
+                     "[gua5]\nsecond\n[end]\n"       // the first key of a number wins
+                     "[gua6]\nsix\n[gua7]\nseven\n"  // unterminated: 6 runs on through 7's key
+                     "[end]\n"
+                     "[gua08]\nnot a key\n[end]\n"     // 08 is not how 8 is written
+                     "[gua-1]\nminus\n[end]\n");
+    s.AddSectionText(TextSection::YaoDuan, "[gua1]\nno\n[end]\n[g1]\nyes\n[end]\n");
+    struct Case {
+        TextSection which;
+        int index;
+        std::string text;
+    };
+    const Case cases[] = {
+        {TextSection::Gua, 5, "first\r\n\r\n"},
+        {TextSection::Gua, 6, "six\r\n[gua7]\r\nseven\r\n\r\n"},
+        {TextSection::Gua, 7, "seven\r\n\r\n"},
+        {TextSection::Gua, 8, "\r\n"},
+        {TextSection::Gua, -1, "minus\r\n\r\n"},
+        {TextSection::YaoDuan, 1, "yes\r\n\r\n"},  // "[gua1]" is no key of this text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.Section(c.which, c.index), c.text) << c.index;
+        EXPECT_EQ(s.HasSection(c.which, c.index), c.text != "\r\n") << c.index;
+    }
+    // A lookup hands out the stored text itself, the same each time.
+    EXPECT_EQ(&s.Section(TextSection::Gua, 5), &s.Section(TextSection::Gua, 5));
+}
+
 TEST(TextStore, MissingTextsAreReportedAsRuns) {
     TextStore s;
     std::string tsv;
@@ -104,7 +137,7 @@ TEST(TextStore, ProgramTextsAreCompleteAndExact) {
     // Texts quoted by number are kept byte for byte; 6620 ends with a tab.
     EXPECT_EQ(p.String(6620), "青龙发动，进财进禄福无穷，但容易因酒色成灾。\t");
     EXPECT_EQ(p.String(6605), "是劫财之神，伤妻之主，今兄弟持世不但求财难得，而且要防克妻破财。但于同辈朋友有利。");
-    EXPECT_EQ(p.String(7217), "应期可在辰、戌、丑、未、年月日时，八、五、十、日。");
+    EXPECT_EQ(p.String(7217), "应期可在辰、戌、丑、未年月日时，八、五、十日。");
     EXPECT_EQ(p.String(101), "初九：潜龙，勿用。y象曰：潜龙勿用，阳在下也。");
     EXPECT_EQ(p.String(1501).rfind("乾为天--龙御天之卦，广大包容之象。", 0), 0u);
     EXPECT_EQ(p.String(99999), "");

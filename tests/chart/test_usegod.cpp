@@ -46,22 +46,29 @@ TEST(UseGod, TimingSentences) {
     };
     const Case cases[] = {
         {"hidden use god: its branch, then the clash of the flying spirit (寅 → 申)", nullptr, 0, 2, 1, 卯,
-         kHidden + "  ○" + Text(7215)},
-        {"weak", nullptr, 1, 1, 4, 申, kWeak + "  ○" + Text(7210)},
-        {"void, strong", nullptr, 1, 2, 5, 戌, kVoid + "  ○" + Text(7210)},
+         kHidden + "\r\n  ○" + Text(7215)},
+        {"weak", nullptr, 1, 1, 4, 申, kWeak + "\r\n  ○" + Text(7210)},
+        {"void, strong", nullptr, 1, 2, 5, 戌, kVoid + "\r\n  ○" + Text(7210)},
         {"held by the month (辰 holds 酉): clashed by 卯", nullptr, 1, 2, 4, 酉,
-         "  ○用神被月令合住，应期可发生在冲用神之 卯年月日时。  ○" + Text(7210)},
+         "  ○用神被月令合住，应期可发生在冲用神之 卯年月日时。\r\n  ○" + Text(7210)},
         {"held by the day (子 holds 丑): clashed by 未", nullptr, 1, 2, 0, 丑,
-         "  ○用神被日辰合住，应期可发生在冲用神之 未年月日时。  ○" + Text(7215)},
+         "  ○用神被日辰合住，应期可发生在冲用神之 未年月日时。\r\n  ○" + Text(7215)},
         {"a moving 午 turning into 戌, the tomb of fire: clashed by 辰",
          [](ChartData& c) { c.mainGua.lines = "113111"; c.changedBranch[3] = 戌; }, 1, 2, 3, 午,
-         "  ○用神化入墓库，要到冲库之 辰年月日时，所测之事才会应验。  ○" + Text(7210)},
+         "  ○用神化入墓库，要到冲库之 辰年月日时，所测之事才会应验。\r\n  ○" + Text(7210)},
         {"a still line whose changed-hexagram branch is the tomb does not turn into it",
          [](ChartData& c) { c.changedBranch[3] = 戌; }, 1, 2, 3, 午, "  ○" + Text(7210)},
         {"every sentence at once, in order", [](ChartData& c) { c.pillars.day = 2; /* 乙丑: 丑 holds 子 */ }, 0, 0, 1,
          子,
-         "  ○用神伏藏，要到出现之 子年月日时或冲飞神之 申年月日时，所测之事才会发生。" + kWeak +
-             "  ○用神被日辰合住，应期可发生在冲用神之 午年月日时。  ○" + Text(7215)},
+         "  ○用神伏藏，要到出现之 子年月日时或冲飞神之 申年月日时，所测之事才会发生。\r\n" + kWeak +
+             "\r\n  ○用神被日辰合住，应期可发生在冲用神之 午年月日时。\r\n  ○" + Text(7215)},
+        {"a hidden 申 (金) under a still 丑 line: the line stays 丑, the tomb of 金, so the tomb is due",
+         [](ChartData& c) { c.branch[1] = 丑; c.changedBranch[1] = 丑; }, 0, 2, 1, 申,
+         "  ○用神伏藏，要到出现之 申年月日时或冲飞神之 未年月日时，所测之事才会发生。\r\n"
+         "  ○用神化入墓库，要到冲库之 未年月日时，所测之事才会应验。\r\n  ○" + Text(7215)},
+        {"a hidden 申 under a still 寅 line whose changed-hexagram branch is 丑: no tomb",
+         [](ChartData& c) { c.changedBranch[1] = 丑; }, 0, 2, 1, 申,
+         "  ○用神伏藏，要到出现之 申年月日时或冲飞神之 申年月日时，所测之事才会发生。\r\n  ○" + Text(7215)},
     };
     for (const Case& c : cases) {
         ChartData chart = TimingChart();
@@ -129,7 +136,7 @@ TEST(UseGod, MovingLineParagraph) {
         WriteUseGodAnalysis(in, out);
         const std::string text = out.PlainText();
         const std::string relativeAndSpirit =
-            "子孙发动，" + Text(6611) + "\n  ◇玄武发动，" + Text(6625);
+            "子孙发动，" + Text(6611) + "\n  ◇" + Text(6625);  // the text names the spirit itself
         EXPECT_NE(text.find(relativeAndSpirit), std::string::npos) << c.why;
         EXPECT_EQ(text.find("\n  ◇动爻子孙子水") != std::string::npos, c.described) << c.why;
         EXPECT_EQ(text.find("\n  ◇用爻为动爻，事情发展快，吉凶易见且应验迅速。") != std::string::npos, c.useGod == 1)

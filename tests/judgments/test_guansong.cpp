@@ -112,17 +112,17 @@ TEST(GuanSong, PardonSentence) {
     };
     const Case cases[] = {
         {"乾为天, world 戌 met by nothing", "111111", 3, 1, 41, nullptr},
-        {"乾为天 on a 卯 day", "111111", 3, 4, 41, "★诺是服刑期间卜卦，日辰生合，从轻发落。"},
+        {"乾为天 on a 卯 day", "111111", 3, 4, 41, "★若是服刑期间卜卦，日辰生合，从轻发落。"},
         {"天地否, the file 戌 moving and joining the world 卯", "311222", 3, 1, 41,
-         "★诺是服刑期间卜卦，父母发动生合，申诉后获免。"},
+         "★若是服刑期间卜卦，父母发动生合，申诉后获免。"},
         {"天地否, year, month and day 戌 and the moving file", "311222", 47, 11, 59,
-         "★诺是服刑期间卜卦，喜见太岁生合世爻，主有天恩赦免。月建生合，上司审出。日辰生合，从轻发落。"
+         "★若是服刑期间卜卦，喜见太岁生合世爻，主有天恩赦免。月建生合，上司审出。日辰生合，从轻发落。"
          "父母发动生合，申诉后获免。"},
     };
     for (const Case& c : cases) {
         const auto s = Sentences(Lawsuit(c.lines, c.month, c.day, c.year), kHeader);
         int found = 0;
-        for (const auto& x : s) found += x.find("诺是服刑期间卜卦，") != std::string::npos ? 1 : 0;
+        for (const auto& x : s) found += x.find("若是服刑期间卜卦，") != std::string::npos ? 1 : 0;
         EXPECT_EQ(found, c.sentence ? 1 : 0) << c.what;
         if (c.sentence) EXPECT_EQ(CountOf(s, c.sentence), 1) << c.what;
     }

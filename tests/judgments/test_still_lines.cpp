@@ -43,15 +43,14 @@ TEST(StillLines, ChangeNothingInATurnedHalf) {
         // the still world line 6 stays 戌 父母 instead of reading 巳 官鬼.
         {&JudgeGuanSong, 9, "131111", "☆世爻化鬼，恐因官事而丧命。", 0},
         // 地火明夷 (坎 palace, 水, world line 4 丑 官鬼), line 5 moving: the still
-        // 官鬼 world qualifies once something moves, although the turned upper
-        // half (坎: 申 戌 子) holds 申 父母 in its row.
-        {&JudgeGuanSong, 9, "242121", "☆世爻化鬼，恐因官事而丧命。", 1},
+        // 官鬼 world does not turn into a 官鬼 either; it turns into nothing.
+        {&JudgeGuanSong, 9, "242121", "☆世爻化鬼，恐因官事而丧命。", 0},
         // 风天小畜 (巽 palace, 木, response line 4 未 妻财), line 6 moving: the
         // upper half turns 坎, whose 申 (官鬼) is not the still response's.
         {&JudgeGuanSong, 9, "312111", "★应爻变鬼，他方因官司而丧命。", 0},
         // 火天大有 (乾 palace, 金, response line 6 巳 官鬼), line 5 moving: the
-        // still 官鬼 response qualifies; the turned half (乾) would hold 戌 父母.
-        {&JudgeGuanSong, 9, "141111", "★应爻变鬼，他方因官司而丧命。", 1},
+        // still 官鬼 response does not change, so nothing is said of a change.
+        {&JudgeGuanSong, 9, "141111", "★应爻变鬼，他方因官司而丧命。", 0},
         // 风天小畜, lines 3 and 5 moving: world 子 and response 未 neither
         // generate nor harmonise, 子孙 巳 (line 5) moves in the upper half with
         // the response. The still world line 1 does not turn into 巳 子孙 with

@@ -85,7 +85,7 @@ void CheckWealth(CHexloreEx& engine, const std::string& what) {
         }
         if (StartsWith(x, "●忌神：")) {
             const int n = LinesHolding(w, kXiongDi);
-            ASSERT_EQ(EndsWith(x, "忌神兄弟未上卦，求财阻力小，容易得财。'"), n == 0) << what;
+            ASSERT_EQ(EndsWith(x, "忌神兄弟未上卦，求财阻力小，容易得财。"), n == 0) << what;
             ASSERT_EQ(EndsWith(x, "忌神两现，求财阻力多。"), n == 2) << what;
         }
     }
@@ -173,11 +173,11 @@ void CheckLostArticle(CHexloreEx& engine, const std::string& what) {
     ASSERT_EQ(CountStartingWith(s, "●" + lead), 1) << what;
     ASSERT_EQ(CountStartingWith(s, "★" + lead) + CountStartingWith(s, "☆" + lead), 0) << what;
     ASSERT_EQ(CountAny(s, {"●财在内卦，又属本宫，其物未出家门。", "●财在外卦，又属他宫，物已出外，寻找难见。",
-                           "●财爻虽在内卦，但不在本宫，其物在屋之外;", "●财虽在外卦，却属本宫，其物在宅内，而不在屋外。"}),
+                           "●财爻虽在内卦，但不在本宫，其物在屋之外。", "●财虽在外卦，却属本宫，其物在宅内，而不在屋外。"}),
               1)
         << what;
     ASSERT_EQ(CountAny(s, {"●财爻在外卦，物品丢失在外面。", "●财爻在内卦，物品丢失在家中。"}), 1) << what;
-    ASSERT_EQ(CountAny(s, {"★财爻为阳，失物在公开之地，容易看见，容易找回。", "☆财爻为阴，失物隐蔽难寻，或者被人捡走，难以找回"}), 1)
+    ASSERT_EQ(CountAny(s, {"★财爻为阳，失物在公开之地，容易看见，容易找回。", "☆财爻为阴，失物隐蔽难寻，或者被人捡走，难以找回。"}), 1)
         << what;
     if (Absent(w.Rel(kGuanGui))) {
         ASSERT_EQ(CountOf(s, "★鬼不出现，多为自己遗忘，财物未丢失。"), 1) << what;

@@ -59,7 +59,7 @@ void CheckLawsuit(CHexloreEx& engine, const std::string& what) {
     }
     // Lead texts never stand alone.
     for (const auto& x : s) {
-        if (StartsWith(x, "★诺是服刑期间卜卦，")) ASSERT_NE(x, "★诺是服刑期间卜卦，") << what;
+        if (StartsWith(x, "★若是服刑期间卜卦，")) ASSERT_NE(x, "★若是服刑期间卜卦，") << what;
         if (StartsWith(x, "★世应虽不生合，而子孙发动者，")) {
             ASSERT_TRUE(EndsWith(x, "我方亲友在中间调解。") || EndsWith(x, "是他方亲友在中间调解。")) << what << x;
         }
@@ -108,9 +108,16 @@ void CheckMarriage(CHexloreEx& engine, const std::string& what) {
     for (const auto& x : both) goBetween += StartsWith(x, "●测媒人看间爻，") ? 1 : 0;
     ASSERT_EQ(goBetween, 1) << what;
     ASSERT_EQ(CountOf(both, "★六爻安静家和睦。"), w.AnyMoving() ? 0 : 1) << what;
+    // One sentence per relative that moves (two lines of one relative share it).
     int quarrels = 0, expected = 0;
     for (const auto& x : both) quarrels += EndsWith(x, "不和。") ? 1 : 0;
-    for (int i = 0; i < 6; ++i) expected += w.MovingAt(i) && w.RelativeAt(i) != kZiSun ? 1 : 0;
+    bool counted[5] = {};
+    for (int i = 0; i < 6; ++i) {
+        const int r = w.RelativeAt(i);
+        if (!w.MovingAt(i) || r == kZiSun || counted[r]) continue;
+        counted[r] = true;
+        ++expected;
+    }
     ASSERT_EQ(quarrels, expected) << what;
 
     CheckOpening(wife, w, kQiCai,

@@ -52,15 +52,15 @@ TEST(TianQi, FullTextGoldens) {
 
 // Three moving lines give their groups bottom line first; lines whose changed
 // line keeps the relative give no change sentence (乾 to 雷泽归妹 keeps all three).
+// The two 父母 lines share their text, which is said once.
 TEST(TianQi, MovingGroupsBottomFirstWithoutChangeSentenceWhenRelativeKept) {
     const auto s = Sentences(Weather("331311", 3, 1), kHeader);
-    ASSERT_GE(s.size(), 6u);
+    ASSERT_EQ(s.size(), 5u);
     EXPECT_EQ(s[0], "●父母爻发动主下雨，也有可能带有冰雹，冬天时主降雪、霜。");
     EXPECT_EQ(s[1].rfind("●父母辰土", 0), 0u) << s[1];
     EXPECT_EQ(s[2], "●兄弟发动主风云，有云行风起之像。");
     EXPECT_EQ(s[3].rfind("●兄弟申金", 0), 0u) << s[3];
-    EXPECT_EQ(s[4], "●父母爻发动主下雨，也有可能带有冰雹，冬天时主降雪、霜。");
-    EXPECT_EQ(s[5].rfind("●父母戌土", 0), 0u) << s[5];
+    EXPECT_EQ(s[4].rfind("●父母戌土", 0), 0u) << s[4];
     for (const auto& x : s) EXPECT_EQ(x.find("天气先"), std::string::npos) << x;
 }
 

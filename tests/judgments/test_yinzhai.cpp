@@ -52,7 +52,7 @@ TEST(YinZhai, FullTextGoldens) {
          "★应爻生合世爻，亦主明堂开阔。\r\n\r\n★应爻与玄武共位，案山作回龙顾祖。\r\n\r\n"
          "★勾陈乃龙人之祖，临世爻，来龙必远，一起一伏，如活龙，亦主坐山高大。\r\n\r\n"
          "☆上爻是水口，遇空亡，水口散漫，路无关锁。\r\n\r\n☆卦中官鬼多见，坐下恐有旧坟。\r\n\r\n"
-         "☆卦中动爻有气而旺，可断是墓地距离市区太近，暄闹不安。\r\n\r\n"},
+         "☆卦中动爻有气而旺，可断是墓地距离市区太近，喧闹不安。\r\n\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(GraveSite(c.lines, 3, 1), c.text) << c.lines;
 }
@@ -85,7 +85,8 @@ TEST(YinZhai, WaterOutletAgainstTheWorld) {
 }
 
 // Each trigram holds at most one water branch, so a chart has at most two
-// water lines; both speak, and two say the waters are many.
+// water lines; both speak (a sentence they share is said once), and two say
+// the waters are many.
 TEST(YinZhai, WaterLines) {
     const std::string voidWater = "☆水爻空亡，过穴反跳。";
     const std::string many = "●水爻多见，河流、池塘多。";
@@ -98,7 +99,7 @@ TEST(YinZhai, WaterLines) {
     const Case cases[] = {
         {"乾为天: 子 on line 1, not void", "111111", 0, false},
         {"天风姤: 亥 on line 2, void", "111112", 1, false},
-        {"地风升: 亥 on lines 2 and 5, both void", "222112", 2, true},
+        {"地风升: 亥 on lines 2 and 5, both void", "222112", 1, true},
     };
     for (const Case& c : cases) {
         const auto s = Sentences(GraveSite(c.lines, 3, 1), kHeader);

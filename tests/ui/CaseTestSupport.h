@@ -21,6 +21,13 @@ namespace casetest {
 
 inline QString U(const char* s) { return QString::fromUtf8(s); }
 
+// The changed lines of a main line string: moving lines turn over.
+inline std::string Changed(const std::string& main) {
+    std::string out;
+    for (char c : main) out.push_back(c == '3' ? '2' : c == '4' ? '1' : c);
+    return out;
+}
+
 inline TRecordData Case(const std::string& name, MDateRec date, const std::string& cls = "出行", int sex = 1,
                         const char* lines = "123412") {
     TRecordData r;
@@ -30,7 +37,7 @@ inline TRecordData Case(const std::string& name, MDateRec date, const std::strin
     c.methodName = "铜钱起卦";
     c.date = date;
     c.mainLines = lines;
-    c.changedLines = "111111";
+    c.changedLines = Changed(lines);
     c.sex = static_cast<uint8_t>(sex);
     c.provinceIndex = 34;
     c.longitude = 120.0f;

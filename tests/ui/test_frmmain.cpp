@@ -67,23 +67,26 @@ class TestFrmMain : public QObject {
 private slots:
     void initTestCase() {
         InitGlobalObjects();
-        QCOMPARE(GlobalObjectsLog(),
-                 (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools"}));
+        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont",
+                                                                "+MAppTools", "+MScriptManage"}));
         QVERIFY(RecordBase != nullptr);
         QVERIFY(StrokeLength != nullptr);
         QVERIFY(UiFont != nullptr);
         QVERIFY(AppTools != nullptr);
+        QVERIFY(ScriptManage != nullptr);
     }
 
     void cleanupTestCase() {
         FreeGlobalObjects();
         QCOMPARE(GlobalObjectsLog(),
                  (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools",
-                                           "-MAppTools", "-MUiFont", "-MStrokeLength", "-MRecordBase"}));
+                                           "+MScriptManage", "-MScriptManage", "-MAppTools", "-MUiFont",
+                                           "-MStrokeLength", "-MRecordBase"}));
         QVERIFY(RecordBase == nullptr);
         QVERIFY(StrokeLength == nullptr);
         QVERIFY(UiFont == nullptr);
         QVERIFY(AppTools == nullptr);
+        QVERIFY(ScriptManage == nullptr);
     }
 
     void fontNamesOfTheOriginalMapToInstalledFonts() {

@@ -192,6 +192,16 @@ void QtSurface::StrokePath(const std::vector<PathPiece>& figure) {
     painter_->drawPath(path);
 }
 
+void QtSurface::StrokeArc(const RectF& box, float start, float sweep) {
+    if (!painter_) return;
+    // Angles run clockwise on screen here and counter-clockwise in Qt.
+    QPainterPath path;
+    path.arcMoveTo(Q(box), -start);
+    path.arcTo(Q(box), -start, -sweep);
+    UsePen();
+    painter_->drawPath(path);
+}
+
 void QtSurface::PaintTextLine(float glyphX, float baseline, std::string_view line) {
     if (!painter_) return;
     painter_->setFont(CurrentFont());

@@ -44,6 +44,7 @@ protected:
     void StrokeEllipse(const RectF& box) override;
     void FillEllipse(const RectF& box) override;
     void StrokePath(const std::vector<PathPiece>& figure) override;
+    void StrokeArc(const RectF& box, float start, float sweep) override;
     void PaintTextLine(float glyphX, float baseline, std::string_view line) override;
     LineMetrics MeasureLine(std::string_view line) override;
 

@@ -178,6 +178,16 @@ void closeOpenCase(TFrmMain& w) {
     showSaveButton(w, false);
 }
 
+// Qt's own file dialog, labelled in Chinese.
+void chineseLabels(QFileDialog& dlg) {
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setLabelText(QFileDialog::LookIn, U("查找范围："));
+    dlg.setLabelText(QFileDialog::FileName, U("名称："));
+    dlg.setLabelText(QFileDialog::FileType, U("类型："));
+    dlg.setLabelText(QFileDialog::Accept, U("确定"));
+    dlg.setLabelText(QFileDialog::Reject, U("取消"));
+}
+
 void endProgram() {
     if (CaseHooks().exitProgram) CaseHooks().exitProgram();
 }
@@ -188,10 +198,16 @@ CaseCommandHooks& CaseHooks() {
     static CaseCommandHooks hooks = [] {
         CaseCommandHooks h;
         h.chooseFolder = [](QWidget* parent, const QString& caption) {
-            return QFileDialog::getExistingDirectory(parent, caption, QString());
+            QFileDialog dlg(parent, caption);
+            chineseLabels(dlg);
+            dlg.setFileMode(QFileDialog::Directory);
+            dlg.setOption(QFileDialog::ShowDirsOnly, true);
+            return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
+                                                                                      : QString();
         };
         h.chooseImportFile = [](QWidget* parent) {
             QFileDialog dlg(parent);
+            chineseLabels(dlg);
             dlg.setObjectName(QStringLiteral("dlgimport"));
             dlg.setFileMode(QFileDialog::ExistingFile);
             dlg.setNameFilter(U("all.db (*.db)"));
@@ -525,6 +541,10 @@ void InstallCaseCommands(TFrmMain& w) {
     CaseOpen = false;
     CurCaseId = 0;
     CurCommentPath.clear();
+    // Nothing has been read from the store yet.
+    w.OpenedRecord.className.clear();
+    w.OpenedRecord.remarkText.clear();
+    w.OpenedRecord.remarkFile.clear();
     InstallCaseTree(w);
 
     auto bind = [&w](const char* name, void (*fn)(TFrmMain&)) {
@@ -559,6 +579,9 @@ void InstallCaseCommands(TFrmMain& w) {
         if (!RecordBase) return;
         if (RecordBase->Open(hex::AppPath("dat/Hexlore.db"), true) != 0)
             hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
+        // The comment folder belongs to the store: backups copy it before any comment was saved.
+        std::error_code ec;
+        std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
     });
     w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
 }

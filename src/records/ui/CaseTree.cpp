@@ -204,6 +204,8 @@ bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, st
 bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std::vector<std::string>& categories) {
     QTreeWidget* tree = w.Tree;
     w.StopLoading = false;
+    // Every node is one line of text: the view need not measure each one.
+    tree->setUniformRowHeights(true);
     tree->clear();
     if (w.ViewStyle == 0)
         for (const std::string& c : categories) CategoryNode(w, QString::fromStdString(c), true);
@@ -217,22 +219,28 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
     // Nodes go in per batch between two turns of the event loop.
     std::vector<std::pair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>> batch;
     QList<QTreeWidgetItem*> topLevel;
-    auto flush = [&] {
+    // Case nodes of the list view go in at the end in one step: the view lays
+    // out all its top-level rows after every turn of the event loop that
+    // changed them, which would make a fill in steps quadratic. Children of
+    // the (collapsed) category nodes cost it nothing.
+    auto flush = [&](bool last) {
         for (auto& [parent, nodes] : batch) parent->addChildren(nodes);
         batch.clear();
-        if (!topLevel.isEmpty()) tree->addTopLevelItems(topLevel);
-        topLevel.clear();
+        if (last && !topLevel.isEmpty()) tree->addTopLevelItems(topLevel);
+        if (last) topLevel.clear();
     };
     const size_t count = items.size();
     bool stopped = false;
     for (size_t i = 0; i < count; ++i) {
         if (i % kCaptionEvery == 0) {
-            flush();
+            flush(false);
             w.setWindowTitle(QString::number(count - i));
             QApplication::processEvents();
             // The window was closed meanwhile: its close steps have run.
             if (w.StopLoading) {
                 stopped = true;
+                qDeleteAll(topLevel);
+                topLevel.clear();
                 break;
             }
         }
@@ -243,7 +251,7 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
         if (w.ViewStyle == 0) {
             QTreeWidgetItem*& parent = parents[it.className];
             if (!parent) {
-                flush();  // the new category goes after the nodes placed so far
+                flush(false);  // the new category goes after the nodes placed so far
                 parent = CategoryNode(w, QString::fromStdString(it.className), true);
             }
             if (batch.empty() || batch.back().first != parent) batch.push_back({parent, {}});
@@ -252,7 +260,7 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
             topLevel.push_back(node);
         }
     }
-    flush();
+    flush(true);
     tree->setUpdatesEnabled(true);
     setLoading(w, false);
     tree->setEnabled(true);

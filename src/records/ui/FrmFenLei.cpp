@@ -34,7 +34,7 @@ TFrmFenLei::TFrmFenLei(const QStringList& classes, QWidget* parent) : QDialog(pa
     CboFenLei->setInsertPolicy(QComboBox::NoInsert);
     CboFenLei->lineEdit()->setMaxLength(13);
     CboFenLei->setMaxVisibleItems(16);
-    CboFenLei->setMinimumWidth(180);
+    CboFenLei->setMinimumWidth(240);
     QPalette pal = CboFenLei->palette();
     pal.setColor(QPalette::Text, Qt::blue);
     CboFenLei->setPalette(pal);

@@ -1,0 +1,402 @@
+#include "app/AppearanceCommands.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QToolButton>
+#include <memory>
+#include <string>
+
+#include "app/FrmMain.h"
+#include "app/MessageBox.h"
+#include "app/MusicPlayer.h"
+#include "app/UserDialogs.h"
+#include "common/AppDir.h"
+#include "common/OutputRules.h"
+#include "common/TextUtil.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString appPath(const QString& rel) { return QString::fromStdString(hex::AppPath(rel.toStdString())); }
+
+const char* const kSkinExtension = ".qss";
+constexpr int kSystemDefaultTag = 1;
+
+QString& skinSheet() {
+    static QString sheet;
+    return sheet;
+}
+
+// Per-window state of the appearance commands, owned by the window.
+class AppearanceState : public QObject {
+public:
+    explicit AppearanceState(QObject* parent) : QObject(parent) {
+        setObjectName(QStringLiteral("AppearanceState"));
+    }
+    std::unique_ptr<MusicPlayer> player;
+    QString loadedSkin;     // the style sheet read at start, switched on at the end of the start-up
+    bool skinWanted = false;
+};
+
+AppearanceState& state(TFrmMain& w) {
+    auto* s = w.findChild<AppearanceState*>(QStringLiteral("AppearanceState"), Qt::FindDirectChildrenOnly);
+    if (!s) s = new AppearanceState(&w);
+    return *s;
+}
+
+MusicPlayer& player(TFrmMain& w) {
+    AppearanceState& s = state(w);
+    if (!s.player) {
+        s.player = CreateMusicPlayer(&s);
+        TFrmMain* win = &w;
+        s.player->SetStoppedHandler([win] {
+            // The player gave up on its own: the menu follows the real state.
+            win->MusicPlaying = false;
+            CheckMusicItem(*win, QString());
+            if (hex::IniFile* ini = win->UserSettingsIni()) ini->WriteBool("music", "use", false);
+        });
+    }
+    return *s.player;
+}
+
+// ---- skins ----------------------------------------------------------------
+
+class SkinExemption : public QObject {
+public:
+    using QObject::QObject;
+    static void refresh(QWidget* w) {
+        QString sheet;
+        if (!skinSheet().isEmpty()) {
+            const QPalette& p = w->palette();
+            if (qobject_cast<QAbstractButton*>(w)) {
+                // Text and face of their own, so the meaning of the colour stays
+                // legible on a dark skin as on a light one.
+                sheet = QStringLiteral("* { background-color: %1; border: 1px solid #a0a0a0; "
+                                       "border-radius: 3px; padding: 2px 6px; } "
+                                       "*:enabled { color: %2; } *:disabled { color: #a0a0a0; }")
+                            .arg(p.color(QPalette::Active, QPalette::Button).name(),
+                                 p.color(QPalette::Active, QPalette::ButtonText).name());
+            } else if (qobject_cast<QAbstractScrollArea*>(w)) {
+                sheet = QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget "
+                                       "{ background-color: %1; color: %2; }")
+                            .arg(p.color(QPalette::Active, QPalette::Base).name(),
+                                 p.color(QPalette::Active, QPalette::Text).name());
+            } else {
+                sheet = QStringLiteral("background-color: %1;")
+                            .arg(p.color(QPalette::Active, w->backgroundRole()).name());
+            }
+        }
+        if (sheet != w->styleSheet()) w->setStyleSheet(sheet);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange)
+            if (auto* w = qobject_cast<QWidget*>(o)) refresh(w);
+        return false;
+    }
+};
+
+QList<QPointer<QWidget>>& exempted() {
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+
+void applySkin(const QString& sheet) {
+    skinSheet() = sheet;
+    // Exempt controls first take their own colours, so the switch shows no flash.
+    auto& list = exempted();
+    list.removeAll(nullptr);
+    for (const QPointer<QWidget>& w : list) SkinExemption::refresh(w);
+    qApp->setStyleSheet(sheet);
+}
+
+QList<QAction*> skinItems(TFrmMain& w) { return w.MnuSkin->actions(); }
+
+void tickOnly(const QList<QAction*>& items, QAction* item) {
+    for (QAction* a : items)
+        if (!a->isSeparator()) a->setChecked(a == item);
+}
+
+bool readSkin(const QString& name, QString& sheet) {
+    std::string text;
+    if (!hex::readTextFile(appPath(QStringLiteral("skins/") + name + QLatin1String(kSkinExtension)).toStdString(), text))
+        return false;
+    sheet = QString::fromStdString(text);
+    return true;
+}
+
+// ---- music ----------------------------------------------------------------
+
+// The music items: everything of "背景音乐" after "导入音乐" and its separator.
+QList<QAction*> musicItems(TFrmMain& w) {
+    QList<QAction*> out;
+    const QList<QAction*> all = w.MnuMusic->actions();
+    for (int i = 2; i < all.size(); ++i)
+        if (!all[i]->isSeparator()) out << all[i];
+    return out;
+}
+
+QAction* addMusicItem(TFrmMain& w, const QString& name) {
+    QAction* a = w.MnuMusic->addAction(name);
+    a->setCheckable(true);
+    a->setObjectName(QStringLiteral("MusicItem"));
+    QObject::connect(a, &QAction::triggered, &w, [&w, a] { MusicItemClick(w, a); });
+    return a;
+}
+
+}  // namespace
+
+// ---- chart text font and colour ------------------------------------------
+
+void OsetmoClick(TFrmMain& w) {
+    QFont f = w.Redt->font();
+    f.setFamily(U("黑体"));
+    f.setPointSize(12);
+    w.Redt->setFont(f);
+    QPalette p = w.Redt->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    w.Redt->setPalette(p);
+    if (w.ChartEngine) w.ChartEngine->SetFontName("黑体");
+    hex::ShowPlainMessage(&w, U("设置完成"));
+}
+
+void OmnusetfontClick(TFrmMain& w) {
+    QFont f = w.Redt->font();
+    // The chart's tables are columns of characters: only fixed-width faces keep them.
+    if (!hex::AskFont(&w, f, nullptr, true)) return;
+    QFont now = w.Redt->font();
+    now.setFamily(f.family());
+    if (f.pointSize() > 0) now.setPointSize(f.pointSize());
+    w.Redt->setFont(now);
+    if (w.ChartEngine) w.ChartEngine->SetFontName(f.family().toStdString());
+    hex::ShowPlainMessage(&w, U("设置完成"));
+}
+
+void OmnusetcolorClick(TFrmMain& w) {
+    QColor c = w.Redt->palette().color(QPalette::Active, QPalette::Base);
+    if (!hex::AskColour(&w, c)) return;
+    QPalette p = w.Redt->palette();
+    p.setColor(QPalette::Base, c);
+    w.Redt->setPalette(p);
+    hex::ShowPlainMessage(&w, U("设置完成"));
+}
+
+// ---- skins ------------------------------------------------------------------
+
+QString CurrentSkinSheet() { return skinSheet(); }
+
+void ExemptFromSkin(QWidget* control) {
+    if (!control) return;
+    control->setProperty("skinExempt", true);
+    control->installEventFilter(new SkinExemption(control));
+    exempted().append(control);
+    SkinExemption::refresh(control);
+}
+
+void LoadSkinMenu(TFrmMain& w, QMenu* parent) {
+    const QStringList files = QDir(appPath(QStringLiteral("skins")))
+                                  .entryList({QStringLiteral("*") + QLatin1String(kSkinExtension)},
+                                             QDir::Files, QDir::Name);
+    if (files.isEmpty()) return;
+    for (const QString& file : files) {
+        QAction* a = parent->addAction(QString::fromStdString(hex::SkinNameOf(file.toStdString())));
+        a->setCheckable(true);
+        a->setProperty("Tag", 0);
+        QObject::connect(a, &QAction::triggered, &w, [&w, a] { SkinItemClick(w, a); });
+    }
+    parent->addSeparator();
+    QAction* none = parent->addAction(U("系统默认"));
+    none->setObjectName(QStringLiteral("SkinSystemDefault"));
+    none->setCheckable(true);
+    none->setProperty("Tag", kSystemDefaultTag);
+    QObject::connect(none, &QAction::triggered, &w, [&w, none] { SkinItemClick(w, none); });
+}
+
+void SkinItemClick(TFrmMain& w, QAction* item) {
+    const QList<QAction*> items = skinItems(w);
+    QAction* before = nullptr;
+    for (QAction* a : items)
+        if (a != item && a->isChecked()) before = a;
+    hex::IniFile* ini = w.UserSettingsIni();
+    if (item->property("Tag").toInt() == kSystemDefaultTag) {
+        tickOnly(items, item);
+        applySkin(QString());
+        state(w).skinWanted = false;
+        if (ini) ini->WriteBool("window", "skined", false);
+        return;
+    }
+    QString sheet;
+    if (!readSkin(item->text(), sheet)) {
+        // The tick stays where the skin in use is.
+        tickOnly(items, before);
+        if (!before) item->setChecked(false);
+        hex::ShowPlainMessage(&w, U("对应的皮肤文件已经丢失，请关闭软件，再重新打开软件！"));
+        return;
+    }
+    tickOnly(items, item);
+    applySkin(sheet);
+    state(w).skinWanted = true;
+    if (ini) {
+        ini->WriteString("window", "skinname", item->text().toStdString());
+        ini->WriteBool("window", "skined", true);
+    }
+}
+
+// ---- music ------------------------------------------------------------------
+
+int LoadMusicMenu(TFrmMain& w) {
+    const QStringList files =
+        QDir(appPath(QStringLiteral("dat"))).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) addMusicItem(w, f);
+    return static_cast<int>(files.size());
+}
+
+bool CheckMusicItem(TFrmMain& w, const QString& fileName) {
+    bool matched = false;
+    for (QAction* a : musicItems(w)) {
+        const bool on = !fileName.isEmpty() && a->text().compare(fileName, Qt::CaseInsensitive) == 0;
+        a->setChecked(on);
+        matched = matched || on;
+    }
+    return matched;
+}
+
+void MusicItemClick(TFrmMain& w, QAction* item) {
+    const QString path = appPath(QStringLiteral("dat/") + item->text());
+    if (!QFileInfo::exists(path)) {
+        hex::ShowPlainMessage(&w, U("音乐文件丢失，请重新导入新的音乐！"));
+        w.MnuMusic->removeAction(item);
+        item->deleteLater();
+        return;
+    }
+    w.MusicFile = path.toStdString();
+    // The action has toggled its own tick already: that is the wish.
+    const bool wantOn = item->isChecked();
+    MusicPlayer& p = player(w);
+    if (wantOn) {
+        p.Stop();
+        w.MusicPlaying = p.Play(path);
+    } else {
+        p.Stop();
+        w.MusicPlaying = p.IsPlaying();
+    }
+    // The tick shows what the player really does.
+    if (w.MusicPlaying)
+        CheckMusicItem(w, item->text());
+    else
+        item->setChecked(false);
+    if (hex::IniFile* ini = w.UserSettingsIni()) {
+        ini->WriteString("music", "playFile", item->text().toStdString());
+        ini->WriteBool("music", "use", w.MusicPlaying);
+    }
+}
+
+bool pMenuMusic_ImportClick(TFrmMain& w) {
+    hex::FileDialogRequest req;
+    req.kind = hex::FileDialogRequest::Open;
+    req.filter = U("mp3文件 (*.mp3)");
+    const hex::FileDialogAnswer a = hex::AskFile(&w, req);
+    if (a.Cancelled()) return false;
+    if (!QFileInfo(a.path).isFile()) {
+        hex::ShowPlainMessage(&w, U("没有这个mp3文件！"));
+        return false;
+    }
+    const QString name =
+        QString::fromStdString(hex::ImportedMusicName(QFileInfo(a.path).fileName().toStdString()));
+    const QString target = appPath(QStringLiteral("dat/") + name);
+    if (QFileInfo::exists(target)) {
+        hex::ShowPlainMessage(&w, U("已经有这个文件名，不能覆盖，请修改文件名重新导入！"));
+        return false;
+    }
+    // Copied under a temporary name first, so a broken copy never shows as music.
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    if (!QFile::copy(a.path, temp) || !QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        hex::ShowMessageBox(&w, U("导入文件出错,请重试一次"), U("重试一次"), QMessageBox::NoIcon,
+                            QMessageBox::Ok);
+        return false;
+    }
+    QAction* item = addMusicItem(w, name);
+    item->setChecked(true);
+    MusicItemClick(w, item);
+    return true;
+}
+
+// ---- installation ----------------------------------------------------------
+
+void InstallAppearanceCommands(TFrmMain& w) {
+    auto connectItem = [&w](const char* name, void (*handler)(TFrmMain&)) {
+        if (QAction* a = w.Action(QString::fromLatin1(name))) {
+            a->setEnabled(true);
+            QObject::connect(a, &QAction::triggered, &w, [&w, handler] { handler(w); });
+        }
+    };
+    connectItem("Osetmo", OsetmoClick);
+    connectItem("Omnusetfont", OmnusetfontClick);
+    connectItem("Omnusetcolor", OmnusetcolorClick);
+    if (QAction* imp = w.Action(QStringLiteral("pMenuMusic_Import"))) {
+        imp->setEnabled(true);
+        QObject::connect(imp, &QAction::triggered, &w, [&w] { pMenuMusic_ImportClick(w); });
+    }
+
+    // Controls whose colours mean something keep them under every skin.
+    w.AddStartupStep(TFrmMain::kStartSeed, [&w] {
+        for (QToolButton* b : w.AnalysisButtons) ExemptFromSkin(b);
+        ExemptFromSkin(w.SbtoSave);
+        ExemptFromSkin(w.Redt);
+        ExemptFromSkin(w.ScrollImg);
+    });
+
+    w.AddStartupStep(TFrmMain::kStartSkin, [&w] {
+        LoadSkinMenu(w, w.MnuSkin);
+        const hex::IniFile* ini = w.UserSettingsIni();
+        AppearanceState& s = state(w);
+        const QList<QAction*> items = skinItems(w);
+        if (ini && ini->ReadBool("window", "skined", false)) {
+            const QString name = QString::fromStdString(ini->ReadString("window", "skinname", "Mx1"));
+            QAction* match = nullptr;
+            for (QAction* a : items)
+                if (!a->isSeparator() && a->property("Tag").toInt() == 0 && a->text() == name) match = a;
+            tickOnly(items, match);
+            // A skin that cannot be read at start is not reported: the window runs unskinned.
+            s.skinWanted = readSkin(name, s.loadedSkin);
+        } else {
+            s.skinWanted = false;
+            if (items.size() > 1) tickOnly(items, items.last());
+        }
+    });
+    // The chart engine takes the chart text's font name.
+    w.AddStartupStep(TFrmMain::kStartEngine + 1, [&w] {
+        if (w.ChartEngine) w.ChartEngine->SetFontName(w.Redt->font().family().toStdString());
+    });
+    w.AddStartupStep(TFrmMain::kStartMusic, [&w] {
+        const int n = LoadMusicMenu(w);
+        const hex::IniFile* ini = w.UserSettingsIni();
+        if (!ini) return;
+        const QString file = QString::fromStdString(ini->ReadString("music", "playFile", ""));
+        w.MusicPlaying = ini->ReadBool("music", "use", false);
+        w.MusicFile = appPath(QStringLiteral("dat/") + file).toStdString();
+        if (!w.MusicPlaying || n == 0 || file.isEmpty() || !QFileInfo(QString::fromStdString(w.MusicFile)).isFile())
+            return;
+        if (player(w).Play(QString::fromStdString(w.MusicFile))) CheckMusicItem(w, file);
+    });
+    w.AddStartupStep(TFrmMain::kStartSkinSwitch, [&w] {
+        AppearanceState& s = state(w);
+        applySkin(s.skinWanted ? s.loadedSkin : QString());
+    });
+    w.AddCloseStep(TFrmMain::kCloseMusic, [&w] {
+        if (AppearanceState* s = w.findChild<AppearanceState*>(QStringLiteral("AppearanceState")))
+            if (s->player) s->player->Stop();
+    });
+}

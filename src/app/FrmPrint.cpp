@@ -1,0 +1,145 @@
+#include "app/FrmPrint.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <string>
+
+#include "app/MessageBox.h"
+#include "app/UserDialogs.h"
+#include "chart/ui/RtfTextDocument.h"
+#include "common/OutputRules.h"
+#include "common/TextUtil.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+void SetUpA4(QPrinter& printer) {
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+}
+
+TFrmPrint::TFrmPrint(const QString& fileName, QWidget* parent)
+    : QDialog(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      doc_(std::make_unique<QTextDocument>()) {
+    setObjectName(QStringLiteral("TFrmPrint"));
+    setWindowTitle(U("打印八字"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setSizeGripEnabled(true);
+    SetUpA4(*printer_);
+
+    std::string bytes;
+    if (hex::readFileBytes(fileName.toStdString(), bytes)) chartui::SetRtfText(doc_.get(), bytes);
+
+    auto button = [this](const char* name, const char* text) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(U(text));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return b;
+    };
+    ToolButton1 = button("ToolButton1", "放大");
+    ToolButton2 = button("ToolButton2", "缩小");
+    ToolButton4 = button("ToolButton4", "上一页");
+    ToolButton5 = button("ToolButton5", "下一页");
+    ToolButton7 = button("ToolButton7", "　打印设置　");
+    ToolBtoPrt = button("ToolBtoPrt", "打印");
+    TxtShow = new QLabel(this);
+    TxtShow->setObjectName(QStringLiteral("TxtShow"));
+
+    Preview = new QPrintPreviewWidget(printer_.get(), this);
+    Preview->setObjectName(QStringLiteral("Preview"));
+    Preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    Preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this, &TFrmPrint::printDocument);
+    connect(Preview, &QPrintPreviewWidget::previewChanged, this, &TFrmPrint::updatePageLabel);
+
+    auto* bar = new QHBoxLayout;
+    for (QToolButton* b : {ToolButton1, ToolButton2, ToolButton4, ToolButton5, ToolButton7, ToolBtoPrt})
+        bar->addWidget(b);
+    bar->addSpacing(12);
+    bar->addWidget(TxtShow);
+    bar->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(Preview, 1);
+
+    connect(ToolButton1, &QToolButton::clicked, this, &TFrmPrint::ToolButton1Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &TFrmPrint::ToolButton2Click);
+    connect(ToolButton4, &QToolButton::clicked, this, &TFrmPrint::ToolButton4Click);
+    connect(ToolButton5, &QToolButton::clicked, this, &TFrmPrint::ToolButton5Click);
+    connect(ToolButton7, &QToolButton::clicked, this, &TFrmPrint::ToolButton7Click);
+    connect(ToolBtoPrt, &QToolButton::clicked, this, &TFrmPrint::ToolBtoPrtClick);
+
+    Preview->updatePreview();
+    Preview->setZoomFactor(zoom_ / 100.0);
+    updatePageLabel();
+    resize(820, 900);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+TFrmPrint::~TFrmPrint() = default;
+
+void TFrmPrint::printDocument(QPrinter* printer) { doc_->print(printer); }
+
+int TFrmPrint::PageCount() const { return Preview->pageCount(); }
+int TFrmPrint::CurrentPage() const { return Preview->currentPage(); }
+
+void TFrmPrint::updatePageLabel() {
+    TxtShow->setText(U("第%1页，共%2页 ").arg(Preview->currentPage()).arg(Preview->pageCount()));
+}
+
+void TFrmPrint::ToolButton1Click() {
+    zoom_ = hex::ZoomStep(zoom_, +1);
+    Preview->setZoomFactor(zoom_ / 100.0);
+}
+
+void TFrmPrint::ToolButton2Click() {
+    zoom_ = hex::ZoomStep(zoom_, -1);
+    Preview->setZoomFactor(zoom_ / 100.0);
+}
+
+void TFrmPrint::ToolButton4Click() {
+    if (Preview->currentPage() > 1) Preview->setCurrentPage(Preview->currentPage() - 1);
+    updatePageLabel();
+}
+
+void TFrmPrint::ToolButton5Click() {
+    if (Preview->currentPage() < Preview->pageCount())
+        Preview->setCurrentPage(Preview->currentPage() + 1);
+    updatePageLabel();
+}
+
+void TFrmPrint::ToolButton7Click() {
+    const int pages = Preview->pageCount();
+    printer_->setPrintRange(QPrinter::AllPages);
+    printer_->setFromTo(1, pages);
+    if (!hex::AskPrint(this, *printer_, pages)) return;
+    int from = 1, to = pages;
+    if (printer_->printRange() == QPrinter::PageRange) {
+        from = printer_->fromPage();
+        to = printer_->toPage();
+    }
+    if (!hex::PageRangeOk(from, to)) {
+        hex::ShowPlainMessage(this, U("页码选择错误：结束页码必须大于开始页码，并且页码要大于0！"));
+        return;
+    }
+    printer_->setPrintRange(QPrinter::PageRange);
+    printer_->setFromTo(from, std::min(to, pages));
+    printDocument(printer_.get());
+    printer_->setPrintRange(QPrinter::AllPages);
+}
+
+void TFrmPrint::ToolBtoPrtClick() { printDocument(printer_.get()); }

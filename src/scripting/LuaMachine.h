@@ -1,0 +1,81 @@
+#pragma once
+// The script machine: one Lua 5.3 state with the standard libraries and the
+// script functions, the text the running script writes, and the copy of the
+// chart those functions read. The main window owns one machine; the script
+// tab copies the chart into it before a run and runs the ticked scripts one
+// after another.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "calendar/DateRec.h"
+#include "chart/ChartRecords.h"
+#include "common/Random.h"
+
+struct lua_State;
+
+namespace hex::script {
+struct ScriptContext;
+}
+
+// What a running script asks of the window layer. The core never opens a
+// dialog of its own.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // The modal input box of 输入 and 输入数字: false when the user cancelled.
+    virtual bool InputText(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+    // Called now and then while a script runs, so the window stays alive and
+    // a stop button can be pressed; false stops the script.
+    virtual bool KeepRunning() { return true; }
+};
+
+class MLuaMachine {
+public:
+    // Seeds `random` (the generator behind 随机数) from the clock.
+    explicit MLuaMachine(hex::Random& random);
+    ~MLuaMachine();
+    MLuaMachine(const MLuaMachine&) = delete;
+    MLuaMachine& operator=(const MLuaMachine&) = delete;
+
+    // A fresh state with the standard libraries (os.exit replaced by an
+    // error) and every script function under its name. False when Lua could
+    // not be started.
+    bool Open();
+    // Runs one script file; its output starts with a banner naming the file.
+    // False when the file cannot be read or loaded or the script fails; the
+    // reason (Lua's message with the script's own names) is in LastError().
+    // Output written before a failure stays.
+    bool Run(const std::string& path);
+    // Drops the state and every global the scripts made; opens a new one.
+    void Reset();
+    // Copies the chart the functions read (the engine's GetSnapshot order).
+    void SetChart(const CastInput& cast, const ChartData& chart, const ChartSettings& settings,
+                  const MDateRec& solarDate, const MDateRec& lunarDate);
+    std::string GetOutput() const;
+    const std::string& LastError() const { return lastError_; }
+    bool Opened() const { return opened_; }
+    bool Running() const { return running_; }
+
+    // The input box and the stop check; none: input counts as cancelled.
+    void SetHost(ScriptHost* host);
+    // Asks the running script to stop at its next check.
+    void Cancel();
+    // "Now" for 现时 (default: the computer's local time).
+    void SetNow(std::function<MDateRec()> now);
+
+    // The state (tests look at globals); null until opened.
+    lua_State* State() const { return state_; }
+
+private:
+    static void Hook(lua_State* L, struct lua_Debug* ar);
+
+    lua_State* state_ = nullptr;
+    bool opened_ = false;
+    bool running_ = false;
+    std::unique_ptr<hex::script::ScriptContext> context_;
+    std::string lastError_;
+};
+
+// The file name part of a path (either slash).
+std::string ScriptFileName(const std::string& path);

@@ -1,0 +1,1014 @@
+#include "scripting/ScriptFunctions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "chart/ChartBuild.h"
+#include "chart/LineEval.h"
+#include "chart/ShenSha.h"
+#include "common/Constants.h"
+#include "common/FloorMod.h"
+#include "common/TextUtil.h"
+#include "scripting/LuaMachine.h"
+#include "scripting/LuaNames.h"
+#include "scripting/ScriptContext.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace hex::script {
+
+// ---- the call frame -----------------------------------------------------------
+
+ScriptContext& ContextOf(lua_State* L) { return **static_cast<ScriptContext**>(lua_getextraspace(L)); }
+
+const ScriptArg& ScriptContext::Arg(int i) const {
+    static const ScriptArg kNone{};
+    if (i < 1 || i > kMaxArgs || i > argCount) return kNone;
+    return args[i - 1];
+}
+
+bool ScriptContext::Present(int i) const {
+    const int t = Arg(i).type;
+    return t != LUA_TNONE && t != LUA_TNIL;
+}
+
+int64_t ScriptContext::Int(int i, int64_t def) const {
+    const ScriptArg& a = Arg(i);
+    return a.isInteger ? a.integer : def;
+}
+
+namespace {
+
+const char* TypeName(int type) {
+    switch (type) {
+        case LUA_TNONE: return "no value";
+        case LUA_TNIL: return "nil";
+        case LUA_TBOOLEAN: return "boolean";
+        case LUA_TLIGHTUSERDATA:
+        case LUA_TUSERDATA: return "userdata";
+        case LUA_TNUMBER: return "number";
+        case LUA_TSTRING: return "string";
+        case LUA_TTABLE: return "table";
+        case LUA_TFUNCTION: return "function";
+        case LUA_TTHREAD: return "thread";
+        default: return "?";
+    }
+}
+
+}  // namespace
+
+bool ScriptContext::Text(int i, std::string_view& out) {
+    const ScriptArg& a = Arg(i);
+    if (a.type == LUA_TNONE || a.type == LUA_TNIL) {
+        out = {};
+        return true;
+    }
+    if (a.type == LUA_TSTRING || a.type == LUA_TNUMBER) {
+        out = std::string_view(a.text ? a.text : "", a.text ? a.textLength : 0);
+        return true;
+    }
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "bad argument #%d to '%s' (string expected, got %s)", i, name,
+                  TypeName(a.type));
+    return Fail(buf);
+}
+
+void BeginCall(lua_State* L, ScriptContext& c, const char* name) {
+    c.name = name;
+    c.kind = ResultKind::None;
+    c.error.clear();
+    c.argCount = lua_gettop(L);
+    const int n = c.argCount < kMaxArgs ? c.argCount : kMaxArgs;
+    for (int i = 0; i < n; ++i) {
+        ScriptArg& a = c.args[i];
+        const int idx = i + 1;
+        a.type = lua_type(L, idx);
+        int isnum = 0;
+        a.integer = lua_tointegerx(L, idx, &isnum);
+        a.isInteger = isnum != 0;
+        if (!a.isInteger) a.integer = 0;
+        a.truth = lua_toboolean(L, idx) != 0;
+        a.text = nullptr;
+        a.textLength = 0;
+        for (int64_t& f : a.fields) f = 0;
+        if (a.type == LUA_TTABLE) {
+            for (int k = 0; k < 5; ++k) {
+                lua_rawgeti(L, idx, k + 1);
+                int ok = 0;
+                const lua_Integer v = lua_tointegerx(L, -1, &ok);
+                a.fields[k] = ok ? v : 0;
+                lua_pop(L, 1);
+            }
+        }
+        // Last: a number is turned into text in place on the stack.
+        if (a.type == LUA_TSTRING || a.type == LUA_TNUMBER) a.text = lua_tolstring(L, idx, &a.textLength);
+    }
+}
+
+int PushResult(lua_State* L, ScriptContext& c) {
+    switch (c.kind) {
+        case ResultKind::None: return 0;
+        case ResultKind::Integer: lua_pushinteger(L, c.integer); return 1;
+        case ResultKind::Number: lua_pushnumber(L, c.number); return 1;
+        case ResultKind::Boolean: lua_pushboolean(L, c.boolean ? 1 : 0); return 1;
+        case ResultKind::Text: lua_pushlstring(L, c.text.data(), c.text.size()); return 1;
+        case ResultKind::Table:
+            lua_createtable(L, 8, 1);
+            for (size_t i = 0; i < c.table.size(); ++i) {
+                lua_pushinteger(L, c.table[i].second);
+                lua_rawseti(L, -2, c.table[i].first);
+            }
+            return 1;
+    }
+    return 0;
+}
+
+int RaiseError(lua_State* L, ScriptContext& c) { return luaL_error(L, "%s", c.error.c_str()); }
+
+namespace {
+
+using Body = bool (*)(ScriptContext&);
+
+// Runs a body; C++ exceptions must not travel through Lua's C frames.
+bool CallBody(Body body, ScriptContext& c) noexcept {
+    try {
+        return body(c);
+    } catch (const std::bad_alloc&) {
+        c.error.assign("内存不足");
+    } catch (const std::exception&) {
+        c.error.assign("脚本函数内部错误");
+    }
+    return false;
+}
+
+// ---- helpers shared by the bodies ---------------------------------------------
+
+using hex::floorMod;
+using hex::Names;
+
+int Mod(int64_t v, int m) { return static_cast<int>(floorMod(static_cast<long long>(v), static_cast<long long>(m))); }
+
+template <size_t N>
+Names NameAt(const std::array<Names, N>& table, int64_t i) {
+    return table[static_cast<size_t>(Mod(i, static_cast<int>(N)))];
+}
+
+template <size_t N>
+int IndexOf(const std::array<Names, N>& table, std::string_view text) {
+    for (size_t i = 0; i < N; ++i)
+        if (table[i] == text) return static_cast<int>(i);
+    return 0;
+}
+
+const ChartData& Chart(const ScriptContext& c) { return c.snapshot.chart; }
+
+// Name, or with a text argument at `arg` a comparison with it.
+bool NameOrTest(ScriptContext& c, int arg, std::string_view value) {
+    std::string_view t;
+    if (!c.Text(arg, t)) return false;
+    if (t.empty())
+        c.ReturnText(value);
+    else
+        c.ReturnBool(t == value);
+    return true;
+}
+
+bool NameOrContains(ScriptContext& c, int arg, std::string_view value) {
+    std::string_view t;
+    if (!c.Text(arg, t)) return false;
+    if (t.empty())
+        c.ReturnText(value);
+    else
+        c.ReturnBool(value.find(t) != std::string_view::npos);
+    return true;
+}
+
+// Hexagram names and 卦身: any first argument makes it a test.
+bool NameOrTestFirst(ScriptContext& c, std::string_view value) {
+    if (!c.Present(1)) {
+        c.ReturnText(value);
+        return true;
+    }
+    std::string_view t;
+    if (!c.Text(1, t)) return false;
+    c.ReturnBool(t == value);
+    return true;
+}
+
+// Line number 1..6 at `arg` as an index from the bottom.
+bool LineArg(ScriptContext& c, int arg, int& k) {
+    const int64_t n = c.Int(arg);
+    if (n < 1 || n > 6) {
+        char buf[120];
+        std::snprintf(buf, sizeof buf, "%s：爻位应为1到6，不能是%lld", c.name, static_cast<long long>(n));
+        return c.Fail(buf);
+    }
+    k = static_cast<int>(n) - 1;
+    return true;
+}
+
+// The chart's line strings must be there for the functions that read them.
+bool HaveLines(ScriptContext& c, const GuaInfo& g) {
+    if (g.lines.size() == 6) return true;
+    return c.Fail(std::string(c.name) + "：还没有卦象（请先排盘）");
+}
+
+Names ShortName(const GuaInfo& g) { return NameAt(hex::kHexagramShortNames, g.Number()); }
+
+// The nine stars a script sees on a branch, each followed by a blank.
+std::string StarsOn(int dayPillar, int branch) {
+    static constexpr std::string_view kShown[] = {"驿马", "桃花", "日禄", "贵人", "羊刃",
+                                                  "华盖", "将星", "劫煞", "灾煞"};
+    const auto stars = ShenShaStars(dayPillar);
+    std::string out;
+    for (std::string_view want : kShown)
+        for (const ShenShaStar& s : stars)
+            if (want == s.name && std::find(s.branches.begin(), s.branches.end(), branch) != s.branches.end()) {
+                out += s.name;
+                out += ' ';
+            }
+    return out;
+}
+
+NaJiaStartTable Starts(const ScriptContext& c) { return NaJiaStarts(c.snapshot.settings.qiangua); }
+
+int MonthBranch(const ScriptContext& c) { return hex::BranchOf(Chart(c).pillars.month); }
+
+void ReturnDate(ScriptContext& c, const MDateRec& d) {
+    c.ReturnTable();
+    c.Field(0, -1);
+    c.Field(1, d.year);
+    c.Field(2, d.month);
+    c.Field(3, d.day);
+    c.Field(4, d.hour);
+    c.Field(5, d.minute);
+}
+
+int64_t DateField(const MDateRec& d, int i) {
+    switch (i) {
+        case 0: return d.year;
+        case 1: return d.month;
+        case 2: return d.day;
+        case 3: return d.hour;
+        default: return d.minute;
+    }
+}
+
+bool YearInRange(ScriptContext& c, int64_t year) {
+    if (year >= kMinYear && year <= kMaxYear) return true;
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "%s：年份应在%d到%d之间，不能是%lld", c.name, kMinYear, kMaxYear,
+                  static_cast<long long>(year));
+    return c.Fail(buf);
+}
+
+// The date table of argument 1 with the field count of argument 2, checked.
+bool DateArg(ScriptContext& c, MDateRec& d) {
+    const ScriptArg& a = c.Arg(1);
+    if (a.type != LUA_TTABLE) {
+        char buf[120];
+        std::snprintf(buf, sizeof buf, "%s：第1个参数应为日期表，不能是%s", c.name, TypeName(a.type));
+        return c.Fail(buf);
+    }
+    int64_t n = c.Int(2);
+    n = std::clamp<int64_t>(n, 0, 5);
+    int64_t f[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) f[i] = a.fields[i];
+    const bool ok = f[0] >= kMinYear && f[0] <= kMaxYear && f[1] >= 1 && f[1] <= 12 && f[2] >= 1 && f[2] <= 31 &&
+                    f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59;
+    if (ok) {
+        d = MDateRec{static_cast<int16_t>(f[0]), static_cast<int16_t>(f[1]), static_cast<int16_t>(f[2]),
+                     static_cast<int16_t>(f[3]), static_cast<int16_t>(f[4])};
+        if (c.dates.IsValidDate(d)) return true;
+    }
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s：日期表不是有效的日期（%lld年%lld月%lld日%lld时%lld分，读了%lld项）", c.name,
+                  static_cast<long long>(f[0]), static_cast<long long>(f[1]), static_cast<long long>(f[2]),
+                  static_cast<long long>(f[3]), static_cast<long long>(f[4]), static_cast<long long>(n));
+    return c.Fail(buf);
+}
+
+// The input box; not accepted when cancelled or when there is no window to ask.
+bool Input(ScriptContext& c, std::string& value, bool& accepted) {
+    std::string_view prompt;
+    if (!c.Text(1, prompt)) return false;
+    value.clear();
+    accepted = false;
+    if (c.host) {
+        std::string shown(prompt);
+        shown.append(13, ' ');
+        accepted = c.host->InputText("Brennic周易软件", shown, value);
+    }
+    return true;
+}
+
+bool ParseDecimal(std::string_view s, int64_t& out) {
+    const std::string t = hex::trim(s);
+    std::string_view v = t;
+    if (!v.empty() && v[0] == '+') v.remove_prefix(1);
+    if (v.empty()) return false;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+    return r.ec == std::errc() && r.ptr == v.data() + v.size();
+}
+
+bool StemPair(ScriptContext& c, int x, int y) {
+    const int a = Mod(c.Int(1), 10), b = Mod(c.Int(2), 10);
+    c.ReturnBool((a == x && b == y) || (a == y && b == x));
+    return true;
+}
+
+bool BranchPair(ScriptContext& c, int x, int y) {
+    const int a = Mod(c.Int(1), 12), b = Mod(c.Int(2), 12);
+    c.ReturnBool((a == x && b == y) || (a == y && b == x));
+    return true;
+}
+
+int Triple(const ScriptContext& c) {
+    return TripleBranchKind(Mod(c.Int(1), 12), Mod(c.Int(2), 12), Mod(c.Int(3), 12));
+}
+
+bool TripleIs(ScriptContext& c, int kind) {
+    c.ReturnBool(Triple(c) == kind);
+    return true;
+}
+
+// ---- functions over one hexagram of the chart -----------------------------------
+
+struct GuaView {
+    const GuaInfo& gua;
+    const LineBytes& branch;
+    const LineBytes& stem;
+    const LineBytes& relative;
+};
+
+GuaView MainView(const ScriptContext& c) {
+    const ChartData& d = Chart(c);
+    return {d.mainGua, d.branch, d.stem, d.relative};
+}
+GuaView ChangedView(const ScriptContext& c) {
+    const ChartData& d = Chart(c);
+    return {d.changedGua, d.changedBranch, d.changedStem, d.changedRelative};
+}
+
+template <GuaView (*V)(const ScriptContext&)>
+struct On {
+    static bool Name(ScriptContext& c) { return NameOrTestFirst(c, ShortName(V(c).gua)); }
+    static bool Palace(ScriptContext& c) { c.ReturnInt(V(c).gua.palace); return true; }
+    static bool Generation(ScriptContext& c) { c.ReturnInt(V(c).gua.generation); return true; }
+    static bool Upper(ScriptContext& c) { c.ReturnInt(V(c).gua.upper); return true; }
+    static bool Lower(ScriptContext& c) { c.ReturnInt(V(c).gua.lower); return true; }
+    static bool Relative(ScriptContext& c) {
+        int k;
+        return LineArg(c, 1, k) && NameOrTest(c, 2, NameAt(hex::kRelatives, V(c).relative[k]));
+    }
+    static bool Stem(ScriptContext& c) {
+        int k;
+        return LineArg(c, 1, k) && NameOrTest(c, 2, NameAt(hex::kStems, V(c).stem[k]));
+    }
+    static bool Branch(ScriptContext& c) {
+        int k;
+        return LineArg(c, 1, k) && NameOrTest(c, 2, NameAt(hex::kBranches, V(c).branch[k]));
+    }
+    static bool Element(ScriptContext& c) {
+        int k;
+        return LineArg(c, 1, k) &&
+               NameOrTest(c, 2, NameAt(hex::kElements, hex::kBranchElement[Mod(V(c).branch[k], 12)]));
+    }
+    static bool YinYang(ScriptContext& c) {
+        static constexpr std::array<Names, 4> kWords = {"少阳", "少阴", "老阳", "老阴"};
+        int k;
+        if (!LineArg(c, 1, k) || !HaveLines(c, V(c).gua)) return false;
+        const char digit = V(c).gua.lines[5 - k];
+        return NameOrContains(c, 2, NameAt(kWords, digit >= '1' && digit <= '4' ? digit - '1' : 0));
+    }
+    static bool Season(ScriptContext& c) {
+        int k;
+        if (!LineArg(c, 1, k)) return false;
+        const int element = hex::kBranchElement[Mod(V(c).branch[k], 12)];
+        return NameOrTest(c, 2, NameAt(hex::kSeasonStates, SeasonState(element, MonthBranch(c))));
+    }
+    static bool Stars(ScriptContext& c) {
+        int k;
+        return LineArg(c, 1, k) && NameOrContains(c, 2, StarsOn(Chart(c).pillars.day, V(c).branch[k]));
+    }
+    static bool LineOrTest(ScriptContext& c, int line) {
+        if (c.Present(1))
+            c.ReturnBool(c.Int(1, 1) == line);
+        else
+            c.ReturnInt(line);
+        return true;
+    }
+    static bool World(ScriptContext& c) { return LineOrTest(c, V(c).gua.world + 1); }
+    static bool Response(ScriptContext& c) { return LineOrTest(c, V(c).gua.response + 1); }
+};
+
+using Main = On<MainView>;
+using Changed = On<ChangedView>;
+
+template <GuaInfo ChartData::*G>
+struct Derived {
+    static bool Name(ScriptContext& c) { return NameOrTestFirst(c, ShortName(Chart(c).*G)); }
+    static bool Upper(ScriptContext& c) { c.ReturnInt((Chart(c).*G).upper); return true; }
+    static bool Lower(ScriptContext& c) { c.ReturnInt((Chart(c).*G).lower); return true; }
+};
+
+// ---- the bodies ------------------------------------------------------------------
+
+bool Output(ScriptContext& c) {
+    std::string_view t;
+    if (!c.Text(1, t)) return false;
+    c.output.append(t);
+    c.output.append("\r\n");
+    return true;
+}
+
+bool OutputJoined(ScriptContext& c) {
+    std::string_view t;
+    if (!c.Text(1, t)) return false;
+    c.output.append(t);
+    return true;
+}
+
+bool OutputNumber(ScriptContext& c) {
+    c.output += std::to_string(c.Int(1));
+    c.output += ' ';
+    return true;
+}
+
+bool NewLines(ScriptContext& c) {
+    const int64_t n = c.Int(1);
+    if (n >= 1)
+        for (int64_t i = 0; i < n % 31; ++i) c.output += "\r\n";
+    return true;
+}
+
+bool CompareText(ScriptContext& c) {
+    std::string_view a, b;
+    if (!c.Text(1, a) || !c.Text(2, b)) return false;
+    c.ReturnBool(a == b);
+    return true;
+}
+
+bool InputTextBody(ScriptContext& c) {
+    std::string value;
+    bool accepted = false;
+    if (!Input(c, value, accepted)) return false;
+    if (!accepted)
+        c.ReturnText("");
+    else if (value.empty())
+        c.ReturnText(" ");
+    else
+        c.ReturnText(hex::cutToWidth(value, 200));
+    return true;
+}
+
+bool InputNumberBody(ScriptContext& c) {
+    std::string value;
+    bool accepted = false;
+    if (!Input(c, value, accepted)) return false;
+    int64_t n = 0;
+    if (!accepted || !ParseDecimal(value, n)) n = 0;
+    c.ReturnInt(n);
+    return true;
+}
+
+bool RandomNumber(ScriptContext& c) {
+    c.ReturnInt(c.random ? c.random->Next31() % 10000000 : 0);
+    return true;
+}
+
+template <const auto& Table>
+bool NameOf(ScriptContext& c) {
+    c.ReturnText(NameAt(Table, c.Int(1)));
+    return true;
+}
+
+template <const auto& Table>
+bool NumberOf(ScriptContext& c) {
+    std::string_view t;
+    if (!c.Text(1, t)) return false;
+    c.ReturnInt(IndexOf(Table, t));
+    return true;
+}
+
+bool HexagramName(ScriptContext& c) {
+    const int64_t i = c.Int(1);
+    c.ReturnText(c.Arg(2).truth ? NameAt(hex::kHexagramNames, i) : NameAt(hex::kHexagramShortNames, i));
+    return true;
+}
+
+template <bool Lunar>
+bool DateOf(ScriptContext& c) {
+    const MDateRec& d = Lunar ? c.snapshot.lunarDate : c.snapshot.workingDate;
+    const int64_t i = c.Int(1);
+    if (i == -1) {
+        ReturnDate(c, d);
+        if (Lunar) c.Field(6, c.snapshot.cast.leapMonth ? 1 : 0);
+    } else {
+        c.ReturnInt(DateField(d, Mod(i, 5)));
+    }
+    return true;
+}
+
+bool LeapMonth(ScriptContext& c) {
+    c.ReturnBool(c.snapshot.cast.leapMonth != 0);
+    return true;
+}
+
+bool Sex(ScriptContext& c) {
+    std::string_view t;
+    if (!c.Text(1, t)) return false;
+    const bool male = c.snapshot.cast.sex != 0;
+    c.ReturnBool((t == "男" && male) || (t == "女" && !male));
+    return true;
+}
+
+bool QuerentName(ScriptContext& c) {
+    c.ReturnText(c.snapshot.cast.name);
+    return true;
+}
+
+bool TermTimeBody(ScriptContext& c) {
+    int64_t year = c.Int(1);
+    const int r = Mod(c.Int(2), 12);
+    int month;
+    if (r == 1) {
+        month = 12;
+    } else if (r == 2) {
+        month = 1;
+        ++year;
+    } else if (r == 0) {
+        month = 11;
+    } else {
+        month = r - 1;
+    }
+    if (!YearInRange(c, year)) return false;
+    MDateRec d;
+    if (!c.dates.TermTime(static_cast<int>(year), month, c.Int(3) == 0, d))
+        return c.Fail(std::string(c.name) + "：" + c.dates.LastError());
+    ReturnDate(c, d);
+    return true;
+}
+
+bool NowBody(ScriptContext& c) {
+    ReturnDate(c, c.now ? c.now() : MDateRec{});
+    return true;
+}
+
+bool JulianDayBody(ScriptContext& c) {
+    MDateRec d;
+    if (!DateArg(c, d)) return false;
+    c.ReturnNumber(c.dates.ToJulianDay(d));
+    return true;
+}
+
+bool SolarToLunarBody(ScriptContext& c) {
+    MDateRec d, lunar;
+    if (!DateArg(c, d)) return false;
+    const bool leap = c.dates.SolarToLunar(d, lunar);
+    if (!c.dates.LastError().empty()) return c.Fail(std::string(c.name) + "：" + c.dates.LastError());
+    ReturnDate(c, lunar);
+    c.Field(6, leap ? 1 : 0);
+    return true;
+}
+
+bool PillarsOfDate(ScriptContext& c) {
+    MDateRec d;
+    if (!DateArg(c, d)) return false;
+    MPillarSet p;
+    if (!c.dates.FourPillars(d, d, p)) return c.Fail(std::string(c.name) + "：" + c.dates.LastError());
+    c.ReturnTable();
+    c.Field(0, -1);
+    c.Field(1, p.year);
+    c.Field(2, p.month);
+    c.Field(3, p.day);
+    c.Field(4, p.hour);
+    return true;
+}
+
+template <bool Number>
+bool StemElement(ScriptContext& c) {
+    const int e = hex::kStemElement[Mod(c.Int(1), 10)];
+    if (Number)
+        c.ReturnInt(e);
+    else
+        c.ReturnText(hex::kElements[e]);
+    return true;
+}
+
+template <bool Number>
+bool BranchElement(ScriptContext& c) {
+    const int e = hex::kBranchElement[Mod(c.Int(1), 12)];
+    if (Number)
+        c.ReturnInt(e);
+    else
+        c.ReturnText(hex::kElements[e]);
+    return true;
+}
+
+int HiddenCount(int branch) {
+    int n = 0;
+    for (int s : hex::kHiddenStems[branch])
+        if (s >= 0) ++n;
+    return n;
+}
+
+template <bool Number>
+bool HiddenStem(ScriptContext& c) {
+    const int b = Mod(c.Int(1), 12);
+    int64_t k = c.Int(2);
+    if (k < 0 || k >= HiddenCount(b)) k = 0;
+    const int stem = hex::kHiddenStems[b][static_cast<size_t>(k)];
+    if (Number)
+        c.ReturnInt(stem);
+    else
+        c.ReturnText(hex::kStems[stem]);
+    return true;
+}
+
+bool HiddenStemCount(ScriptContext& c) {
+    c.ReturnInt(HiddenCount(Mod(c.Int(1), 12)));
+    return true;
+}
+
+bool StemsCombine(ScriptContext& c) {
+    c.ReturnBool(Mod(c.Int(1) - c.Int(2), 10) == 5);
+    return true;
+}
+
+bool SixHarmony(ScriptContext& c) {
+    c.ReturnBool(HarmonyPartner(Mod(c.Int(1), 12)) == Mod(c.Int(2), 12));
+    return true;
+}
+
+bool SixHarm(ScriptContext& c) {
+    c.ReturnBool(HarmPartner(Mod(c.Int(1), 12)) == Mod(c.Int(2), 12));
+    return true;
+}
+
+bool Clash(ScriptContext& c) {
+    c.ReturnBool(Mod(c.Int(1) - c.Int(2), 12) == 6);
+    return true;
+}
+
+bool AnyTriad(ScriptContext& c) {
+    const int k = Triple(c);
+    c.ReturnBool(k == kTripleWater || k == kTripleWood || k == kTripleFire || k == kTripleMetal);
+    return true;
+}
+
+bool EarthFour(ScriptContext& c) {
+    std::array<int, 4> b = {Mod(c.Int(1), 12), Mod(c.Int(2), 12), Mod(c.Int(3), 12), Mod(c.Int(4), 12)};
+    std::sort(b.begin(), b.end());
+    c.ReturnBool(b == std::array<int, 4>{2, 5, 8, 11});  // 丑 辰 未 戌
+    return true;
+}
+
+bool AnyMeeting(ScriptContext& c) {
+    const int k = Triple(c);
+    c.ReturnBool(k == kMeetingNorth || k == kMeetingEast || k == kMeetingSouth || k == kMeetingWest);
+    return true;
+}
+
+bool RudePunish(ScriptContext& c) {
+    c.ReturnBool(PunishPairIndex(Mod(c.Int(1), 12), Mod(c.Int(2), 12)) == 1);
+    return true;
+}
+
+bool SelfPunish(ScriptContext& c) {
+    const int a = Mod(c.Int(1), 12), b = Mod(c.Int(2), 12);
+    c.ReturnBool(a == b && (a == 5 || a == 7 || a == 10 || a == 0));  // 辰 午 酉 亥
+    return true;
+}
+
+int PillarAt(const ScriptContext& c, int i) {
+    const MPillarSet& p = Chart(c).pillars;
+    switch (i) {
+        case 0: return p.year;
+        case 1: return p.month;
+        case 2: return p.day;
+        default: return p.hour;
+    }
+}
+
+bool PillarNumber(ScriptContext& c) {
+    const int64_t i = c.Int(1);
+    if (i == -1) {
+        c.ReturnTable();
+        c.Field(0, -1);
+        for (int k = 0; k < 4; ++k) c.Field(k + 1, PillarAt(c, k));
+    } else {
+        c.ReturnInt(PillarAt(c, Mod(i, 4)));
+    }
+    return true;
+}
+
+int PillarIndexOrZero(const ScriptContext& c) {
+    const int64_t i = c.Int(1);
+    return i < 0 ? 0 : Mod(i, 4);
+}
+
+bool PillarName(ScriptContext& c) {
+    c.ReturnText(hex::SexagenaryName(PillarAt(c, PillarIndexOrZero(c))));
+    return true;
+}
+
+bool NaYin(ScriptContext& c) {
+    c.ReturnText(hex::kNaYin[static_cast<size_t>(hex::NaYinIndex(PillarAt(c, PillarIndexOrZero(c))))]);
+    return true;
+}
+
+int Stage(const ScriptContext& c) { return StageIndex(Mod(c.Int(1), 10), Mod(c.Int(2), 12)); }
+
+bool StageTest(ScriptContext& c) {
+    std::string_view t;
+    if (!c.Text(3, t)) return false;
+    c.ReturnBool(NameAt(hex::kStages, Stage(c)) == t);
+    return true;
+}
+
+bool StageNumber(ScriptContext& c) {
+    c.ReturnInt(Stage(c));
+    return true;
+}
+
+bool DayVoid(ScriptContext& c) {
+    const auto v = VoidBranches(Chart(c).pillars.day);
+    c.ReturnText(hex::kBranches[v[c.Int(1) == 0 ? 0 : 1] % 12]);
+    return true;
+}
+
+bool VoidOf(ScriptContext& c) {
+    const auto v = VoidBranches(Mod(c.Int(1), 60));
+    c.ReturnText(hex::kBranches[v[c.Int(2) == 0 ? 0 : 1] % 12]);
+    return true;
+}
+
+bool ElementRelation(ScriptContext& c) {
+    const auto element = [&](int i) {
+        const int64_t e = c.Int(i);
+        return e >= 0 && e <= 4 ? static_cast<int>(e) : 0;
+    };
+    const int a = element(1), b = element(2);
+    std::string_view word;
+    if (a == b)
+        word = "比";
+    else if (hex::ElementGenerates(a) == b)
+        word = "泄";
+    else if (hex::ElementControls(a) == b)
+        word = "耗";
+    else if (hex::ElementControls(b) == a)
+        word = "克";
+    else
+        word = "生";
+    std::string_view t;
+    if (!c.Text(3, t)) return false;
+    c.ReturnBool(t == word);
+    return true;
+}
+
+bool GuaShen(ScriptContext& c) { return NameOrTestFirst(c, NameAt(hex::kBranches, Chart(c).guaShen)); }
+
+bool MovingLines(ScriptContext& c) {
+    const GuaInfo& g = Chart(c).mainGua;
+    if (!HaveLines(c, g)) return false;
+    const auto moving = [&](int k) { return g.lines[5 - k] == '3' || g.lines[5 - k] == '4'; };
+    if (c.Present(1)) {
+        const int64_t n = c.Int(1, 1);
+        c.ReturnBool(n >= 1 && n <= 6 && moving(static_cast<int>(n) - 1));
+        return true;
+    }
+    c.ReturnTable();
+    c.Field(0, -1);
+    int key = 1;
+    for (int k = 0; k < 6; ++k)
+        if (moving(k)) c.Field(key++, k + 1);
+    return true;
+}
+
+int PureBranchAt(const ScriptContext& c, int k) { return PureBranch(Starts(c), Chart(c).mainGua.palace, k); }
+
+bool HiddenRelative(ScriptContext& c) {
+    int k;
+    if (!LineArg(c, 1, k)) return false;
+    const int b = PureBranchAt(c, k);
+    return NameOrTest(c, 2, NameAt(hex::kRelatives, hex::RelativeOf(hex::kBranchElement[b], Chart(c).mainGua.palaceElement)));
+}
+
+bool HiddenBranch(ScriptContext& c) {
+    int k;
+    return LineArg(c, 1, k) && NameOrTest(c, 2, NameAt(hex::kBranches, PureBranchAt(c, k)));
+}
+
+bool SpiritOf(ScriptContext& c) {
+    int k;
+    return LineArg(c, 1, k) && NameOrTest(c, 2, NameAt(hex::kSpirits, Chart(c).spirit[k]));
+}
+
+bool FindUseLine(ScriptContext& c) {
+    std::string_view t;
+    if (!c.Text(1, t)) return false;
+    int r = -1;
+    for (size_t i = 0; i < hex::kRelatives.size(); ++i)
+        if (hex::kRelatives[i] == t) r = static_cast<int>(i);
+    if (r < 0) {
+        c.ReturnInt(0);
+        return true;
+    }
+    int line = 0, count = 0, branch = 0;
+    if (!SelectUseLine(Chart(c), Starts(c), r, line, count, branch)) {
+        c.ReturnInt(0);
+        return true;
+    }
+    c.ReturnInt(count == 0 ? -(line + 1) : line + 1);
+    return true;
+}
+
+// ---- the table ---------------------------------------------------------------------
+
+struct BodyInfo {
+    const char* name;
+    const char* arguments;
+    const char* result;
+    Body body;
+};
+
+constexpr BodyInfo kBodies[] = {
+    // output and input
+    {"输出", "(文字)", "输出文字并换行", Output},
+    {"连接输出", "(文字)", "输出文字，不换行", OutputJoined},
+    {"输出数字", "(整数)", "输出整数和一个空格", OutputNumber},
+    {"换行", "(行数)", "输出若干个换行（行数除以31的余数）", NewLines},
+    {"文字比较", "(文字1, 文字2)", "两段文字相同为真", CompareText},
+    {"输入", "(提示)", "弹出输入框，返回输入的文字；取消返回空文字", InputTextBody},
+    {"输入数字", "(提示)", "弹出输入框，返回输入的整数；取消或不是整数返回0", InputNumberBody},
+    {"随机数", "()", "0到9999999之间的随机整数", RandomNumber},
+    // name tables
+    {"天干", "(天干数)", "天干名", NameOf<hex::kStems>},
+    {"天干数", "(天干名)", "天干数（0癸 1甲 … 9壬）", NumberOf<hex::kStems>},
+    {"地支", "(地支数)", "地支名", NameOf<hex::kBranches>},
+    {"地支数", "(地支名)", "地支数（0亥 1子 … 11戌）", NumberOf<hex::kBranches>},
+    {"五行", "(五行数)", "五行名", NameOf<hex::kElements>},
+    {"五行数", "(五行名)", "五行数（0水 1木 2火 3土 4金）", NumberOf<hex::kElements>},
+    {"六亲", "(六亲数)", "六亲名", NameOf<hex::kRelatives>},
+    {"六亲数", "(六亲名)", "六亲数（0兄弟 1子孙 2妻财 3官鬼 4父母）", NumberOf<hex::kRelatives>},
+    {"六十四卦", "(卦序, [全名])", "卦名；第二个参数为真时给全名", HexagramName},
+    {"六十四卦数", "(卦名)", "卦序（按八宫排列，0乾）", NumberOf<hex::kHexagramShortNames>},
+    {"先天卦", "(卦数)", "八卦名", NameOf<hex::kTrigrams>},
+    {"先天卦数", "(卦名)", "八卦数（0乾 1兑 2离 3震 4巽 5坎 6艮 7坤）", NumberOf<hex::kTrigrams>},
+    {"十二运星", "(运数)", "十二长生名", NameOf<hex::kStages>},
+    // the case and the calendar
+    {"公历", "(项)", "起卦公历的年、月、日、时、分（0..4）；-1给日期表", DateOf<false>},
+    {"农历", "(项)", "起卦农历的年、月、日、时、分；-1给日期表（6号为闰月标记）", DateOf<true>},
+    {"农历闰月", "()", "起卦农历月是闰月为真", LeapMonth},
+    {"性别", "(\"男\"或\"女\")", "求测人是这个性别为真", Sex},
+    {"姓名", "()", "求测人姓名", QuerentName},
+    {"节气时间", "(年, 月, 中气)", "节气的日期表；第三个参数非0时为中气", TermTimeBody},
+    {"现时", "()", "电脑当前时间的日期表", NowBody},
+    {"儒略日", "(日期表, 项数)", "日期的儒略日（带小数）", JulianDayBody},
+    {"公转农", "(日期表, 项数)", "公历日期的农历日期表（6号为闰月标记）", SolarToLunarBody},
+    {"算四柱", "(日期表, 项数)", "日期的年、月、日、时柱（1..4号）", PillarsOfDate},
+    // elements and hidden stems
+    {"天干五行", "(天干数)", "天干的五行名", StemElement<false>},
+    {"天干五行数", "(天干数)", "天干的五行数", StemElement<true>},
+    {"地支五行", "(地支数)", "地支的五行名", BranchElement<false>},
+    {"地支五行数", "(地支数)", "地支的五行数", BranchElement<true>},
+    {"藏干", "(地支数, 序号)", "地支所藏的第几个天干名（从0起，0为本气）", HiddenStem<false>},
+    {"藏干数", "(地支数, 序号)", "地支所藏的第几个天干数", HiddenStem<true>},
+    {"藏干数量", "(地支数)", "地支所藏天干的个数", HiddenStemCount},
+    // relations
+    {"天干相合", "(天干数, 天干数)", "两干相合为真", StemsCombine},
+    {"五合土", "(天干数, 天干数)", "甲己合为真", [](ScriptContext& c) { return StemPair(c, 1, 6); }},
+    {"五合金", "(天干数, 天干数)", "乙庚合为真", [](ScriptContext& c) { return StemPair(c, 2, 7); }},
+    {"五合水", "(天干数, 天干数)", "丙辛合为真", [](ScriptContext& c) { return StemPair(c, 3, 8); }},
+    {"五合木", "(天干数, 天干数)", "丁壬合为真", [](ScriptContext& c) { return StemPair(c, 4, 9); }},
+    {"五合火", "(天干数, 天干数)", "戊癸合为真", [](ScriptContext& c) { return StemPair(c, 5, 0); }},
+    {"地支六合", "(地支数, 地支数)", "两支六合为真", SixHarmony},
+    {"子丑合", "(地支数, 地支数)", "子丑为真", [](ScriptContext& c) { return BranchPair(c, 1, 2); }},
+    {"寅亥合", "(地支数, 地支数)", "寅亥为真", [](ScriptContext& c) { return BranchPair(c, 3, 0); }},
+    {"卯戌合", "(地支数, 地支数)", "卯戌为真", [](ScriptContext& c) { return BranchPair(c, 4, 11); }},
+    {"辰酉合", "(地支数, 地支数)", "辰酉为真", [](ScriptContext& c) { return BranchPair(c, 5, 10); }},
+    {"巳申合", "(地支数, 地支数)", "巳申为真", [](ScriptContext& c) { return BranchPair(c, 6, 9); }},
+    {"午未合", "(地支数, 地支数)", "午未为真", [](ScriptContext& c) { return BranchPair(c, 7, 8); }},
+    {"地支相害", "(地支数, 地支数)", "两支相害为真", SixHarm},
+    {"子未害", "(地支数, 地支数)", "子未为真", [](ScriptContext& c) { return BranchPair(c, 1, 8); }},
+    {"丑午害", "(地支数, 地支数)", "丑午为真", [](ScriptContext& c) { return BranchPair(c, 2, 7); }},
+    {"寅巳害", "(地支数, 地支数)", "寅巳为真", [](ScriptContext& c) { return BranchPair(c, 3, 6); }},
+    {"卯辰害", "(地支数, 地支数)", "卯辰为真", [](ScriptContext& c) { return BranchPair(c, 4, 5); }},
+    {"申亥害", "(地支数, 地支数)", "申亥为真", [](ScriptContext& c) { return BranchPair(c, 9, 0); }},
+    {"酉戌害", "(地支数, 地支数)", "酉戌为真", [](ScriptContext& c) { return BranchPair(c, 10, 11); }},
+    {"地支相冲", "(地支数, 地支数)", "两支相冲为真", Clash},
+    {"子午冲", "(地支数, 地支数)", "子午为真", [](ScriptContext& c) { return BranchPair(c, 1, 7); }},
+    {"丑未冲", "(地支数, 地支数)", "丑未为真", [](ScriptContext& c) { return BranchPair(c, 2, 8); }},
+    {"寅申冲", "(地支数, 地支数)", "寅申为真", [](ScriptContext& c) { return BranchPair(c, 3, 9); }},
+    {"卯酉冲", "(地支数, 地支数)", "卯酉为真", [](ScriptContext& c) { return BranchPair(c, 4, 10); }},
+    {"辰戌冲", "(地支数, 地支数)", "辰戌为真", [](ScriptContext& c) { return BranchPair(c, 5, 11); }},
+    {"巳亥冲", "(地支数, 地支数)", "巳亥为真", [](ScriptContext& c) { return BranchPair(c, 6, 0); }},
+    {"地支三合", "(地支数, 地支数, 地支数)", "三支三合为真（次序不限）", AnyTriad},
+    {"三合木", "(地支数, 地支数, 地支数)", "亥卯未为真", [](ScriptContext& c) { return TripleIs(c, kTripleWood); }},
+    {"三合火", "(地支数, 地支数, 地支数)", "寅午戌为真", [](ScriptContext& c) { return TripleIs(c, kTripleFire); }},
+    {"三合金", "(地支数, 地支数, 地支数)", "巳酉丑为真", [](ScriptContext& c) { return TripleIs(c, kTripleMetal); }},
+    {"三合水", "(地支数, 地支数, 地支数)", "申子辰为真", [](ScriptContext& c) { return TripleIs(c, kTripleWater); }},
+    {"三合土", "(地支数, 地支数, 地支数, 地支数)", "辰戌丑未为真", EarthFour},
+    {"地支三会", "(地支数, 地支数, 地支数)", "三支三会为真（次序不限）", AnyMeeting},
+    {"三会木", "(地支数, 地支数, 地支数)", "寅卯辰为真", [](ScriptContext& c) { return TripleIs(c, kMeetingEast); }},
+    {"三会火", "(地支数, 地支数, 地支数)", "巳午未为真", [](ScriptContext& c) { return TripleIs(c, kMeetingSouth); }},
+    {"三会金", "(地支数, 地支数, 地支数)", "申酉戌为真", [](ScriptContext& c) { return TripleIs(c, kMeetingWest); }},
+    {"三会水", "(地支数, 地支数, 地支数)", "亥子丑为真", [](ScriptContext& c) { return TripleIs(c, kMeetingNorth); }},
+    {"无礼刑", "(地支数, 地支数)", "子卯为真", RudePunish},
+    {"无恩刑", "(地支数, 地支数, 地支数)", "寅巳申为真",
+     [](ScriptContext& c) { return TripleIs(c, kPunishUngrateful); }},
+    {"恃势刑", "(地支数, 地支数, 地支数)", "丑戌未为真", [](ScriptContext& c) { return TripleIs(c, kPunishPower); }},
+    {"自刑", "(地支数, 地支数)", "辰辰、午午、酉酉、亥亥为真", SelfPunish},
+    // pillars and stages
+    {"四柱数", "(柱)", "起卦的年、月、日、时柱（0..3）的六十甲子数；-1给四柱表", PillarNumber},
+    {"四柱", "(柱)", "起卦的年、月、日、时柱（0..3）的干支名", PillarName},
+    {"纳音", "(柱)", "起卦的年、月、日、时柱的纳音", NaYin},
+    {"天干十二运", "(天干数, 地支数, 名称)", "天干在地支的十二运是这个名称为真", StageTest},
+    {"天干十二运数", "(天干数, 地支数)", "天干在地支的十二运数（0长生 … 11养）", StageNumber},
+    {"日空亡", "(序号)", "日柱旬空的第一个（0）或第二个（其他）地支名", DayVoid},
+    {"空亡", "(六十甲子数, 序号)", "这一柱旬空的第一个（0）或第二个（其他）地支名", VoidOf},
+    {"五行生克", "(五行数1, 五行数2, 关系)", "五行2对五行1的关系（比、泄、耗、克、生）是这个字为真", ElementRelation},
+    // the main hexagram
+    {"主卦", "([卦名])", "主卦的卦名；给卦名时比较", Main::Name},
+    {"主卦宫位", "()", "主卦的宫（0..7）", Main::Palace},
+    {"主卦宫序", "()", "主卦在宫中的次序（1本宫 … 7游魂 8归魂）", Main::Generation},
+    {"主卦上", "()", "主卦上卦数", Main::Upper},
+    {"主卦下", "()", "主卦下卦数", Main::Lower},
+    {"卦身", "([地支名])", "卦身的地支名；给名称时比较", GuaShen},
+    {"主卦六亲", "(爻位, [名称])", "主卦这一爻的六亲；给名称时比较", Main::Relative},
+    {"主卦天干", "(爻位, [名称])", "主卦这一爻的天干；给名称时比较", Main::Stem},
+    {"主卦地支", "(爻位, [名称])", "主卦这一爻的地支；给名称时比较", Main::Branch},
+    {"主卦五行", "(爻位, [名称])", "主卦这一爻的五行；给名称时比较", Main::Element},
+    {"主卦阴阳", "(爻位, [名称])", "少阳、少阴、老阳或老阴；给文字时看是否包含", Main::YinYang},
+    {"主卦旺衰", "(爻位, [名称])", "主卦这一爻在月令的旺相休囚死；给名称时比较", Main::Season},
+    {"主卦神煞", "(爻位, [名称])", "主卦这一爻地支上的神煞；给文字时看是否包含", Main::Stars},
+    {"主卦世爻", "([爻位])", "主卦世爻的爻位；给爻位时比较", Main::World},
+    {"主卦应爻", "([爻位])", "主卦应爻的爻位；给爻位时比较", Main::Response},
+    {"动爻", "([爻位])", "动爻表（1号起从下往上）；给爻位时看这一爻是否动", MovingLines},
+    {"伏神六亲", "(爻位, [名称])", "本宫纯卦这一爻的六亲；给名称时比较", HiddenRelative},
+    {"伏神地支", "(爻位, [名称])", "本宫纯卦这一爻的地支；给名称时比较", HiddenBranch},
+    {"六神", "(爻位, [名称])", "这一爻的六神；给名称时比较", SpiritOf},
+    {"查用神", "(六亲名)", "这个六亲作用神的爻位；不上卦时为负的伏神爻位，不是六亲名为0", FindUseLine},
+    // the changed hexagram
+    {"变卦", "([卦名])", "变卦的卦名；给卦名时比较", Changed::Name},
+    {"变卦宫位", "()", "变卦的宫（0..7）", Changed::Palace},
+    {"变卦宫序", "()", "变卦在宫中的次序", Changed::Generation},
+    {"变卦上", "()", "变卦上卦数", Changed::Upper},
+    {"变卦下", "()", "变卦下卦数", Changed::Lower},
+    {"变卦六亲", "(爻位, [名称])", "变卦这一爻的六亲（按主卦的宫）；给名称时比较", Changed::Relative},
+    {"变卦天干", "(爻位, [名称])", "变卦这一爻的天干；给名称时比较", Changed::Stem},
+    {"变卦地支", "(爻位, [名称])", "变卦这一爻的地支；给名称时比较", Changed::Branch},
+    {"变卦五行", "(爻位, [名称])", "变卦这一爻的五行；给名称时比较", Changed::Element},
+    {"变卦阴阳", "(爻位, [名称])", "少阳或少阴；给文字时看是否包含", Changed::YinYang},
+    {"变卦旺衰", "(爻位, [名称])", "变卦这一爻在月令的旺相休囚死；给名称时比较", Changed::Season},
+    {"变卦神煞", "(爻位, [名称])", "变卦这一爻地支上的神煞；给文字时看是否包含", Changed::Stars},
+    {"变卦世爻", "([爻位])", "变卦世爻的爻位；给爻位时比较", Changed::World},
+    {"变卦应爻", "([爻位])", "变卦应爻的爻位；给爻位时比较", Changed::Response},
+    // derived hexagrams
+    {"互卦", "([卦名])", "互卦的卦名；给卦名时比较", Derived<&ChartData::mutualGua>::Name},
+    {"错卦", "([卦名])", "错卦的卦名；给卦名时比较", Derived<&ChartData::oppositeGua>::Name},
+    {"综卦", "([卦名])", "综卦的卦名；给卦名时比较", Derived<&ChartData::reversedGua>::Name},
+    {"互卦上", "()", "互卦上卦数", Derived<&ChartData::mutualGua>::Upper},
+    {"互卦下", "()", "互卦下卦数", Derived<&ChartData::mutualGua>::Lower},
+    {"错卦上", "()", "错卦上卦数", Derived<&ChartData::oppositeGua>::Upper},
+    {"错卦下", "()", "错卦下卦数", Derived<&ChartData::oppositeGua>::Lower},
+    {"综卦上", "()", "综卦上卦数", Derived<&ChartData::reversedGua>::Upper},
+    {"综卦下", "()", "综卦下卦数", Derived<&ChartData::reversedGua>::Lower},
+};
+static_assert(std::size(kBodies) == kScriptFunctionCount);
+
+// The wrapper Lua calls: it holds nothing with a destructor, so raising the
+// body's error from here long-jumps over no C++ object.
+template <size_t I>
+int Thunk(lua_State* L) {
+    ScriptContext& c = ContextOf(L);
+    BeginCall(L, c, kBodies[I].name);
+    if (!CallBody(kBodies[I].body, c)) return RaiseError(L, c);
+    return PushResult(L, c);
+}
+
+template <size_t... I>
+ScriptFunctionTable MakeTable(std::index_sequence<I...>) {
+    static std::array<std::string, kScriptFunctionCount> ascii;
+    ((ascii[I] = hex::luanames::AsciiName(kBodies[I].name)), ...);
+    return {{{kBodies[I].name, ascii[I].c_str(), kBodies[I].arguments, kBodies[I].result, &Thunk<I>}...}};
+}
+
+}  // namespace
+
+const ScriptFunctionTable& ScriptFunctions() {
+    static const ScriptFunctionTable table = MakeTable(std::make_index_sequence<kScriptFunctionCount>());
+    return table;
+}
+
+}  // namespace hex::script

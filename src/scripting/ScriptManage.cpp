@@ -1,0 +1,80 @@
+#include "scripting/ScriptManage.h"
+
+#include "common/TextUtil.h"
+
+namespace {
+
+constexpr const char* kHead = "head";
+// The list kept names in 64 bytes of GBK.
+constexpr int kMaxNameWidth = 63;
+
+std::string SlotSection(int slot) { return "t" + std::to_string(slot); }
+
+}  // namespace
+
+MScriptManage::MScriptManage() = default;
+MScriptManage::~MScriptManage() = default;
+
+void MScriptManage::Open(const std::string& folder) {
+    folder_ = folder;
+    if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
+    ini_ = std::make_unique<hex::IniFile>(folder_ + "script.ini");
+}
+
+int MScriptManage::GetCount() const { return ini_ ? ini_->ReadInteger(kHead, "count", 0) : 0; }
+
+bool MScriptManage::ReadItem(int slot, TScriptItem& item) const {
+    if (!ini_) return false;
+    const std::string section = SlotSection(slot);
+    const int del = ini_->ReadInteger(section, "del", 0);
+    if (del == 1) return false;
+    item.del = del != 0;
+    item.index = ini_->ReadInteger(section, "index", 1);
+    item.name = hex::cutToWidth(ini_->ReadString(section, "name", "脚本"), kMaxNameWidth);
+    return true;
+}
+
+int MScriptManage::AddItem(const std::string& name) {
+    if (!ini_) return 0;
+    const int count = GetCount();
+    int slot = 0;
+    const int waiting = ini_->ReadInteger(kHead, "dcount", 0);
+    if (waiting > 0) {
+        for (int i = 1; i <= count && slot == 0; ++i)
+            if (ini_->ReadInteger(SlotSection(i), "del", 0) == 1) slot = i;
+        // A hand-edited count of waiting slots that finds none is corrected
+        // instead of losing the new script.
+        if (!ini_->WriteInteger(kHead, "dcount", slot != 0 ? waiting - 1 : 0)) return 0;
+    }
+    if (slot == 0) {
+        slot = count + 1;
+        if (!ini_->WriteInteger(kHead, "count", slot)) return 0;
+    }
+    const std::string section = SlotSection(slot);
+    const bool ok = ini_->WriteString(section, "name", name) && ini_->WriteInteger(section, "index", slot) &&
+                    ini_->WriteInteger(section, "del", 0);
+    return ok ? slot : 0;
+}
+
+void MScriptManage::DeleteItem(int slot) {
+    if (!ini_) return;
+    ini_->WriteInteger(kHead, "dcount", ini_->ReadInteger(kHead, "dcount", 0) + 1);
+    ini_->WriteInteger(SlotSection(slot), "del", 1);
+}
+
+void MScriptManage::RenameItem(int slot, const std::string& name) {
+    if (!ini_) return;
+    ini_->WriteString(SlotSection(slot), "name", name);
+}
+
+std::vector<TScriptItem> MScriptManage::ListItems() const {
+    std::vector<TScriptItem> out;
+    const int count = GetCount();
+    for (int i = 1; i <= count; ++i) {
+        TScriptItem item;
+        if (ReadItem(i, item)) out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::string MScriptManage::ScriptPath(const std::string& name) const { return folder_ + name + ".lua"; }

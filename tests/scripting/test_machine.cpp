@@ -1,0 +1,258 @@
+// The script machine: banners, globals across runs, text-only loading, the
+// stop request, os.exit, GBK scripts, and Lua errors raised by the functions
+// for arguments outside what they accept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "scripting/ScriptFunctions.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+using scripttest::AfterBanner;
+using scripttest::ChartMachine;
+using scripttest::TempFolder;
+
+namespace {
+
+// Lets a loop run a few rounds, then asks it to stop.
+class StoppingHost : public ScriptHost {
+public:
+    explicit StoppingHost(MLuaMachine* cancelThrough = nullptr) : machine_(cancelThrough) {}
+    bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
+    bool KeepRunning() override {
+        ++calls;
+        if (machine_) {
+            machine_->Cancel();
+            return true;
+        }
+        return false;
+    }
+    int calls = 0;
+
+private:
+    MLuaMachine* machine_;
+};
+
+std::string Bytecode() {
+    lua_State* L = luaL_newstate();
+    luaL_loadstring(L, "x = 1");
+    std::string out;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t n, void* ud) {
+            static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+            return 0;
+        },
+        &out, 0);
+    lua_close(L);
+    return out;
+}
+
+}  // namespace
+
+TEST(ScriptMachine, EachRunStartsWithItsOwnBannerAndFileName) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    EXPECT_FALSE(m.Opened());
+    EXPECT_EQ(m.GetOutput(), "");
+    std::filesystem::create_directories(dir.Path() / "sub" / "deeper");
+    const std::string first = dir.Write("sub/deeper/第一.lua", "输出('一')");
+    const std::string second = dir.Write("sub/second.lua", "输出('二')");
+    ASSERT_TRUE(m.Run(first)) << m.LastError();
+    EXPECT_TRUE(m.Opened());
+    EXPECT_EQ(m.GetOutput(), "***----------------------第一.lua------------------***\r\n一\r\n");
+    ASSERT_TRUE(m.Run(second)) << m.LastError();
+    EXPECT_EQ(m.GetOutput(), "***----------------------second.lua------------------***\r\n二\r\n");
+    EXPECT_EQ(ScriptFileName("a\\b\\c.lua"), "c.lua");
+}
+
+TEST(ScriptMachine, GlobalsLiveUntilReset) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string set = dir.Write("set.lua", "共享 = '留下' function 帮手() return '帮' end");
+    const std::string get = dir.Write("get.lua", "输出(tostring(共享)) 输出(帮手 and 帮手() or '无')");
+    ASSERT_TRUE(m.Run(set)) << m.LastError();
+    ASSERT_TRUE(m.Run(get)) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "留下\r\n帮\r\n");
+    m.Reset();
+    EXPECT_TRUE(m.Opened());
+    ASSERT_TRUE(m.Run(get)) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "nil\r\n无\r\n");
+}
+
+TEST(ScriptMachine, FailuresKeepTheOutputAndTellWhyWithTheScriptsNames) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* output;  // after the banner
+        const char* error;   // part of LastError
+    };
+    const Case cases[] = {
+        {"call.lua", "输出('前')\n未知函数()", "前\r\n", "call.lua:2: attempt to call a nil value (global '未知函数')"},
+        {"syntax.lua", "输出('x'\n", "", "syntax.lua:2: ')' expected (to close '(' at line 1) near <eof>"},
+        {"error.lua", "error({})", "", "不是文字"},
+        {"raise.lua", "连接输出('半') error('自己的错')", "半", "raise.lua:1: 自己的错"},
+        {"exit.lua", "输出('a') os.exit(0) 输出('b')", "a\r\n", "os.exit"},
+        {"local.lua", "local 变量 = 1 变量.x = 2", "", "local.lua:1: attempt to index a number value (local '变量')"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(m.Run(dir.Write(c.name, c.text))) << c.name;
+        EXPECT_EQ(AfterBanner(m.GetOutput()), c.output) << c.name;
+        EXPECT_NE(m.LastError().find(c.error), std::string::npos) << c.name << ": " << m.LastError();
+    }
+    EXPECT_FALSE(m.Run((dir.Path() / "missing.lua").string()));
+    EXPECT_NE(m.LastError().find("无法读取"), std::string::npos);
+    // The program goes on: the same machine still runs scripts.
+    ASSERT_TRUE(m.Run(dir.Write("ok.lua", "输出('好')"))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "好\r\n");
+}
+
+TEST(ScriptMachine, PrecompiledChunksAreRefused) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string code = Bytecode();
+    ASSERT_EQ(code[0], '\x1b');
+    EXPECT_FALSE(m.Run(dir.Write("binary.lua", code)));
+    EXPECT_NE(m.LastError().find("预编译"), std::string::npos) << m.LastError();
+    // Nor can a script load one itself, by any of the loaders.
+    dir.Write("binary.luac", code);
+    const std::string path = (dir.Path() / "binary.luac").string();
+    ASSERT_TRUE(m.Run(dir.Write("loaders.lua",
+                                "local f, e = load(string.dump(function() end)) 输出(tostring(f)) 输出(e)\n"
+                                "local g, e2 = loadfile('" + path + "', 'b') 输出(tostring(g)) 输出(e2)\n"
+                                "输出(tostring(pcall(dofile, '" + path + "')))\n"
+                                "输出(load('return 天干(1)')())")))
+        << m.LastError();
+    const std::string out = AfterBanner(m.GetOutput());
+    EXPECT_EQ(out.find("function"), std::string::npos) << out;
+    EXPECT_NE(out.find("attempt to load a binary chunk (mode is 't')"), std::string::npos) << out;
+    EXPECT_NE(out.find("false"), std::string::npos) << out;
+    EXPECT_NE(out.find("甲"), std::string::npos) << out;  // text given to load gets the Chinese names too
+}
+
+TEST(ScriptMachine, GbkScriptsWithChineseNamesRun) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string utf8 = "-- 注释：中文\r\nlocal 名字 = '地支：' .. 地支(1)\r\n输出(名字)\r\n";
+    std::string gbk;
+    ASSERT_TRUE(hex::utf8ToGb18030(utf8, gbk));
+    ASSERT_NE(gbk, utf8);
+    ASSERT_TRUE(m.Run(dir.Write("gbk.lua", gbk))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "地支：子\r\n");
+    // A UTF-8 file with a byte-order mark and a "#!" line loads the same.
+    ASSERT_TRUE(m.Run(dir.Write("bom.lua", "\xEF\xBB\xBF#!/usr/bin/lua\n" + utf8))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "地支：子\r\n");
+    // Both forms of a function's name are globals.
+    ASSERT_TRUE(m.Run(dir.Write("forms.lua", "输出(tostring(_G['输出'] == _G['" +
+                                              std::string(hex::script::ScriptFunctions()[0].asciiName) + "']))")));
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "true\r\n");
+}
+
+TEST(ScriptMachine, AnEndlessLoopIsStopped) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string loop = dir.Write("loop.lua", "输出('开始') while true do end");
+    {
+        StoppingHost host;  // answers "stop" when asked
+        m.SetHost(&host);
+        EXPECT_FALSE(m.Run(loop));
+        EXPECT_GE(host.calls, 1);
+        EXPECT_NE(m.LastError().find("中止"), std::string::npos) << m.LastError();
+        EXPECT_EQ(AfterBanner(m.GetOutput()), "开始\r\n");
+    }
+    {
+        StoppingHost host(&m);  // presses the stop button while events go through
+        m.SetHost(&host);
+        EXPECT_FALSE(m.Run(loop));
+        EXPECT_NE(m.LastError().find("中止"), std::string::npos) << m.LastError();
+    }
+    m.SetHost(nullptr);
+    ASSERT_TRUE(m.Run(dir.Write("after.lua", "for i = 1, 100000 do end 输出('后')"))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "后\r\n");
+}
+
+TEST(ScriptMachine, SetChartReplacesTheWholeSnapshot) {
+    ChartMachine a(scripttest::kChartA);
+    EXPECT_EQ(a.Eval("主卦()"), "遁");
+    ChartMachine b(scripttest::kChartB);
+    CastInput c;
+    ChartData d;
+    ChartSettings s;
+    MDateRec w, l;
+    b.Engine().GetSnapshot(c, d, s, w, l);
+    a.Machine().SetChart(c, d, s, w, l);
+    EXPECT_EQ(a.Eval("主卦() .. 姓名() .. 公历(0) .. tostring(农历闰月())"), "大有李四2023true");
+}
+
+// Every function that can be called wrongly raises a Lua error naming it; the
+// script can catch it, and the machine goes on. (Under AddressSanitizer this
+// also shows that no C++ object is skipped by Lua's long jump.)
+TEST(ScriptMachine, WrongArgumentsRaiseLuaErrors) {
+    ChartMachine m(scripttest::kChartA);
+    struct Case {
+        const char* call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"输出({})", "bad argument #1 to '输出' (string expected, got table)"},
+        {"连接输出(true)", "bad argument #1 to '连接输出' (string expected, got boolean)"},
+        {"文字比较('a', print)", "bad argument #2 to '文字比较' (string expected, got function)"},
+        {"输入({})", "bad argument #1 to '输入'"},
+        {"输入数字({})", "bad argument #1 to '输入数字'"},
+        {"天干数({})", "bad argument #1 to '天干数'"},
+        {"地支数({})", "'地支数'"}, {"五行数({})", "'五行数'"}, {"六亲数({})", "'六亲数'"},
+        {"六十四卦数({})", "'六十四卦数'"}, {"先天卦数({})", "'先天卦数'"}, {"性别({})", "'性别'"},
+        {"节气时间(10000, 1, 0)", "年份应在"}, {"节气时间(9999, 2, 0)", "年份应在"}, {"节气时间(-5000, 3, 0)", "年份应在"},
+        {"儒略日(2000, 3)", "日期表"}, {"儒略日({2000, 13, 1}, 3)", "日期表不是有效的日期"},
+        {"儒略日({2000, 1, 1})", "读了0项"}, {"儒略日({2023, 2, 29}, 3)", "有效"},
+        {"儒略日({2000, 1, 1, 24, 0}, 5)", "有效"}, {"儒略日({1582, 10, 10}, 3)", "有效"},
+        {"公转农({10000, 1, 1}, 3)", "有效"}, {"公转农({2000, 1, 0}, 3)", "有效"}, {"公转农('x', 3)", "日期表"},
+        {"算四柱({2000, 1, 1, -1, 0}, 5)", "有效"}, {"算四柱({}, 5)", "有效"},
+        {"天干十二运(1, 1, {})", "'天干十二运'"}, {"五行生克(0, 1, {})", "'五行生克'"},
+        {"主卦({})", "'主卦'"}, {"卦身({})", "'卦身'"}, {"变卦({})", "'变卦'"},
+        {"互卦({})", "'互卦'"}, {"错卦({})", "'错卦'"}, {"综卦({})", "'综卦'"}, {"查用神({})", "'查用神'"},
+        {"主卦六亲(0)", "爻位应为1到6"}, {"主卦天干(7)", "爻位"}, {"主卦地支(-1)", "爻位"},
+        {"主卦五行('x')", "爻位"}, {"主卦阴阳(1.5)", "爻位"}, {"主卦旺衰(0)", "爻位"}, {"主卦神煞(0)", "爻位"},
+        {"伏神六亲(0)", "爻位"}, {"伏神地支(7)", "爻位"}, {"六神(0)", "爻位"},
+        {"变卦六亲(0)", "爻位"}, {"变卦天干(0)", "爻位"}, {"变卦地支(0)", "爻位"}, {"变卦五行(0)", "爻位"},
+        {"变卦阴阳(0)", "爻位"}, {"变卦旺衰(0)", "爻位"}, {"变卦神煞(0)", "爻位"},
+        {"主卦六亲(1, {})", "bad argument #2 to '主卦六亲'"}, {"变卦神煞(1, {})", "bad argument #2"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.RunText(std::string("local ok, e = pcall(function() return ") + c.call +
+                              " end) 输出(tostring(ok)) 输出(tostring(e))"))
+            << c.call << ": " << m.Machine().LastError();
+        const std::string out = AfterBanner(m.Machine().GetOutput());
+        EXPECT_EQ(out.substr(0, 7), "false\r\n") << c.call << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.call << ": " << out;
+    }
+    // Uncaught, the error ends the script with its message.
+    EXPECT_FALSE(m.RunText("主卦六亲(9)", "bad.lua"));
+    EXPECT_NE(m.Machine().LastError().find("bad.lua:1: 主卦六亲：爻位应为1到6，不能是9"), std::string::npos)
+        << m.Machine().LastError();
+}
+
+TEST(ScriptMachine, FunctionsOnAnEmptyChartRaiseInsteadOfReadingNothing) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Run(dir.Write("empty.lua",
+                                "输出(tostring(pcall(主卦阴阳, 1))) 输出(tostring(pcall(动爻))) 输出(主卦()) "
+                                "输出(主卦六亲(1)) 输出(四柱(0))")))
+        << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "false\r\nfalse\r\n比\r\n兄弟\r\n癸亥\r\n");
+}
