@@ -330,6 +330,10 @@ private slots:
     void casesThatCannotBeChangedStayInTheirCategory() {
         TempAppDir dir;
         StoreSeveralHundred();
+        {
+            Db db;  // every category listed: the window starts unmodified
+            QVERIFY(db.s.WriteClassList({"出行", "疾病", "临时保存", "外类"}));
+        }
         // Case 20 refuses to be deleted, case 3 to be rewritten.
         {
             sqlite3* raw = nullptr;
@@ -346,6 +350,7 @@ private slots:
         InputAnswers input;
         InEditor(*w, [&](TFrmEditClass* d) {
             const QString caption = d->windowTitle();
+            QVERIFY(!d->Modified);
             Pick(d, "外类");
             rec.seen.clear();
             QTest::mouseClick(d->BtoDelete, Qt::LeftButton);
@@ -363,7 +368,11 @@ private slots:
             QCOMPARE(d->LstClass->currentItem()->text(), Line("出行", 1));
             QCOMPARE(d->CategoryCases.count("远行"), size_t{0});
             QVERIFY(d->BtoRename->isEnabled());
+            QVERIFY(!d->Modified);
         });
+        // The tree follows the rows that did change.
+        QCOMPARE(FindCaseNode(*w, 30), nullptr);
+        QVERIFY(FindCaseNode(*w, 20));
         Db db;
         QCOMPARE(db.category(20), std::string("外类"));
         QCOMPARE(db.category(30), std::string("-"));

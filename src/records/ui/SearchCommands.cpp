@@ -130,14 +130,23 @@ void N29Click(TFrmMain& w) {
     // The editor writes on the store's batch connection, which the loader may hold.
     if (RefuseWhileLoading(w)) return;
     bool modified = false;
+    // Rows changed by a command that did not finish leave Modified as it was;
+    // the tree must still show them as they are now.
+    bool rowsChanged = false;
     {
         TFrmEditClass dlg(&w);
-        dlg.CasesRefiled = [&w](const std::vector<int>& ids, const std::string& c) { openCaseRefiled(ids, c, w); };
-        dlg.CasesDeleted = [&w](const std::vector<int>& ids) { openCaseDeleted(ids, w); };
+        dlg.CasesRefiled = [&w, &rowsChanged](const std::vector<int>& ids, const std::string& c) {
+            rowsChanged = true;
+            openCaseRefiled(ids, c, w);
+        };
+        dlg.CasesDeleted = [&w, &rowsChanged](const std::vector<int>& ids) {
+            rowsChanged = true;
+            openCaseDeleted(ids, w);
+        };
         dlg.exec();
         modified = dlg.Modified;
     }
-    if (modified) RebuildCaseTree(w, CaseIdsInTree(w));
+    if (modified || rowsChanged) RebuildCaseTree(w, CaseIdsInTree(w));
 }
 
 void InstallSearchCommands(TFrmMain& w) {
