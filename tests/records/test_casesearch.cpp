@@ -148,7 +148,8 @@ TEST(Keywords, EachTextTakesOneKeywordGreedily) {
         {{"北京"}, false},
         {{}, true},
     };
-    for (const Row& r : rows) EXPECT_EQ(KeywordsMatch(r.keywords, texts), r.match) << ::testing::PrintToString(r.keywords);
+    for (const Row& r : rows)
+        EXPECT_EQ(KeywordsMatch(r.keywords, texts), r.match) << ::testing::PrintToString(r.keywords);
 }
 
 TEST(CriteriaSearch, EveryCriterionOverAStore) {

@@ -333,7 +333,8 @@ void TFrmEditClass::Button6Click() { reject(); }
 
 void TFrmEditClass::SaveCategoryOrder() {
     std::vector<std::string> order;
-    for (int i = 0; i < LstClass->count(); ++i) order.push_back(LstClass->item(i)->data(Qt::UserRole).toString().toStdString());
+    for (int i = 0; i < LstClass->count(); ++i)
+        order.push_back(LstClass->item(i)->data(Qt::UserRole).toString().toStdString());
     if (RecordBase && !RecordBase->WriteClassList(order)) plain(this, Q(RecordBase->lastError));
 }
 
