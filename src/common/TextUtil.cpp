@@ -77,6 +77,10 @@ bool iconvConvert(const char* to, const char* from, std::string_view in, std::st
 bool isValidUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const size_t n = utf8SeqLen(s, i, nullptr);
         if (n == 0) return false;
         i += n;
@@ -154,6 +158,12 @@ std::string cutToWidth(std::string_view utf8, int width) {
     int w = 0;
     size_t i = 0;
     while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            if (w + 1 > width) break;
+            ++w;
+            ++i;
+            continue;
+        }
         char32_t cp = 0;
         size_t k = utf8SeqLen(utf8, i, &cp);
         const int cw = k ? charWidth(cp) : 2;
@@ -331,6 +341,13 @@ std::string trim(std::string_view s) {
     if (b == std::string_view::npos) return {};
     const size_t e = s.find_last_not_of(ws);
     return std::string(s.substr(b, e - b + 1));
+}
+
+std::string trimControl(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return std::string(s.substr(b, e - b));
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {

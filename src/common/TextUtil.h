@@ -60,6 +60,9 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes);
 // Splits on '\n', dropping a trailing '\r' from each line.
 std::vector<std::string> splitLines(std::string_view text);
 std::string trim(std::string_view s);
+// Drops every character with a code up to 32 (blanks and control characters)
+// at both ends, as typed entries are taken.
+std::string trimControl(std::string_view s);
 // ASCII case-insensitive comparison (INI names); non-ASCII bytes compare exactly.
 bool equalsNoCase(std::string_view a, std::string_view b);
 

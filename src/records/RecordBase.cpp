@@ -76,7 +76,10 @@ double decimal(const std::string& token, double d) {
     return v;
 }
 
-std::string tokenAt(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : std::string(); }
+const std::string& tokenAt(const std::vector<std::string>& t, size_t i) {
+    static const std::string none;
+    return i < t.size() ? t[i] : none;
+}
 
 // The text from blank-split item n on, blanks kept ("" when there are fewer
 // items): the items before it are cut off exactly as SplitBlank cuts them.
@@ -93,8 +96,11 @@ std::string itemsFrom(const std::string& text, size_t n) {
 // Text read from a file written elsewhere may be anything; what reaches the
 // record is valid UTF-8 and no wider than its field.
 std::string cleanText(const std::string& v, int width) {
-    std::string s = hex::isValidUtf8(v) ? v : hex::fromU32(hex::toU32(v));
-    return width > 0 ? hex::cutToWidth(s, width) : s;
+    if (!hex::isValidUtf8(v)) {
+        const std::string s = hex::fromU32(hex::toU32(v));
+        return width > 0 ? hex::cutToWidth(s, width) : s;
+    }
+    return width > 0 ? hex::cutToWidth(v, width) : v;
 }
 
 bool fileExists(const std::string& path) {
@@ -117,14 +123,14 @@ std::string joinClasses(const std::vector<std::string>& list) {
 
 void SplitBlank(const std::string& text, std::vector<std::string>& list) {
     list.clear();
-    std::string rest = text;
+    size_t start = 0;  // the rest of the text begins here
     while (true) {
-        const size_t pos = rest.find(' ');
-        if (pos == std::string::npos || pos == 0) break;
-        list.push_back(rest.substr(0, pos));
-        rest.erase(0, pos + 1);
+        const size_t pos = text.find(' ', start);
+        if (pos == std::string::npos || pos == start) break;
+        list.push_back(text.substr(start, pos - start));
+        start = pos + 1;
     }
-    if (!rest.empty()) list.push_back(rest);
+    if (start < text.size()) list.push_back(text.substr(start));
 }
 
 const std::vector<std::string>& MRecordBase::DefaultClasses() {
@@ -451,8 +457,14 @@ void MRecordBase::RowToValues(const TMapValue& row, std::vector<std::string>& va
 }
 
 void MRecordBase::ValuesToRecord(const std::vector<std::string>& in, TRecordData& rec) {
-    std::vector<std::string> v = in;
-    v.resize(18);
+    // A short row is padded with empty values; a whole one is read in place
+    // (every search reads every row this way).
+    std::vector<std::string> padded;
+    if (in.size() < 18) {
+        padded = in;
+        padded.resize(18);
+    }
+    const std::vector<std::string>& v = in.size() < 18 ? padded : in;
     CastInput& ci = rec.cast;
     std::vector<std::string> t;
 

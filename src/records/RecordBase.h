@@ -15,6 +15,7 @@
 namespace hex {
 class SqliteDb;
 }
+struct CaseCriteria;
 
 // One result row (column name -> value text; NULL reads as "") and a whole result.
 using TMapValue = std::map<std::string, std::string>;
@@ -101,6 +102,15 @@ public:
     // Runs a select whose values are all bound parameters (?1, ?2, ...), on the
     // batch connection when one is open, else on an own connection.
     bool Query(const std::string& sql, const std::vector<std::string>& params, TContentValues& result);
+
+    // Searches over every case (CaseSearch.h), on a read-only scan: the ids
+    // that pass, ascending. False when the store cannot be read (lastError).
+    bool Search(const CaseCriteria& criteria, std::vector<int>& hits);
+    bool FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits);
+    // The nine texts a keyword may be found in: name, question, place,
+    // category, "%d年", "%d月", "%d日" of the entered date, "%s时" of its
+    // hour's branch, and the comment.
+    static void CaseSearchTexts(const TRecordData& rec, std::vector<std::string>& texts);
 
     // Name cleaner.
     static bool SanitizeName(std::string& text, int maxChars);

@@ -25,7 +25,7 @@
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "records/ui/FrmSearchExt.h"
-#include "records/ui/SearchCommands.h"
+#include "records/ui/ChartSearchCommands.h"
 
 using namespace casetest;
 using testsupport::MessageRecorder;

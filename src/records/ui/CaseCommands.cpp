@@ -400,6 +400,8 @@ void BtoNewGuaClick(TFrmMain& w) {
     CurRecord.placeSlots = {-1, -1, -1, -1, -1};
 }
 
+void CloseOpenCase(TFrmMain& w) { closeOpenCase(w); }
+
 void filesendClick(TFrmMain& w) {
     if (RefuseWhileLoading(w)) return;
     if (!askYesNo(w, U("执行此操作将覆盖现有的案例数据，要继续吗？"), U("注意了"), QMessageBox::Warning, true)) return;

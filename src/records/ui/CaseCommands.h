@@ -52,6 +52,9 @@ void pop_ming_deleteClick(TFrmMain& w);  // delete the selected case
 void TreeMouseDown(TFrmMain& w);
 void MoveCaseClick(TFrmMain& w, const QString& target);
 void BtoNewGuaClick(TFrmMain& w);
+// The case shown is no stored one any more (its row is gone): saving it
+// inserts a new case.
+void CloseOpenCase(TFrmMain& w);
 
 void filesendClick(TFrmMain& w);    // restore
 void fileImportClick(TFrmMain& w);  // backup

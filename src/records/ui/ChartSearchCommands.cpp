@@ -1,4 +1,4 @@
-#include "records/ui/SearchCommands.h"
+#include "records/ui/ChartSearchCommands.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -94,7 +94,7 @@ void BtnSearchBaZiClick(TFrmMain& w) {
     delete form;
 }
 
-void InstallSearchCommands(TFrmMain& w) {
+void InstallChartSearchCommands(TFrmMain& w) {
     w.BtnSearchBaZi->setEnabled(true);
     QObject::connect(w.BtnSearchBaZi, &QPushButton::clicked, &w, [&w] { BtnSearchBaZiClick(w); });
     w.AddStartupStep(TFrmMain::kStartSearch, [&w] {

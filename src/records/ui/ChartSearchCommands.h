@@ -16,4 +16,4 @@ void OpenFoundCase(TFrmMain& w, int source, const SearchHit& hit);
 // The search window while it is open (null otherwise).
 TFrmSearchExt* OpenSearchWindow();
 
-void InstallSearchCommands(TFrmMain& w);
+void InstallChartSearchCommands(TFrmMain& w);

@@ -1,0 +1,96 @@
+#include "records/CategoryEdit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <unordered_map>
+
+#include "common/TextUtil.h"
+#include "records/RecordBase.h"
+
+namespace {
+
+std::string gbkKey(const std::string& name) {
+    std::string out;
+    if (!hex::utf8ToGb18030(name, out)) return name;
+    return out;
+}
+
+// Runs op on every id on one batch connection, in one transaction when the
+// store grants one (thousands of rows would otherwise cost a commit each).
+// A transaction that does not commit changed nothing: every id failed then.
+std::vector<int> batch(MRecordBase& store, const std::vector<int>& ids, const std::function<bool(int)>& op) {
+    if (ids.empty()) return {};
+    if (!store.OpenConnection()) return ids;
+    const bool inTransaction = store.BeginTransaction();
+    std::vector<int> failed;
+    for (int id : ids)
+        if (!op(id)) failed.push_back(id);
+    if (inTransaction && !store.CommitTransaction()) failed = ids;
+    store.CloseConnection();
+    return failed;
+}
+
+}  // namespace
+
+bool GbkNameLess::operator()(const std::string& a, const std::string& b) const {
+    // std::string compares its bytes as unsigned char.
+    return gbkKey(a) < gbkKey(b);
+}
+
+std::string CategoryLineText(const std::string& name, size_t count) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "  %zu 案例", count);
+    return hex::padRight(name, 12) + buf;
+}
+
+bool LoadCategoryMap(MRecordBase& store, CategoryMap& map, std::string& error) {
+    map.clear();
+    std::vector<std::string> stored;
+    store.ReadClassList(stored);
+    // Names are gathered by hash first: ordering them costs a GBK conversion
+    // per comparison, which is fine for the few categories, not per case.
+    std::unordered_map<std::string, std::vector<int>> found;
+    for (const std::string& name : stored) found.emplace(name, std::vector<int>{});
+    const int last = store.GetPrimaryId();
+    if (last >= 1) {
+        const int rc = store.ScanRange(
+            1, last, {},
+            [&](TRecordData& rec) {
+                found[rec.className].push_back(rec.id);
+                return true;
+            },
+            error);
+        if (rc != 1) return false;
+    }
+    for (auto& [name, ids] : found) map.emplace(name, std::move(ids));
+    return true;
+}
+
+std::vector<std::string> CategoryListOrder(const std::vector<std::string>& stored, const CategoryMap& map,
+                                           bool& completed) {
+    std::vector<std::string> order;
+    CategoryMap rest = map;
+    for (const std::string& name : stored) {
+        auto it = rest.find(name);
+        if (it == rest.end()) continue;
+        order.push_back(name);
+        rest.erase(it);
+    }
+    completed = !rest.empty();
+    for (const auto& entry : rest) order.push_back(entry.first);
+    return order;
+}
+
+std::vector<int> DeleteCategoryCases(MRecordBase& store, const std::vector<int>& ids) {
+    return batch(store, ids, [&](int id) { return store.DeleteOpen(id); });
+}
+
+std::vector<int> SetCasesCategory(MRecordBase& store, const std::vector<int>& ids, const std::string& name) {
+    return batch(store, ids, [&](int id) {
+        TRecordData rec;
+        if (!store.SelectByIdOpen(id, rec)) return false;
+        rec.className = name;
+        return store.UpdateOpen(id, rec);
+    });
+}

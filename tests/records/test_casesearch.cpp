@@ -1,0 +1,304 @@
+// The criteria and keyword searches and the category editor's rules over a
+// real store: year fields without a year 0, the hour's branch, the greedy
+// keyword assignment, every criterion, result lines that keep their own case,
+// the GBK order of categories and the batches that re-file or delete them.
+#include <gtest/gtest.h>
+
+#include "RecordTestUtil.h"
+#include "casting/CastTime.h"
+#include "records/CaseSearch.h"
+#include "records/CategoryEdit.h"
+
+using namespace rectest;
+
+namespace {
+
+TRecordData person(const std::string& name, MDateRec date, int sex = 1, const std::string& cls = "出行",
+                   const std::string& question = "问事", const std::string& comment = "自己的评语",
+                   uint16_t province = 34) {
+    TRecordData r = sampleCase(name);
+    r.cast.date = date;
+    r.cast.lunarInput = 0;
+    r.cast.sex = static_cast<uint8_t>(sex);
+    r.cast.question = question;
+    r.cast.provinceIndex = province;
+    r.className = cls;
+    r.remarkText = comment;
+    return r;
+}
+
+// A store in a program folder of its own, filled with the given cases (ids 1, 2, ...).
+struct Store {
+    explicit Store(const std::vector<TRecordData>& cases) {
+        EXPECT_EQ(store.Open(app.db(), false, app.dir()), 0) << store.lastError;
+        EXPECT_TRUE(store.OpenConnection());
+        for (TRecordData r : cases) EXPECT_GT(store.InsertOpen(r), 0);
+        store.CloseConnection();
+    }
+    std::vector<int> search(const CaseCriteria& c) {
+        std::vector<int> hits;
+        EXPECT_TRUE(store.Search(c, hits)) << store.lastError;
+        return hits;
+    }
+    std::vector<int> fuzzy(const std::string& text) {
+        std::vector<std::string> keywords;
+        SplitKeywords(text, keywords);
+        std::vector<int> hits;
+        EXPECT_TRUE(store.FuzzySearch(keywords, hits)) << store.lastError;
+        return hits;
+    }
+    TempApp app;
+    MRecordBase store;
+};
+
+using Ids = std::vector<int>;
+
+}  // namespace
+
+TEST(SearchYears, FieldsWithoutAYearZero) {
+    struct Row {
+        const char *from, *to;
+        SearchYears result;
+        int storedFrom, storedTo, badField;
+    };
+    const Row rows[] = {
+        {"", "", SearchYears::Off, 0, 0, 0},
+        {"  ", "", SearchYears::Off, 0, 0, 0},
+        {"-120", "-100", SearchYears::Set, -119, -99, 0},
+        {"-850", "2100", SearchYears::Set, -849, 2100, 0},
+        {"-1", "1", SearchYears::Set, 0, 1, 0},
+        {"2017", "2017", SearchYears::Set, 2017, 2017, 0},
+        // an empty field counts as -1000, outside the range
+        {"2017", "", SearchYears::OutOfRange, 0, 0, 1},
+        {"", "2017", SearchYears::OutOfRange, 0, 0, 0},
+        {"0", "5", SearchYears::OutOfRange, 0, 0, 0},
+        {"5", "0", SearchYears::OutOfRange, 0, 0, 1},
+        {"-851", "5", SearchYears::OutOfRange, 0, 0, 0},
+        {"5", "2101", SearchYears::OutOfRange, 0, 0, 1},
+        {"20a7", "2018", SearchYears::OutOfRange, 0, 0, 0},
+        {"2018", "2017", SearchYears::Reversed, 0, 0, 1},
+        {"-100", "-120", SearchYears::Reversed, 0, 0, 1},
+    };
+    for (const Row& r : rows) {
+        int16_t from = 0, to = 0;
+        int bad = -1;
+        EXPECT_EQ(ReadSearchYears(r.from, r.to, from, to, bad), r.result) << r.from << ".." << r.to;
+        EXPECT_EQ(from, r.storedFrom) << r.from;
+        EXPECT_EQ(to, r.storedTo) << r.to;
+        if (r.result == SearchYears::OutOfRange || r.result == SearchYears::Reversed)
+            EXPECT_EQ(bad, r.badField) << r.from << ".." << r.to;
+    }
+    // Stored years come back as typed.
+    for (int typed = -120; typed <= -100; ++typed) {
+        int16_t from = 0, to = 0;
+        int bad = 0;
+        const std::string t = std::to_string(typed);
+        ASSERT_EQ(ReadSearchYears(t, t, from, to, bad), SearchYears::Set);
+        EXPECT_EQ(from, typed + 1);
+        EXPECT_EQ(casting::ShownYear(from), typed);
+    }
+}
+
+TEST(SearchTexts, HourBranches) {
+    const std::pair<int, const char*> rows[] = {{23, "子"}, {0, "子"}, {1, "丑"}, {2, "丑"},  {3, "寅"},
+                                                {11, "午"}, {12, "午"}, {13, "未"}, {21, "亥"}, {22, "亥"}};
+    for (auto [hour, branch] : rows) EXPECT_EQ(HourBranchName(hour), branch) << hour;
+}
+
+TEST(SearchTexts, NineTextsOfACase) {
+    TRecordData r = person("张三", {2017, 5, 7, 13, 20}, 1, "出行", "问出行", "评语");
+    r.cast.place = "北京";
+    std::vector<std::string> texts;
+    MRecordBase::CaseSearchTexts(r, texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"张三", "问出行", "北京", "出行", "2017年", "5月", "7日", "未时",
+                                               "评语"}));
+    r.cast.date.year = -119;  // the stored year, as entered
+    MRecordBase::CaseSearchTexts(r, texts);
+    EXPECT_EQ(texts[4], "-119年");
+}
+
+TEST(Keywords, SplitAtAsciiBlanksOnly) {
+    const std::pair<const char*, std::vector<std::string>> rows[] = {
+        {"2017年 子时", {"2017年", "子时"}},
+        {"  a   b c  ", {"a", "b", "c"}},
+        {"张三", {"张三"}},
+        {"", {}},
+        {"a\tb　c", {"a\tb　c"}},  // a tab and the full-width blank do not separate
+    };
+    for (const auto& [text, expect] : rows) {
+        std::vector<std::string> got{"old"};
+        SplitKeywords(text, got);
+        EXPECT_EQ(got, expect) << text;
+    }
+}
+
+TEST(Keywords, EachTextTakesOneKeywordGreedily) {
+    const std::vector<std::string> texts = {"张三", "问张家的事", "", "出行", "2017年", "5月", "7日", "未时", ""};
+    struct Row {
+        std::vector<std::string> keywords;
+        bool match;
+    };
+    const Row rows[] = {
+        {{"张"}, true},
+        {{"张三", "张"}, true},   // the name takes 张三, the question 张
+        {{"张", "张三"}, false},  // the name takes 张, nothing else holds 张三
+        {{"问", "事"}, false},    // both only in the question
+        {{"2017年", "未时", "出行"}, true},
+        {{"7日", "7日"}, false},  // one text cannot serve twice
+        {{"北京"}, false},
+        {{}, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(KeywordsMatch(r.keywords, texts), r.match) << ::testing::PrintToString(r.keywords);
+}
+
+TEST(CriteriaSearch, EveryCriterionOverAStore) {
+    Store s({person("张三", {2017, 5, 7, 13, 0}, 1, "出行", "问出行吉凶", "应期在秋", 3),  // 1
+             person("小张", {2018, 1, 1, 0, 0}, 0, "疾病", "问病", "评语", 3),              // 2
+             person("张", {-119, 3, 3, 3, 0}, 0, "出行", "问事", "评语", 5),               // 3
+             person("abc", {-99, 3, 3, 3, 0}, 1, "ChuXing", "问财", "评语", 34),           // 4
+             person("李四", {-98, 3, 3, 3, 0}, 1, "出行外", "问出行", "", 34)});          // 5
+    CaseCriteria none;
+    EXPECT_EQ(s.search(none), (Ids{1, 2, 3, 4, 5}));
+
+    struct Row {
+        const char* what;
+        CaseCriteria c;
+        Ids hits;
+    };
+    auto with = [](auto set) {
+        CaseCriteria c;
+        set(c);
+        return c;
+    };
+    const Row rows[] = {
+        {"name contains", with([](CaseCriteria& c) { c.nameMode = 1, c.name = "张"; }), {1, 2, 3}},
+        {"name equals", with([](CaseCriteria& c) { c.nameMode = 2, c.name = "张"; }), {3}},
+        {"name equals without Latin case", with([](CaseCriteria& c) { c.nameMode = 2, c.name = "ABC"; }), {4}},
+        {"name contains is case-exact", with([](CaseCriteria& c) { c.nameMode = 1, c.name = "AB"; }), {}},
+        {"category contains", with([](CaseCriteria& c) { c.classMode = 1, c.className = "出行"; }), {1, 3, 5}},
+        {"category equals", with([](CaseCriteria& c) { c.classMode = 2, c.className = "出行"; }), {1, 3}},
+        {"category equals Latin", with([](CaseCriteria& c) { c.classMode = 2, c.className = "chuxing"; }), {4}},
+        {"question", with([](CaseCriteria& c) { c.eventOn = 1, c.event = "出行"; }), {1, 5}},
+        {"comment", with([](CaseCriteria& c) { c.commentOn = 1, c.comment = "应期"; }), {1}},
+        {"female", with([](CaseCriteria& c) { c.sexOn = 1, c.sex = 0; }), {2, 3}},
+        {"male", with([](CaseCriteria& c) { c.sexOn = 1, c.sex = 1; }), {1, 4, 5}},
+        {"years -120..-100 typed", with([](CaseCriteria& c) { c.yearOn = 1, c.yearFrom = -119, c.yearTo = -99; }),
+         {3, 4}},
+        {"province", with([](CaseCriteria& c) { c.province = 3; }), {1, 2}},
+        {"all together",
+         with([](CaseCriteria& c) { c.nameMode = 1, c.name = "张", c.sexOn = 1, c.sex = 0, c.province = 3; }),
+         {2}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(s.search(r.c), r.hits) << r.what;
+}
+
+TEST(CriteriaSearch, DeletedIdsAndEmptyStores) {
+    Store s({person("甲", {2017, 1, 1, 1, 0}), person("乙", {2017, 1, 1, 1, 0}), person("丙", {2017, 1, 1, 1, 0})});
+    ASSERT_TRUE(s.store.Delete(2));
+    EXPECT_EQ(s.search(CaseCriteria{}), (Ids{1, 3}));
+    EXPECT_EQ(s.fuzzy("2017年"), (Ids{1, 3}));
+
+    Store empty({});
+    EXPECT_EQ(empty.search(CaseCriteria{}), Ids{});
+}
+
+TEST(CriteriaSearch, UnreadableStoreIsAFailureNotAnEmptyResult) {
+    Store s({person("甲", {2017, 1, 1, 1, 0})});
+    sql(s.app.db(), "drop table case_data");
+    std::vector<int> hits{7};
+    EXPECT_FALSE(s.store.Search(CaseCriteria{}, hits));
+    EXPECT_TRUE(hits.empty());
+    EXPECT_FALSE(s.store.lastError.empty());
+    EXPECT_FALSE(s.store.FuzzySearch({"甲"}, hits));
+}
+
+TEST(KeywordSearch, DatesHoursAndDays) {
+    Store s({person("甲", {2017, 3, 1, 23, 0}),   // 1: 子时 of 2017
+             person("乙", {2017, 3, 11, 0, 59}),  // 2: 子时
+             person("丙", {2017, 3, 21, 1, 0}),   // 3: 丑时
+             person("丁", {2016, 3, 31, 23, 30}), // 4: 子时, another year
+             person("戊", {2017, 3, 2, 12, 0})}); // 5
+    EXPECT_EQ(s.fuzzy("2017年 子时"), (Ids{1, 2}));
+    EXPECT_EQ(s.fuzzy("1日"), (Ids{1, 2, 3, 4}));
+    EXPECT_EQ(s.fuzzy("  3月   甲 "), (Ids{1}));
+    EXPECT_EQ(s.fuzzy("问 事"), Ids{});  // both only in the question
+}
+
+TEST(ResultList, LinesKeepTheirOwnCase) {
+    Store s({person("张三", {2017, 5, 7, 13, 0}, 1, "出行", "问出行"),
+             person("李", {-119, 1, 2, 3, 0}, 1, "疾病", "问病"),
+             person("王五", {2020, 12, 31, 0, 0}, 1, "临时保存", "问财")});
+    EXPECT_EQ(SearchResultLine(person("张三", {2017, 5, 7, 13, 0}, 1, "出行", "问出行")),
+              "张三     2017-05-07 问出行 出行");
+    EXPECT_EQ(SearchResultLine(person("abcdefghij", {5, 1, 2, 3, 0}, 1, "x", "q")), "abcdefghij 0005-01-02 q x");
+    ASSERT_TRUE(s.store.Delete(2));
+    std::vector<std::string> lines;
+    std::vector<int> ids;
+    std::string error;
+    ASSERT_TRUE(SearchResultLines(s.store, {1, 2, 3}, lines, ids, error)) << error;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(ids, (Ids{1, 3}));
+    EXPECT_EQ(lines[1], "王五     2020-12-31 问财 临时保存");
+    // A year below 1 is shown one lower.
+    Store neg({person("李", {-119, 1, 2, 3, 0}, 1, "疾病", "问病")});
+    ASSERT_TRUE(SearchResultLines(neg.store, {1}, lines, ids, error));
+    EXPECT_EQ(lines, (std::vector<std::string>{"李       -120-01-02 问病 疾病"}));
+}
+
+TEST(CategoryEditor, LineTexts) {
+    EXPECT_EQ(CategoryLineText("临时保存", 3), "临时保存      3 案例");
+    EXPECT_EQ(CategoryLineText("六个汉字类别", 12), "六个汉字类别  12 案例");
+    EXPECT_EQ(CategoryLineText("七个汉字的类别", 0), "七个汉字的类别  0 案例");
+    EXPECT_EQ(CategoryLineText("abc", 0), "abc           0 案例");
+}
+
+TEST(CategoryEditor, MapInGbkOrderAndListOrder) {
+    // UTF-8 would put 临 (U+4E34) before 出 (U+51FA); GBK puts 出 (B3F6) before 临 (C1D9).
+    GbkNameLess less;
+    EXPECT_TRUE(less("出行", "临时保存"));
+    EXPECT_TRUE(less("Zeta", "出行"));
+    EXPECT_TRUE(less("Zeta", "abc"));
+    EXPECT_FALSE(less("出行", "出行"));
+
+    Store s({person("甲", {2017, 1, 1, 1, 0}, 1, "疾病"), person("乙", {2017, 1, 1, 1, 0}, 1, "外类"),
+             person("丙", {2017, 1, 1, 1, 0}, 1, "疾病"), person("丁", {2017, 1, 1, 1, 0}, 1, "Abc")});
+    ASSERT_TRUE(s.store.WriteClassList({"疾病", "临时保存", "出行"}));
+    CategoryMap map;
+    std::string error;
+    ASSERT_TRUE(LoadCategoryMap(s.store, map, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& [name, ids] : map) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Abc", "出行", "疾病", "临时保存", "外类"}));
+    EXPECT_EQ(map["疾病"], (Ids{1, 3}));
+    EXPECT_TRUE(map["临时保存"].empty());
+
+    bool completed = false;
+    EXPECT_EQ(CategoryListOrder({"疾病", "临时保存", "出行"}, map, completed),
+              (std::vector<std::string>{"疾病", "临时保存", "出行", "Abc", "外类"}));
+    EXPECT_TRUE(completed);
+    CategoryMap listed{{"疾病", {1}}, {"出行", {}}};
+    EXPECT_EQ(CategoryListOrder({"出行", "疾病", "出行", "缺"}, listed, completed),
+              (std::vector<std::string>{"出行", "疾病"}));
+    EXPECT_FALSE(completed);
+}
+
+TEST(CategoryEditor, BatchesReportTheCasesTheyCouldNotChange) {
+    Store s({person("甲", {2017, 1, 1, 1, 0}, 1, "疾病"), person("乙", {2017, 1, 1, 1, 0}, 1, "疾病"),
+             person("丙", {2017, 1, 1, 1, 0}, 1, "疾病"), person("丁", {2017, 1, 1, 1, 0}, 1, "出行")});
+    // Row 2 refuses every change; id 9 does not exist.
+    sql(s.app.db(),
+        "create trigger keep2u before update on case_data when old.id=2 begin select raise(abort,'kept'); end;"
+        "create trigger keep2d before delete on case_data when old.id=2 begin select raise(abort,'kept'); end;");
+    EXPECT_EQ(SetCasesCategory(s.store, {1, 2, 3, 9}, "出行"), (Ids{2, 9}));
+    EXPECT_EQ(sqlOne(s.app.db(), "select group_concat(id) from case_data where className='出行' order by id"),
+              "1,3,4");
+    TRecordData back;
+    ASSERT_TRUE(s.store.SelectById(1, back));
+    EXPECT_EQ(back.cast.name, "甲");  // only the category changed
+    EXPECT_EQ(back.remarkText, "自己的评语");
+
+    EXPECT_EQ(DeleteCategoryCases(s.store, {1, 2, 3}), (Ids{2}));
+    EXPECT_EQ(sqlOne(s.app.db(), "select group_concat(id) from case_data order by id"), "2,4");
+    EXPECT_TRUE(DeleteCategoryCases(s.store, {}).empty());
+}
