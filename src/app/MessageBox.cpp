@@ -28,14 +28,16 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
-                                           QMessageBox::StandardButtons buttons) {
-    const MessageBoxRequest req{text, caption, icon, buttons};
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) {
+    const MessageBoxRequest req{text, caption, icon, buttons, defaultButton};
     if (hookRef()) return hookRef()(req);
     // Windows message boxes take "\r\n" as one line break; Qt would show two.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, caption, shown, buttons, parent);
     box.setEscapeButton(escapeAnswer(buttons));
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     const int r = box.exec();
     if (r == 0 || r == QMessageBox::NoButton) return escapeAnswer(buttons);
     return static_cast<QMessageBox::StandardButton>(r);

@@ -15,6 +15,7 @@ struct MessageBoxRequest {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // none: Qt's choice
 };
 
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
@@ -26,7 +27,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 // (Escape or the close box count as the last of Yes/No, Cancel or OK offered).
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
-                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The plain message box: the application's title, no icon, an OK button.
 void ShowPlainMessage(QWidget* parent, const QString& text);
