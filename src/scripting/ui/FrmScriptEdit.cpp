@@ -173,8 +173,6 @@ TFrmScriptEdit::TFrmScriptEdit(QWidget* parent) : QDialog(parent) {
     EdtName->setToolTip(U("回车查找"));
     EdtName->setPlaceholderText(U("回车查找"));
     LblName->setBuddy(EdtName);
-    // Room for the count of every function, so the label never clips.
-    LblName->setMinimumWidth(LblName->fontMetrics().horizontalAdvance(U("找到131个")) + 4);
     filterRow->addWidget(LblName);
     filterRow->addWidget(EdtName, 1);
     leftLayout->addLayout(filterRow);
@@ -386,6 +384,8 @@ void TFrmScriptEdit::EdtNameKeyDown() {
 }
 
 void TFrmScriptEdit::LoadReference() {
+    // Room for the count of every function (in the font the window shows), so the label never clips.
+    LblName->setMinimumWidth(LblName->fontMetrics().horizontalAdvance(U("找到131个")) + 4);
     QFont listFont = ChkFun->font();
     listFont.setPointSize(QFontInfo(font()).pointSize() + 3);
     ChkFun->setFont(listFont);
