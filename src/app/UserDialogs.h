@@ -24,8 +24,8 @@ struct FileDialogRequest {
 };
 struct FileDialogAnswer {
     QString path;            // empty: cancelled; the first file when several were chosen
-    QStringList paths;       // every chosen file (multiple), else empty
     int filterIndex = 0;     // index of the chosen filter in the request's list
+    QStringList paths;       // every chosen file (multiple), else empty
     bool Cancelled() const { return path.isEmpty(); }
 };
 using FileDialogHook = std::function<FileDialogAnswer(const FileDialogRequest&)>;

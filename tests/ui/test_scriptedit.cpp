@@ -62,6 +62,8 @@ private:
         editor_->ScriptFile = dir_->path(QStringLiteral("script/a.lua")).toStdString();
         editor_->setWindowTitle(U("脚本：a"));
         editor_->show();
+        editor_->activateWindow();
+        (void)QTest::qWaitForWindowActive(editor_.get());
         QApplication::processEvents();
         messages_->seen.clear();
         return *editor_;

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,6 +235,15 @@ void TFrmScriptEdit::showEvent(QShowEvent* event) {
         }
     }
     FormShow();
+}
+
+void TFrmScriptEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_S && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        event->accept();
+        SaveScript();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrmScriptEdit::FormShow() {

@@ -87,6 +87,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Ctrl+S that no shortcut took (the window was not yet the active one)
+    // and that the focused control passed on.
+    void keyPressEvent(QKeyEvent* event) override;
     // Every way of closing passes here (close box, Escape).
     void done(int result) override;
 
