@@ -83,7 +83,7 @@ std::string MScriptManage::ScriptPath(const std::string& name) const { return fo
 
 std::string MScriptManage::ImportName(const std::string& fileName) const {
     std::string base = fileName;
-    if (base.size() > 4 && hex::equalsNoCase(base.substr(base.size() - 4), ".lua")) base.resize(base.size() - 4);
+    if (base.size() >= 4 && hex::equalsNoCase(base.substr(base.size() - 4), ".lua")) base.resize(base.size() - 4);
     base = hex::cutToWidth(base, kMaxScriptNameWidth);
     if (base.empty()) base = "脚本";
     std::string name = base;
