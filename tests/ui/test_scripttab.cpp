@@ -506,6 +506,7 @@ private slots:
         Tick(U("长"));
         Tick(U("后"));
         tab_->RedtParser->setPlainText(U("旧的输出"));
+        main_->w->resize(1100, 760);
         bool panelShown = false, buttonDisabled = false;
         int maximum = 0;
         QTimer::singleShot(300, [&] {
