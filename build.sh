@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libgl-dev libsqlite3-dev liblua5.3-dev
           libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth
-          clang-14 libclang-rt-14-dev
+          clang-14 libclang-rt-14-dev qt6-translations-l10n openbox
           qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           poppler-utils libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus)
 

@@ -7,8 +7,10 @@
 #include "app/UiFont.h"
 #include "calendar/AppSpace.h"
 #include "casting/StrokeLength.h"
+#include "records/RecordBase.h"
 #include "scripting/ScriptManage.h"
 
+MRecordBase* RecordBase = nullptr;
 MStrokeLength* StrokeLength = nullptr;
 MUiFont* UiFont = nullptr;
 MAppSpace::MAppTools* AppTools = nullptr;
@@ -26,7 +28,7 @@ namespace {
 // The service objects, one member per object in the order they are built.
 // Subsystems that bring a service object add its member here, in its place.
 struct ServiceObjects {
-    // 1. the case store (MRecordBase) — added with the case store.
+    std::unique_ptr<MRecordBase> recordBase;  // 1. the case store
     std::unique_ptr<MStrokeLength> strokeLength;  // 2. the stroke-count table
     std::unique_ptr<MUiFont> uiFont;  // 3. the interface font scaler
     std::unique_ptr<MAppSpace::MAppTools> appTools;  // 4. the custom place
@@ -58,6 +60,10 @@ void InitGlobalObjects() {
     InstallCjkFontSubstitutes();
     s = std::make_unique<ServiceObjects>();
     ClearRecordData(CurRecord);
+
+    s->recordBase = std::make_unique<MRecordBase>();
+    RecordBase = s->recordBase.get();
+    logRef().push_back("+MRecordBase");
 
     s->strokeLength = std::make_unique<MStrokeLength>();
     StrokeLength = s->strokeLength.get();
@@ -95,6 +101,10 @@ void FreeGlobalObjects() {
     StrokeLength = nullptr;
     s->strokeLength.reset();
     logRef().push_back("-MStrokeLength");
+
+    RecordBase = nullptr;
+    s->recordBase.reset();
+    logRef().push_back("-MRecordBase");
 
     s.reset();
     ClearRecordData(CurRecord);

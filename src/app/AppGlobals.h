@@ -8,6 +8,7 @@
 #include "common/CaseRecord.h"
 #include "common/Random.h"
 
+class MRecordBase;
 class MScriptManage;
 class MStrokeLength;
 class MUiFont;
@@ -16,6 +17,8 @@ namespace MAppSpace {
 class MAppTools;
 }
 
+// The case store (1st of the service objects).
+extern MRecordBase* RecordBase;
 // The stroke-count table (2nd of the service objects).
 extern MStrokeLength* StrokeLength;
 // The interface font scaler (3rd of the service objects).

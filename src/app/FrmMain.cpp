@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +65,8 @@ constexpr int kMaxTreeWidth = 1000;
 constexpr int kMinBelowHeight = 60;
 constexpr int kMaxBelowHeight = 800;
 constexpr int kMinWindowSide = 100;
+constexpr int kVisibleCaption = 100;  // pixels of a title bar that must stay on a screen
+constexpr int kCaptionStrip = 30;     // the title bar before the window manager has framed the window
 constexpr int kDefaultChartFontSize = 12;
 constexpr int kDefaultChartColour = 12635344;  // red 208, green 204, blue 192
 constexpr float kMinPictureSize = 5.0f;
@@ -89,29 +92,40 @@ int validCityIndex(int province, int city) {
     return city;
 }
 
-// Keeps a saved window where the user can reach it: at least its caption
-// strip lies on a screen, and it is no larger than that screen.
-QRect fitOntoScreen(QRect r) {
+// Keeps a window where the user can reach it: its title bar (the top
+// `titleBar` pixels of `frame`) on a screen, at least kVisibleCaption pixels
+// of it across, and the window no larger than that screen. A window off every
+// screen goes to the nearest one, moved by the least that will do.
+QRect keepOnScreen(QRect frame, int titleBar) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* target = nullptr;
-    const QRect caption(r.left(), r.top(), std::max(r.width(), 1), 30);
-    for (QScreen* s : screens)
-        if (s->availableGeometry().intersects(caption)) {
+    long long best = -1;
+    for (QScreen* s : screens) {
+        const QRect common = s->availableGeometry().intersected(frame);
+        const long long area = common.isEmpty() ? 0 : 1LL * common.width() * common.height();
+        if (area > best) {
+            best = area;
             target = s;
-            break;
         }
-    const bool visible = target != nullptr;
-    if (!target) target = QGuiApplication::primaryScreen();
-    if (!target) return r;
-    const QRect avail = target->availableGeometry();
-    const int w = std::clamp(r.width(), kMinWindowSide, std::max(kMinWindowSide, avail.width()));
-    const int h = std::clamp(r.height(), kMinWindowSide, std::max(kMinWindowSide, avail.height()));
-    int left = r.left(), top = r.top();
-    if (!visible) {
-        left = avail.left();
-        top = avail.top();
     }
-    top = std::clamp(top, avail.top(), std::max(avail.top(), avail.bottom() - 30));
+    if (best <= 0) {
+        long long nearest = -1;
+        for (QScreen* s : screens) {
+            const QPoint d = s->availableGeometry().center() - frame.center();
+            const long long dist = 1LL * d.x() * d.x() + 1LL * d.y() * d.y();
+            if (nearest < 0 || dist < nearest) {
+                nearest = dist;
+                target = s;
+            }
+        }
+    }
+    if (!target) return frame;
+    const QRect avail = target->availableGeometry();
+    const int w = std::clamp(frame.width(), kMinWindowSide, std::max(kMinWindowSide, avail.width()));
+    const int h = std::clamp(frame.height(), kMinWindowSide, std::max(kMinWindowSide, avail.height()));
+    const int visible = std::min(kVisibleCaption, w);
+    const int left = std::clamp(frame.left(), avail.left() - w + visible, avail.right() + 1 - visible);
+    const int top = std::clamp(frame.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - titleBar));
     return {left, top, w, h};
 }
 
@@ -580,12 +594,15 @@ void TFrmMain::LoadSettings() {
 
     // Skin menu and skin: added with the skins.
 
-    const QRect bounds = fitOntoScreen(QRect(ini.ReadInteger("winpos", "left", 10),
-                                             ini.ReadInteger("winpos", "top", 10),
-                                             ini.ReadInteger("winpos", "width", 400),
-                                             ini.ReadInteger("winpos", "height", 400)));
-    move(bounds.topLeft());
-    resize(bounds.size());
+    // The client area is stored and restored, the one geometry a window can
+    // be given before the window manager has framed it, so a position comes
+    // back exactly. Its title bar is checked again once the frame is known.
+    const QRect bounds = keepOnScreen(QRect(ini.ReadInteger("winpos", "left", 10), ini.ReadInteger("winpos", "top", 10),
+                                            ini.ReadInteger("winpos", "width", 400),
+                                            ini.ReadInteger("winpos", "height", 400)),
+                                      kCaptionStrip);
+    setGeometry(bounds);
+    keepTitleBarOnScreen(100);
     SavedWindowState = static_cast<int8_t>(ini.ReadInteger("winpos", "state", 0) & 0xFF);
     if (SavedWindowState < 0 || SavedWindowState > 2) SavedWindowState = 0;
 
@@ -734,6 +751,22 @@ void TFrmMain::FormShow() {
     runSteps(startupSteps_);
 }
 
+void TFrmMain::keepTitleBarOnScreen(int triesLeft) {
+    // The window manager frames the window some time after it is shown.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const bool framed = margins.top() > 0;
+    if (!framed && triesLeft > 0) {
+        QTimer::singleShot(50, this, [this, triesLeft] { keepTitleBarOnScreen(triesLeft - 1); });
+        return;
+    }
+    if (!framed || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect client = geometry();
+    const QRect frame = client.marginsAdded(margins);
+    const QRect fitted = keepOnScreen(frame, margins.top());
+    if (fitted.topLeft() != frame.topLeft()) setGeometry(client.translated(fitted.topLeft() - frame.topLeft()));
+}
+
 void TFrmMain::applySavedWindowState() {
     if (SavedWindowState == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
@@ -770,10 +803,11 @@ void TFrmMain::WriteSettings() {
     const Qt::WindowStates st = windowState();
     const bool normal = !(st & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if (normal) {
-        ini.WriteInteger("winpos", "left", x());
-        ini.WriteInteger("winpos", "top", y());
-        ini.WriteInteger("winpos", "width", width());
-        ini.WriteInteger("winpos", "height", height());
+        const QRect client = geometry();
+        ini.WriteInteger("winpos", "left", client.x());
+        ini.WriteInteger("winpos", "top", client.y());
+        ini.WriteInteger("winpos", "width", client.width());
+        ini.WriteInteger("winpos", "height", client.height());
     }
     ini.WriteInteger("winpos", "state",
                      (st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0);
@@ -881,7 +915,7 @@ void TFrmMain::connectChartCommands() {
     connect(Picture, &PictureWidget::imagePressed, this, &TFrmMain::imagePressed);
     connect(Picture, &PictureWidget::imageMoved, this, [this](int x, int y, Qt::MouseButtons) {
         // The remembered point stays: the point under the mouse stays fixed on the picture.
-        if (dragging_) Img->move(Img->pos() + (QPoint(x, y) - dragStart_));
+        if (dragging_) Picture->MoveImage(Img->pos() + (QPoint(x, y) - dragStart_));
     });
     connect(Picture, &PictureWidget::imageReleased, this, [this](int, int, Qt::MouseButton button) {
         if (button == Qt::LeftButton) dragging_ = false;

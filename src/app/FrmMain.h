@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "chart/HexloreEx.h"
 #include "common/IniFile.h"
+#include "records/SearchExt.h"
 
 class PictureWidget;
 class QtSurface;
@@ -51,7 +53,7 @@ public:
     // year, month, day, hour, minute, second of the cast time as entered and corrected
     std::array<int16_t, 6> CastTimeClock{};
     std::array<int16_t, 6> CastTimeCorrected{};
-    bool StopLoading = false;
+    std::atomic<bool> StopLoading{false};  // read by the case loader thread
     int SavedWindowState = 0;           // 0 normal, 1 minimised, 2 maximised
     int ShownCaseCount = 0;
     std::vector<int> RandomStock;
@@ -132,8 +134,13 @@ public:
     QtSurface* PictureSurface() const;
     // Offers to save the edited comment of an open case before a cast is
     // applied (the case commands install it; unset, nothing is asked).
-    // TODO(case commands): install the "当前评语文本已改变，要保存吗？" prompt here.
     std::function<void()> OfferCommentSave;
+    // The open case as last read from or written to the store.
+    TRecordData OpenedRecord;
+    // The chart-condition search's conditions and its last hits (newest
+    // first), kept between openings of the search window.
+    GuaCondition SearchCondition;
+    std::vector<SearchHit> SearchHitList;
 
     // Completes CurRecord from the input panel and computes and shows its
     // chart. The casting commands call it after they have set CurRecord's
@@ -234,6 +241,9 @@ private:
     bool confirmClose();
     void WriteSettings();
     void applySavedWindowState();
+    // Brings the title bar onto a screen once the window manager has framed
+    // the window (checked again every 50 ms until then, at most `triesLeft` times).
+    void keepTitleBarOnScreen(int triesLeft);
     void buildChartEngine();
     void connectChartCommands();
     void showPicture();

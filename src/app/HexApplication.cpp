@@ -1,10 +1,23 @@
 #include "app/HexApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 #include "app/MessageBox.h"
 
-THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The program is Chinese whatever the system's locale says.
+    auto* t = new QTranslator(this);
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), dir) &&
+        installTranslator(t)) {
+        qtTexts_ = t;
+    } else {
+        delete t;
+    }
+}
 
 bool THexApplication::notify(QObject* receiver, QEvent* event) {
     try {

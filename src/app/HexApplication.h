@@ -2,8 +2,11 @@
 // The application object of the main program. An exception that escapes an
 // event handler ends up here: it is shown in the application's exception box
 // and the program ends with a non-zero exit code instead of running on in an
-// unknown state.
+// unknown state. It also gives Qt's own texts (standard buttons, the edit
+// boxes' context menus) in Chinese, as the rest of the program is.
 #include <QApplication>
+
+class QTranslator;
 
 class THexApplication : public QApplication {
     Q_OBJECT
@@ -21,6 +24,10 @@ public:
     // Shows an exception's text in the exception box and asks the event loops to end.
     void HandleException(const QString& message);
 
+    // Whether Qt's Chinese texts were found and installed.
+    bool QtChineseTexts() const { return qtTexts_ != nullptr; }
+
 private:
     bool exceptionSeen_ = false;
+    QTranslator* qtTexts_ = nullptr;
 };

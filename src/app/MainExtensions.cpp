@@ -9,22 +9,26 @@
 void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
 void InstallCastCommands1(TFrmMain& w);
+void InstallCaseCommands(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
 void InstallAppearanceCommands(TFrmMain& w);
 void InstallOutputCommands(TFrmMain& w);
 void InstallWnlZhouYiCommands(TFrmMain& w);
 void InstallScriptCommands(TFrmMain& w);
 void InstallReferenceToolCommands(TFrmMain& w);
+void InstallSearchCommands(TFrmMain& w);
 
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
     InstallCastCommands1(w);
+    InstallCaseCommands(w);
     InstallHelpCommands(w);
     InstallAppearanceCommands(w);
     InstallOutputCommands(w);
     InstallWnlZhouYiCommands(w);
     InstallScriptCommands(w);
     InstallReferenceToolCommands(w);
+    InstallSearchCommands(w);
     (void)w;
 }

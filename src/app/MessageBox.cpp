@@ -1,5 +1,6 @@
 #include "app/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
@@ -20,6 +21,16 @@ QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
 }
 }  // namespace
 
+void SetChineseButtonTexts(QMessageBox& box) {
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } kTexts[] = {{QMessageBox::Ok, "确定"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"},
+                  {QMessageBox::Cancel, "取消"}};
+    for (const auto& t : kTexts)
+        if (QAbstractButton* b = box.button(t.button)) b->setText(QString::fromUtf8(t.text));
+}
+
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     MessageBoxHook old = std::move(hookRef());
     hookRef() = std::move(hook);
@@ -36,6 +47,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, caption, shown, buttons, parent);
+    SetChineseButtonTexts(box);
     box.setEscapeButton(escapeAnswer(buttons));
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     const int r = box.exec();

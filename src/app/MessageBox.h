@@ -15,7 +15,7 @@ struct MessageBoxRequest {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // none: Qt's choice
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // NoButton: Qt's choice
 };
 
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
@@ -29,6 +29,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// Gives a box's OK, Yes, No and Cancel buttons their Chinese texts (确定, 是,
+// 否, 取消), whatever language Qt's own texts are in.
+void SetChineseButtonTexts(QMessageBox& box);
 
 // The plain message box: the application's title, no icon, an OK button.
 void ShowPlainMessage(QWidget* parent, const QString& text);

@@ -31,11 +31,21 @@ PrintDialogHook SetPrintDialogHook(PrintDialogHook hook) { return swapHook(std::
 FileDialogAnswer AskFile(QWidget* parent, const FileDialogRequest& r) {
     if (auto& hook = hookOf<FileDialogHook>()) return hook(r);
     FileDialogAnswer a;
+    QFileDialog dialog(parent, r.caption, r.directory, r.filter);
+    // Qt's own dialog, so its labels are ours (and Chinese) on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setLabelText(QFileDialog::LookIn, QString::fromUtf8("查找范围："));
+    dialog.setLabelText(QFileDialog::FileName, QString::fromUtf8("名称："));
+    dialog.setLabelText(QFileDialog::FileType, QString::fromUtf8("类型："));
+    dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8("确定"));
+    dialog.setLabelText(QFileDialog::Reject, QString::fromUtf8("取消"));
     if (r.kind == FileDialogRequest::Folder) {
-        a.path = QFileDialog::getExistingDirectory(parent, r.caption, r.directory);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            a.path = dialog.selectedFiles().first();
         return a;
     }
-    QFileDialog dialog(parent, r.caption, r.directory, r.filter);
     dialog.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
                                                            : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.kind == FileDialogRequest::Save ? QFileDialog::AnyFile

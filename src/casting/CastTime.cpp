@@ -138,8 +138,64 @@ bool ResolvePillars(const PillarChoices& c, std::array<int, 4>& numbers, std::st
     return true;
 }
 
+namespace {
+
+bool SamePillars(const MPillarSet& p, const std::array<int, 4>& numbers) {
+    return hex::floorMod(p.year, 60) == hex::floorMod(numbers[0], 60) &&
+           hex::floorMod(p.month, 60) == hex::floorMod(numbers[1], 60) &&
+           hex::floorMod(p.day, 60) == hex::floorMod(numbers[2], 60) &&
+           hex::floorMod(p.hour, 60) == hex::floorMod(numbers[3], 60);
+}
+
+// The clock time whose corrected time lies in the double hour that opens at
+// `opening`, and whose pillars, as the chart computes them, are `numbers`.
+// The earliest such minute is taken: the inverse of the correction, or the
+// month's opening term when the clock time would fall before it.
+bool ClockTimeOfSolarTime(MYiDateEx& dates, const MDateRec& opening, const MDateRec& monthStart,
+                          const SolarTimeSetting& c, const std::array<int, 4>& numbers, MDateRec& clock) {
+    constexpr double kMinute = 1.0 / 1440;
+    const double open = dates.ToJulianDay(opening);
+    const double close = open + 120 * kMinute;
+    const auto corrected = [&](const MDateRec& t, double& jd) {
+        MDateRec w = t;
+        dates.ToSolarTime(c.longitude, w, c.mode);
+        if (!dates.LastError().empty()) return false;
+        jd = dates.ToJulianDay(w);
+        return true;
+    };
+    const auto fits = [&](const MDateRec& t) {
+        double jw = 0;
+        if (!corrected(t, jw) || jw < open - 1e-9 || jw >= close - 1e-9) return false;
+        MDateRec w = t;
+        dates.ToSolarTime(c.longitude, w, c.mode);
+        MPillarSet p;
+        return dates.FourPillars(t, w, p) && SamePillars(p, numbers);
+    };
+    double jw = 0;
+    if (!corrected(opening, jw)) return false;
+    MDateRec t;
+    dates.FromJulianDay(open - (jw - open), t);
+    // The correction changes by seconds within a day: a minute of rounding at most.
+    for (int i = 0; i < 3; ++i) {
+        double j = 0;
+        if (!corrected(t, j)) return false;
+        if (j >= open - 1e-9) break;
+        dates.FromJulianDay(dates.ToJulianDay(t) + kMinute, t);
+    }
+    for (const MDateRec& candidate : {t, monthStart}) {
+        if (fits(candidate)) {
+            clock = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SearchPillars(MYiDateEx& dates, int startYear, const std::array<int, 4>& numbers, MDateRec& found,
-                   std::vector<int>* tried) {
+                   std::vector<int>* tried, const SolarTimeSetting& correction) {
+    const bool corrected = correction.mode == 1 || correction.mode == 2;
     if (!InRange(startYear)) return false;
     const int wantedYear = hex::floorMod(numbers[0], 60);
     const int monthBranch = hex::floorMod(numbers[1], 12);
@@ -165,6 +221,14 @@ bool SearchPillars(MYiDateEx& dates, int startYear, const std::array<int, 4>& nu
         candidate.minute = 0;
         for (int i = 0; i < k; ++i) dates.NextDay(candidate);
         candidate.hour = static_cast<int16_t>(2 * hourIndex);
+        if (corrected) {
+            MDateRec clock;
+            if (ClockTimeOfSolarTime(dates, candidate, t1, correction, numbers, clock)) {
+                found = clock;
+                return true;
+            }
+            continue;
+        }
         const double jc = dates.ToJulianDay(candidate);
         if (jc >= dates.ToJulianDay(t1) && jc < dates.ToJulianDay(t2)) {
             found = candidate;

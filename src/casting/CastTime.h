@@ -77,13 +77,25 @@ PillarChoices ChoicesOfPillars(const std::array<int, 4>& numbers);
 // stem and a branch differ in parity.
 bool ResolvePillars(const PillarChoices& choices, std::array<int, 4>& numbers, std::string& error);
 
+// The solar-time correction a cast is charted with: `mode` as the idate
+// setting (1 true solar time, 2 local mean time, anything else none) at
+// `longitude` (degrees east).
+struct SolarTimeSetting {
+    float longitude = 120.0f;
+    int mode = 0;
+};
+
 // The first date and hour from the astronomical `startYear` on, stepping 60
 // years, whose year pillar, month branch, day pillar and hour branch are those
 // of `numbers`; the hour is the even hour that opens the double hour. False
 // when the start year lies outside -4712..9999 or nothing matches before 9999.
 // `tried` (optional) receives the years searched.
+// With a correction the found date is the clock time to enter: the chart
+// takes the year and month from it and the day and hour from its corrected
+// time, and both give the pillars asked for; the corrected time is the first
+// minute of the double hour where it can be.
 bool SearchPillars(MYiDateEx& dates, int startYear, const std::array<int, 4>& numbers, MDateRec& found,
-                   std::vector<int>* tried = nullptr);
+                   std::vector<int>* tried = nullptr, const SolarTimeSetting& correction = {});
 // The result texts of the search window.
 std::string PillarSearchFoundText(const MDateRec& found);
 inline constexpr std::string_view kPillarSearchNotFound = "没有符合的四柱，改变起始年反推，或许可以找到。\r\n\r\n";

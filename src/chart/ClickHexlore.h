@@ -32,6 +32,12 @@ public:
     IntRect hiddenColumn;
     IntRect mainColumn;
     IntRect changedColumn;
+    // What each column of the line rows shows, bars and labels included, as
+    // drawn (horizontal extent; top and bottom of lineArea). A click is
+    // tested against these; a column not drawn is empty.
+    IntRect hiddenHit;
+    IntRect mainHit;
+    IntRect changedHit;
     IntRect selectedRect;
     std::string clashKeys;    // "%d*" per item
     std::string harmonyKeys;  // "%d*" per item

@@ -55,11 +55,11 @@ void DrawGuaPicture(MImagePlus& s, const PictureInput& in, int colourMode, TClic
     s.SetFontSize(fontSize - 2);
     const float step = 1.2f * s.TextHeight("国");
     s.SetTextColor(kPicBlack);
-    float y = 6;
-    for (const std::string& line : PictureHeaderLines(in, true)) {
-        s.DrawText(6, y, line);
-        y += step;
-    }
+    // The mode button is drawn later in the pillar line's font; the header wraps before it.
+    s.SetFontSize(fontSize - 1);
+    const IntRect button = ModeButtonArea(s.CanvasWidth(), colourMode, s.TextWidth("国"), s.TextHeight("国"));
+    s.SetFontSize(fontSize - 2);
+    float y = DrawPictureHeader(s, PictureHeaderLines(in, true), 6, 6, step, {button});
 
     // Pillar line.
     s.SetFontSize(fontSize - 1);

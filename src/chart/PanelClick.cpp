@@ -252,15 +252,23 @@ bool ApplyPanelClickStyle0(const ChartData& chart, TClickHexlore& click, std::st
     }
     const IntRect& area = click.lineArea;
     if (!Inside(area, x, y)) return false;
-    // Before a picture has been drawn there is no row or column to divide by.
-    const int part = (area.right - area.left) / (chart.hasHidden ? 3 : 2);
-    if (click.pitch <= 0 || part <= 0) return false;
+    // Before a picture has been drawn there is no row to divide by.
+    if (click.pitch <= 0) return false;
+    // A column is hit where the picture drew it: the hidden spirit's text,
+    // the main line's bars, mark and label, the changed line's bars and label.
+    const auto within = [x](const IntRect& r) { return r.left <= x && x < r.right; };
+    int column = -1;
+    if (chart.hasHidden && within(click.hiddenHit))
+        column = 0;
+    else if (within(click.mainHit))
+        column = 1;
+    else if (chart.movingCount > 0 && within(click.changedHit))
+        column = 2;
+    if (column < 0) return false;
     // Rows are whole pixels high; the few pixels left below the sixth row
     // wrap round to the top line.
     const int row = static_cast<int>(static_cast<float>(y - area.top) / static_cast<float>(click.pitch)) % 6;
     const int line = 5 - row;
-    const int column = chart.hasHidden ? ((x - area.left) / part) % 3 : ((x - area.left) / part) % 2 + 1;
-    if (column == 2 && chart.movingCount == 0) return false;
 
     click.selectedLine[line] = !click.selectedLine[line];
     if (click.selectedLine[line]) {

@@ -1,5 +1,6 @@
 #include "chart/YaoPicture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -128,12 +129,24 @@ std::vector<std::string> PictureHeaderLines(const PictureInput& in, bool fullWid
     return lines;
 }
 
-void DrawModeButton(MImagePlus& s, int colourMode, float cw, float ch, IntRect& modeRect) {
+IntRect ModeButtonRect(int canvasWidth, float cw, float ch) {
     IntRect r;
-    r.right = Trunc(static_cast<float>(s.CanvasWidth()) - 3);
+    r.right = Trunc(static_cast<float>(canvasWidth) - 3);
     r.left = Trunc(static_cast<float>(r.right) - 4 * cw);
     r.top = 8;
     r.bottom = Trunc(8 + 1.5f * ch);
+    return r;
+}
+
+IntRect ModeButtonArea(int canvasWidth, int colourMode, float cw, float ch) {
+    IntRect r = ModeButtonRect(canvasWidth, cw, ch);
+    // The legend of modes 1 and 2 starts six and a half widths further left.
+    if (colourMode == 1 || colourMode == 2) r.left = Trunc(static_cast<float>(r.left) - 8 * cw);
+    return r;
+}
+
+void DrawModeButton(MImagePlus& s, int colourMode, float cw, float ch, IntRect& modeRect) {
+    const IntRect r = ModeButtonRect(s.CanvasWidth(), cw, ch);
     modeRect = r;
     s.SetPenColor(kPicBlack);
     s.SetTextColor(kPicBlack);
@@ -320,6 +333,10 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
     }
 
     // Six line rows, the top line first.
+    for (IntRect* c : {&click.hiddenHit, &click.mainHit, &click.changedHit}) *c = IntRect{};
+    const auto hit = [&](IntRect& r, float left, float right) {
+        r = IntRect{Trunc(left), area.top, Trunc(right) + 1, area.bottom};
+    };
     const bool underline = set.bKongLine != 0;
     const int underlineChars = nagan ? 5 : 4;
     for (int row = 0; row < 6; ++row, y += R) {
@@ -351,9 +368,11 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
             hiddenText = "　";
             s.DrawText(x, y, hiddenText);
         }
+        if (chart.hasHidden) hit(click.hiddenHit, x, x + static_cast<float>(CharCount(hiddenText)) * W);
         x += static_cast<float>(CharCount(hiddenText) + 1) * W;
 
         // Main symbol and its moving mark.
+        const float mainLeft = x;
         const char digit = row < static_cast<int>(cast.mainLines.size()) ? cast.mainLines[row] : '1';
         const BarBox bars = DrawBars(s, x, y, W, H, digit);
         x += static_cast<float>(bars.xe - bars.xs) + W / 3;
@@ -376,9 +395,11 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
         s.SetTextColor(colours[b]);
         s.DrawText(x, y, mainText);
         x += static_cast<float>(CharCount(mainText)) * W;
+        hit(click.mainHit, mainLeft, x);
 
         // Changed column.
         if (chart.movingCount > 0) {
+            const float changedLeft = x;
             const char cdigit = row < static_cast<int>(cast.changedLines.size()) ? cast.changedLines[row] : '1';
             const BarBox cbars = DrawBars(s, x, y, W, H, cdigit);
             x += static_cast<float>(cbars.xe - cbars.xs) + W / 3;
@@ -389,30 +410,64 @@ float DrawChartTable(MImagePlus& s, const PictureInput& in, TClickHexlore& click
             if (underline && IsVoid(chart, cb)) Underline(s, x, y, H, W, underlineChars + (cw || cr ? 2 : 0));
             s.SetTextColor(colours[cb]);
             s.DrawText(x, y, text);
+            hit(click.changedHit, changedLeft, x + static_cast<float>(CharCount(text)) * W);
         }
     }
     if (!in.selectedText.empty() && in.drawRelationMarks) in.drawRelationMarks(s, click);
     return y;
 }
 
+bool IsClosingPunctuation(char32_t c) {
+    static constexpr std::u32string_view kClosing = U"。，、；：？！）」』”’》〉】〕．…,.;:?!)]}";
+    return kClosing.find(c) != std::u32string_view::npos;
+}
+
 std::vector<std::string> WrapByWidth(MImagePlus& s, std::string_view text, float width) {
     std::vector<std::string> lines;
-    std::string current;
+    std::u32string current;
     for (char32_t c : hex::toU32(text)) {
-        std::string candidate = current;
-        hex::appendUtf8(candidate, c);
+        std::u32string candidate = current + c;
         // A line always takes its first character, however wide, so the
         // wrapping moves on even when one glyph is wider than the picture.
-        if (!current.empty() && s.TextWidth(candidate) > width) {
-            lines.push_back(std::move(current));
-            current.clear();
-            hex::appendUtf8(current, c);
+        if (!current.empty() && s.TextWidth(hex::fromU32(candidate)) > width) {
+            // No line starts with closing punctuation: the characters before
+            // it go down with it (a line keeps at least one).
+            std::u32string next(1, c);
+            while (IsClosingPunctuation(next.front()) && current.size() > 1) {
+                next.insert(next.begin(), current.back());
+                current.pop_back();
+            }
+            lines.push_back(hex::fromU32(current));
+            current = std::move(next);
         } else {
             current = std::move(candidate);
         }
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    if (!current.empty()) lines.push_back(hex::fromU32(current));
     return lines;
+}
+
+float DrawPictureHeader(MImagePlus& s, const std::vector<std::string>& lines, float x, float y, float step,
+                        const std::vector<IntRect>& keepClear) {
+    const float lineHeight = s.TextHeight("国");
+    const float margin = 0.5f * s.TextWidth("国");
+    for (const std::string& line : lines) {
+        std::u32string rest = hex::toU32(line);
+        while (!rest.empty()) {
+            // The room of this line: up to the picture's edge, or up to what
+            // stands beside it (the mode button and the legends).
+            float right = static_cast<float>(s.CanvasWidth()) - 3;
+            for (const IntRect& r : keepClear)
+                if (y < static_cast<float>(r.bottom) && y + lineHeight > static_cast<float>(r.top))
+                    right = std::min(right, static_cast<float>(r.left) - margin);
+            const std::vector<std::string> wrapped = WrapByWidth(s, hex::fromU32(rest), right - x);
+            const std::string first = wrapped.empty() ? hex::fromU32(rest) : wrapped.front();
+            s.DrawText(x, y, first);
+            rest.erase(0, std::max<size_t>(1, hex::toU32(first).size()));
+            y += step;
+        }
+    }
+    return y;
 }
 
 float DrawYiJingBlock(MImagePlus& s, const std::vector<std::string>& texts, float y, float width, float height,
@@ -463,11 +518,13 @@ void DrawYaoPicture(MImagePlus& s, const PictureInput& in, TClickHexlore& click)
     s.SetFontSize(F - 2);
     const float step = 1.2f * H0;
     s.SetTextColor(kPicBlack);
-    float y = 3;
-    for (const std::string& line : PictureHeaderLines(in)) {
-        s.DrawText(3, y, line);
-        y += step;
-    }
+    // A long question wraps before the mode button, its legend and the
+    // relation legend (drawn next), and before the picture's edge.
+    std::vector<IntRect> keepClear = {ModeButtonArea(s.CanvasWidth(), click.colourMode, Ws, Hs)};
+    if (!in.selectedText.empty())
+        keepClear.push_back(IntRect{Trunc(pw - 0.25f * Ws - 11.25f * Ws), Trunc(3 * Ws - 0.25f * Hs), Trunc(pw),
+                                    Trunc(3 * Ws + 1.25f * Hs)});
+    float y = DrawPictureHeader(s, PictureHeaderLines(in), 3, 3, step, keepClear);
 
     // 3. Mode button.
     DrawModeButton(s, click.colourMode, Ws, Hs, click.modeRect);
@@ -497,6 +554,10 @@ void DrawYaoPicture(MImagePlus& s, const PictureInput& in, TClickHexlore& click)
     const float R = 2.1f * s.TextHeight("国");
     y = DrawChartTable(s, in, click, y, R);
 
+    // Lines below the table are in the table's font: spaced by the larger of
+    // the two heights, or at the smallest sizes they run into each other.
+    const float lineStep = 1.1f * std::max(Hs, s.TextHeight("国"));
+
     // 6. Selected-line text.
     if (!in.selectedText.empty()) {
         s.SetTextColor(kPicGreen);
@@ -509,7 +570,7 @@ void DrawYaoPicture(MImagePlus& s, const PictureInput& in, TClickHexlore& click)
         }
         s.DrawText(1, y, hex::fromU32(first));
         if (!second.empty()) {
-            y += 1.1f * Hs;
+            y += lineStep;
             s.DrawText(1, y, hex::fromU32(second));
         }
     }
@@ -520,7 +581,7 @@ void DrawYaoPicture(MImagePlus& s, const PictureInput& in, TClickHexlore& click)
     s.SetTextColor(kPicBlack);
     y += 2.0f * Hs;
     s.DrawText(1, y, std::string_view(stars).substr(0, br));
-    y += 1.1f * Hs;
+    y += lineStep;
     if (br != std::string::npos) s.DrawText(1, y, std::string_view(stars).substr(br + 2));
 
     // 8. The classic's text.

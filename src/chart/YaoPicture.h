@@ -69,6 +69,14 @@ std::string_view ColourModeName(int colourMode);
 // modes 1 and 2; cw and ch are the width and height of "国" it is sized by.
 // Stores the button in `modeRect`.
 void DrawModeButton(MImagePlus& s, int colourMode, float cw, float ch, IntRect& modeRect);
+// Where that button stands, and with the legend of modes 1 and 2 the area
+// both take, on a picture `canvasWidth` wide.
+IntRect ModeButtonRect(int canvasWidth, float cw, float ch);
+IntRect ModeButtonArea(int canvasWidth, int colourMode, float cw, float ch);
+// The header lines from (x, y), `step` apart, each wrapped where it would run
+// off the picture or into one of `keepClear`; returns the y after the last.
+float DrawPictureHeader(MImagePlus& s, const std::vector<std::string>& lines, float x, float y, float step,
+                        const std::vector<IntRect>& keepClear);
 
 // The whole six-line picture; the surface must be bound with "宋体" at the
 // picture font size (BindSurface).
@@ -83,7 +91,9 @@ float DrawYiJingBlock(MImagePlus& s, const std::vector<std::string>& texts, floa
 void DrawLineSymbol(MImagePlus& s, int left, int top, int right, int bottom, int kind, bool solid);
 
 // Wraps a paragraph by characters so that no line is wider than `width`; a
-// character wider than `width` still gets a line of its own.
+// character wider than `width` still gets a line of its own. No line starts
+// with closing punctuation (。，、；：？！）」』 …).
+bool IsClosingPunctuation(char32_t c);
 std::vector<std::string> WrapByWidth(MImagePlus& s, std::string_view text, float width);
 
 // The picture's font size (the zoom), its pixel size and the binding of the

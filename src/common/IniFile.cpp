@@ -14,18 +14,23 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) { Reload(); }
 void IniFile::Reload() {
     preamble_.clear();
     sections_.clear();
+    lineEnd_ = "\r\n";
     std::string text;
     if (!readTextFile(path_, text)) return;
+    const size_t firstBreak = text.find('\n');
+    if (firstBreak != std::string::npos && (firstBreak == 0 || text[firstBreak - 1] != '\r')) lineEnd_ = "\n";
     for (const std::string& line : splitLines(text)) {
         const std::string t = trim(line);
         if (!t.empty() && t.front() == '[') {
             const size_t close = t.find(']');
             if (close != std::string::npos) {
-                sections_.push_back({trim(std::string_view(t).substr(1, close - 1)), {}});
+                sections_.push_back({trim(std::string_view(t).substr(1, close - 1)), {}, line});
                 continue;
             }
         }
         Entry e;
+        e.raw = line;
+        e.fromFile = true;
         const size_t eq = line.find('=');
         if (!t.empty() && t.front() != ';' && eq != std::string::npos) {
             e.key = trim(std::string_view(line).substr(0, eq));
@@ -34,10 +39,6 @@ void IniFile::Reload() {
             if (e.value.size() >= 2 && ((e.value.front() == '"' && e.value.back() == '"') ||
                                         (e.value.front() == '\'' && e.value.back() == '\'')))
                 e.value = e.value.substr(1, e.value.size() - 2);
-        }
-        if (e.key.empty()) {
-            if (t.empty()) continue;  // blank lines are not kept
-            e.raw = line;
         }
         if (sections_.empty())
             preamble_.push_back(std::move(e));
@@ -98,17 +99,31 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Section* s = find(section);
     if (!s) {
-        sections_.push_back({std::string(section), {}});
+        // A new section stands apart from what comes before it.
+        std::vector<Entry>& last = sections_.empty() ? preamble_ : sections_.back().entries;
+        const bool anyText = !preamble_.empty() || !sections_.empty();
+        if (anyText && (last.empty() || !isBlank(last.back()))) last.push_back(Entry{});
+        sections_.push_back({std::string(section), {}, {}});
         s = &sections_.back();
     }
     bool found = false;
     for (Entry& e : s->entries)
         if (!e.key.empty() && equalsNoCase(e.key, key)) {
-            e.value = std::string(value);
+            if (e.value != value) {
+                e.value = std::string(value);
+                e.raw.clear();
+                e.fromFile = false;
+            }
             found = true;
             break;
         }
-    if (!found) s->entries.push_back({std::string(key), std::string(value), {}});
+    if (!found) {
+        // After the section's last line that is not blank, so the blank lines
+        // that part it from the next section stay where they are.
+        auto at = s->entries.end();
+        while (at != s->entries.begin() && isBlank(*(at - 1))) --at;
+        s->entries.insert(at, Entry{std::string(key), std::string(value), {}, false});
+    }
     return flush();
 }
 
@@ -179,20 +194,23 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
     return s->entries.size() == before ? true : flush();
 }
 
+bool IniFile::isBlank(const Entry& e) { return e.key.empty() && trim(e.raw).empty(); }
+
 bool IniFile::flush() {
     std::string out;
-    auto writeEntry = [&out](const Entry& e) {
-        if (e.key.empty())
+    // Lines read from the file are written back as they were; only what was
+    // written anew takes the key=value form.
+    auto writeEntry = [this, &out](const Entry& e) {
+        if (e.key.empty() || e.fromFile)
             out += e.raw;
         else
             out += e.key + "=" + e.value;
-        out += "\r\n";
+        out += lineEnd_;
     };
     for (const Entry& e : preamble_) writeEntry(e);
     for (const Section& s : sections_) {
-        out += "[" + s.name + "]\r\n";
+        out += (s.header.empty() ? "[" + s.name + "]" : s.header) + lineEnd_;
         for (const Entry& e : s.entries) writeEntry(e);
-        out += "\r\n";
     }
     lastWriteOk_ = writeFileAtomic(path_, out);
     return lastWriteOk_;

@@ -47,14 +47,17 @@ public:
 
 private:
     struct Entry {
-        std::string key;    // empty for a line that is not key=value (comments)
+        std::string key;    // empty for a line that is not key=value (comments, blank lines)
         std::string value;
-        std::string raw;    // original text of non key=value lines
+        std::string raw;    // the line as read; empty once the value is written anew
+        bool fromFile = false;
     };
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        std::string header;  // the section line as read
     };
+    static bool isBlank(const Entry& e);
 
     const Section* find(std::string_view section) const;
     Section* find(std::string_view section);
@@ -63,6 +66,8 @@ private:
     std::string path_;
     std::vector<Entry> preamble_;  // lines before the first section
     std::vector<Section> sections_;
+    // A file keeps its own line ends; a new one gets the profile files' CR LF.
+    std::string lineEnd_ = "\r\n";
     bool lastWriteOk_ = true;
 };
 

@@ -169,7 +169,7 @@ int MRecordBase::ConvertOldData() {
                     if (ch != '\'') comment.push_back(ch);
             }
             if (!rec.cast.place.empty()) hex::SanitizeName(rec.cast.place, 150);
-            hex::SanitizeName(rec.className, 10);
+            hex::CleanCategoryName(rec.className);
             std::string name = rec.cast.name;
             const bool nameChanged = hex::SanitizeName(name, 10);
             if (nameChanged) rec.cast.name = name;

@@ -78,6 +78,18 @@ double decimal(const std::string& token, double d) {
 
 std::string tokenAt(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : std::string(); }
 
+// The text from blank-split item n on, blanks kept ("" when there are fewer
+// items): the items before it are cut off exactly as SplitBlank cuts them.
+std::string itemsFrom(const std::string& text, size_t n) {
+    std::string rest = text;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t pos = rest.find(' ');
+        if (pos == std::string::npos || pos == 0) return {};
+        rest.erase(0, pos + 1);
+    }
+    return rest;
+}
+
 // Text read from a file written elsewhere may be anything; what reaches the
 // record is valid UTF-8 and no wider than its field.
 std::string cleanText(const std::string& v, int width) {
@@ -126,7 +138,23 @@ MRecordBase::MRecordBase() = default;
 MRecordBase::~MRecordBase() = default;
 
 bool MRecordBase::openOwn(SqliteDb& c) {
+    if (refusedOpen()) return false;
     return !dbPathUtf8.empty() && c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite);
+}
+
+// A file Open refused stays as it is: nothing opens it again until the next
+// successful Open, so no call can write a row or touch its header.
+bool MRecordBase::refusedOpen() {
+    if (refusal.empty()) return false;
+    lastError = refusal;
+    return true;
+}
+
+void MRecordBase::failOpen(const std::string& own) { lastError = refusal.empty() ? own : refusal; }
+
+int MRecordBase::refuse() {
+    refusal = lastError.empty() ? "无法创建或者打开数据库！" : lastError;
+    return -1;
 }
 
 namespace hex {
@@ -162,6 +190,11 @@ std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
     return {};
 }
 
+void CleanCategoryName(std::string& name) {
+    hex::SanitizeName(name, 10);
+    if (name.empty()) name = "临时保存";
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
@@ -177,18 +210,19 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     if (appDir.empty() || appDir.back() != '/') appDir.push_back('/');
     primaryId = 0;
     lastError.clear();
+    refusal.clear();
 
     SqliteDb c;
     if (fileExists(path)) {
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
             lastError = "无法创建或者打开数据库！";
-            return -1;
+            return refuse();
         }
         // Nothing is written to a file before it has shown itself to be ours.
         const std::string fault = hex::CheckCaseDatabase(c, false);
         if (!fault.empty()) {
             lastError = fault;
-            return -1;
+            return refuse();
         }
         const bool needData = !TableExists("case_data");
         const bool needExtra = !TableExists("case_extra");
@@ -203,17 +237,24 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     } else {
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate)) {
             lastError = "无法创建或者打开数据库！";
-            return -1;
+            return refuse();
         }
         c.Exec("begin immediate");
         if (!createCaseDataOn(c) || !createCaseExtraOn(c) || !c.Exec("commit")) {
             c.Exec("rollback");
             if (lastError.empty()) lastError = "无法创建数据主表！";
-            return -1;
+            return refuse();
         }
     }
+    // A restore cut short by a crash is finished (or undone) before anything
+    // reads the cases. Until it can be, nothing may be saved into cases that
+    // are about to be replaced.
+    if (!completeRestore(c)) {
+        lastError = "上次的还原没有完成：" + lastError + "请稍后重新打开本软件。";
+        return refuse();
+    }
     const int id = readPrimaryIdOn(c);
-    if (id < 0) return -1;
+    if (id < 0) return refuse();
     primaryId = id;
     // A last id below the highest stored id (an interrupted save of an older
     // version, or case_extra made anew over existing cases) would make every
@@ -236,7 +277,7 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
 bool MRecordBase::TableExists(const std::string& name) {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = c.ErrorMessage();
+        failOpen(c.ErrorMessage());
         return false;
     }
     SqlStmt* st = c.Prepare("select count(*) from sqlite_master where type='table' and name=?1");
@@ -287,7 +328,7 @@ bool MRecordBase::createCaseExtraOn(SqliteDb& c) {
 bool MRecordBase::CreateCaseData() {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = "无法创建数据主表！";
+        failOpen("无法创建数据主表！");
         return false;
     }
     return createCaseDataOn(c);
@@ -296,7 +337,7 @@ bool MRecordBase::CreateCaseData() {
 bool MRecordBase::CreateCaseExtra() {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = "无法创建额外表！";
+        failOpen("无法创建额外表！");
         return false;
     }
     return createCaseExtraOn(c);
@@ -335,7 +376,7 @@ int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
 int MRecordBase::ReadPrimaryId() {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = c.ErrorMessage();
+        failOpen(c.ErrorMessage());
         return -1;
     }
     return readPrimaryIdOn(c);
@@ -346,6 +387,27 @@ int MRecordBase::ReadPrimaryId() {
 void MRecordBase::RecordToValues(TRecordData& rec, std::vector<std::string>& values) {
     const CastInput& ci = rec.cast;
     if (rec.cast.castText.empty()) rec.cast.castText = "n";
+    // Reading keeps at most these widths; cutting here, in the record too,
+    // makes the saved case the one that comes back.
+    struct Field { std::string* text; int width; const char* label; };
+    const Field fields[] = {
+        {&rec.cast.name, kMaxNameWidth, "姓名"},
+        {&rec.cast.question, kMaxQuestionWidth, "所问事情"},
+        {&rec.cast.place, kMaxPlaceWidth, "地点"},
+        {&rec.cast.methodName, kMaxMethodNameWidth, "起卦方式"},
+        {&rec.cast.castText, kMaxCastTextWidth, "起卦内容"},
+        {&rec.cast.mainLines, 6, "卦象"},
+        {&rec.cast.changedLines, 6, "变卦"},
+    };
+    cutNotice.clear();
+    for (const Field& f : fields) {
+        std::string cut = cleanText(*f.text, f.width);
+        if (cut == *f.text) continue;
+        *f.text = std::move(cut);
+        cutNotice += cutNotice.empty() ? "以下内容过长，已截短后保存：" : "、";
+        cutNotice += f.label;
+    }
+    if (!cutNotice.empty()) cutNotice += "。";
     values.clear();
     char buf[128];
     values.push_back(std::to_string(rec.id));
@@ -441,7 +503,9 @@ void MRecordBase::ValuesToRecord(const std::vector<std::string>& in, TRecordData
         ci.birthYear = static_cast<int16_t>(number(tokenAt(t, 0), 1978));
         ci.method = static_cast<uint8_t>(number(tokenAt(t, 1), 6));
         ci.useGod = static_cast<uint8_t>(number(tokenAt(t, 2), 0));
-        ci.methodName = cleanText(tokenAt(t, 3), kMaxMethodNameWidth);
+        // The method name is the rest of the value: a name with a blank
+        // comes back whole.
+        ci.methodName = cleanText(itemsFrom(v[15], 3), kMaxMethodNameWidth);
     }
     if (v[16].empty()) {
         ci.timeStyle = 0;
@@ -503,6 +567,7 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     if (rc2 != SQLITE_DONE || changed < 1) return fail("无法更新主键id！");
     if (!c.Exec("release case_insert")) return fail("无法保存案例！");
     primaryId = rec.id;
+    lastError = cutNotice;
     return rec.id;
 }
 
@@ -510,7 +575,7 @@ int MRecordBase::Insert(TRecordData& rec) {
     SqliteDb c;
     if (!openOwn(c)) {
         rec.id = primaryId + 1;
-        lastError = "无法保存案例！";
+        failOpen("无法保存案例！");
         return -1;
     }
     return insertOn(c, rec);
@@ -518,7 +583,7 @@ int MRecordBase::Insert(TRecordData& rec) {
 
 int MRecordBase::InsertOpen(TRecordData& rec) {
     if (!db || !db->IsOpen()) {
-        lastError = "无法保存案例！";
+        failOpen("无法保存案例！");
         return -1;
     }
     return insertOn(*db, rec);
@@ -545,13 +610,14 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
         lastError = "无法修改案例！";
         return false;
     }
+    lastError = cutNotice;
     return true;
 }
 
 bool MRecordBase::Update(int id, TRecordData& rec) {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = "无法修改案例！";
+        failOpen("无法修改案例！");
         return false;
     }
     return updateOn(c, id, rec);
@@ -559,7 +625,7 @@ bool MRecordBase::Update(int id, TRecordData& rec) {
 
 bool MRecordBase::UpdateOpen(int id, TRecordData& rec) {
     if (!db || !db->IsOpen()) {
-        lastError = "无法修改案例！";
+        failOpen("无法修改案例！");
         return false;
     }
     return updateOn(*db, id, rec);
@@ -585,7 +651,7 @@ bool MRecordBase::deleteOn(SqliteDb& c, int id) {
 bool MRecordBase::Delete(int id) {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = "无法删除案例！";
+        failOpen("无法删除案例！");
         return false;
     }
     return deleteOn(c, id);
@@ -593,7 +659,7 @@ bool MRecordBase::Delete(int id) {
 
 bool MRecordBase::DeleteOpen(int id) {
     if (!db || !db->IsOpen()) {
-        lastError = "无法删除案例！";
+        failOpen("无法删除案例！");
         return false;
     }
     return deleteOn(*db, id);
@@ -664,10 +730,44 @@ int MRecordBase::scanOn(SqliteDb& c, int from, int to,
     return 1;
 }
 
+int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
+                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
+    SqliteDb c;
+    if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
+        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorMessage();
+        return -1;
+    }
+    SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id between ?1 and ?2 order by id");
+    if (!st) {
+        error = c.ErrorMessage();
+        return -1;
+    }
+    st->BindInt(1, from);
+    st->BindInt(2, to);
+    std::vector<std::string> values;
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        if (wantedId && !wantedId(static_cast<int>(st->ColumnInt(0)))) continue;
+        rowValues(*st, values);
+        TRecordData rec;
+        ValuesToRecord(values, rec);
+        if (!fn(rec)) {
+            st->Reset();
+            return 0;
+        }
+    }
+    st->Reset();
+    if (rc != SQLITE_DONE) {
+        error = c.ErrorMessage();
+        return -1;
+    }
+    return 1;
+}
+
 bool MRecordBase::SelectById(int id, TRecordData& rec) {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = c.ErrorMessage();
+        failOpen(c.ErrorMessage());
         return false;
     }
     return selectOn(c, id, rec) == 1;
@@ -682,7 +782,7 @@ bool MRecordBase::OpenConnection() {
     CloseConnection();
     db = std::make_unique<SqliteDb>();
     if (!openOwn(*db)) {
-        lastError = db->ErrorMessage();
+        failOpen(db->ErrorMessage());
         db.reset();
         return false;
     }
@@ -729,7 +829,7 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
     SqliteDb c;
     if (!openOwn(c)) {
         list.clear();
-        lastError = c.ErrorMessage();
+        failOpen(c.ErrorMessage());
         return false;
     }
     return readClassListOn(c, list);
@@ -750,7 +850,7 @@ bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& 
 bool MRecordBase::WriteClassList(const std::vector<std::string>& list) {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = "无法更新案例类别！";
+        failOpen("无法更新案例类别！");
         return false;
     }
     return writeClassListOn(c, list);
@@ -764,7 +864,7 @@ bool MRecordBase::isBaseTypeOn(SqliteDb& c, const std::string& marker) {
 bool MRecordBase::IsBaseType(const std::string& marker) {
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = c.ErrorMessage();
+        failOpen(c.ErrorMessage());
         return false;
     }
     return isBaseTypeOn(c, marker);
@@ -788,7 +888,7 @@ bool MRecordBase::Query(const std::string& sql, const std::vector<std::string>& 
     SqliteDb own;
     SqliteDb* c = db && db->IsOpen() ? db.get() : &own;
     if (c == &own && !openOwn(own)) {
-        lastError = own.ErrorMessage();
+        failOpen(own.ErrorMessage());
         return false;
     }
     SqlStmt* st = c->Prepare(sql);
@@ -818,7 +918,7 @@ bool MRecordBase::SanitizeName(std::string& text, int maxChars) { return hex::Sa
 bool MRecordBase::SanitizeRecord(TRecordData& rec) {
     // An empty place stays empty: the cleaner's stand-in "甲" is for names.
     if (!rec.cast.place.empty()) hex::SanitizeName(rec.cast.place, 150);
-    hex::SanitizeName(rec.className, 10);
+    hex::CleanCategoryName(rec.className);
     std::string name = rec.cast.name;
     const bool changed = hex::SanitizeName(name, 10);
     if (changed) {

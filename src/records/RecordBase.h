@@ -58,6 +58,10 @@ public:
     int GetPrimaryId() const { return primaryId; }
 
     // The 18 column values of a record (writes "n" into an empty castText).
+    // Texts longer than what reading keeps are cut, by characters, in the
+    // record too, so that what is saved is what reads back. A successful
+    // Insert or Update then leaves a notice naming the cut fields in
+    // lastError, or an empty lastError when nothing was cut.
     void RecordToValues(TRecordData& rec, std::vector<std::string>& values);
     void RowToValues(const TMapValue& row, std::vector<std::string>& values);
     void ValuesToRecord(const std::vector<std::string>& values, TRecordData& rec);
@@ -72,6 +76,13 @@ public:
     bool DeleteOpen(int id);
     bool SelectById(int id, TRecordData& rec);
     bool SelectByIdOpen(int id, TRecordData& rec);
+    // Every case with an id in from..to, in id order, on a read-only connection
+    // of its own: wantedId (may be empty) picks the ids before a row is turned
+    // into a record, fn returns false to stop. It touches no state of the
+    // store beyond the file's path, so a worker thread may scan while the GUI
+    // thread uses the store. 1 done, 0 stopped, -1 failure (reason in error).
+    int ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
+                  const std::function<bool(TRecordData&)>& fn, std::string& error);
     bool OpenConnection();
     void CloseConnection();
     // One transaction over a batch: thousands of inserts cost one commit, and
@@ -101,11 +112,20 @@ public:
     std::string NewCommentFileName(const TRecordData& rec, std::string& base);
     bool RegenerateComments();
     bool DeleteAllData();
+    // The folder's completion mark (Hexlore_f/save.txt) is removed first and
+    // written last, so a backup cut short is never taken for a whole one.
     bool Backup(const std::string& folder);
+    // Replaces the cases and the comment folder together; a restore cut short
+    // is completed (or undone, when it had not got that far) by the next Open.
     bool Restore(const std::string& folder);
+    // On success lastError says how many source rows were skipped as
+    // unreadable (empty when none).
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
     int ExportDatabase(const std::string& path, const std::vector<std::string>& categories, bool all,
                        IRecordProgress* progress);
+    // Compaction, restore and deleting everything hold the file's write lock
+    // while they replace the cases: a save of another running copy of the
+    // program waits or fails with its message, and is never lost.
     int Compact(IRecordProgress* progress);
 
     // Older case file (dat/Hexlore.dat).
@@ -140,6 +160,23 @@ private:
     bool openOwn(hex::SqliteDb& c);
     std::string commentBase(const TRecordData& rec, const std::set<std::string>& taken) const;
     bool remarkFilesOn(hex::SqliteDb& c, std::set<std::string>& names);
+    // True (with lastError := the refusal) after Open refused the file:
+    // every later call then fails without opening it.
+    bool refusedOpen();
+    void failOpen(const std::string& own);  // lastError := the refusal, else own
+    int refuse();                    // Open's failure: remembers lastError
+    // Restore in stages beside the live data (see RecordTransfer.cpp).
+    std::string restoreMarker() const;
+    std::string stagedDatabase() const;
+    std::string stagedComments() const;
+    std::string replacedComments() const;
+    bool stageRows(hex::SqliteDb& from, const std::string& target);
+    bool completeRestore(hex::SqliteDb& live);
+    bool swapCommentFolders();
+    bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked);
+
+    std::string refusal;     // why Open refused the file ("" when it did not)
+    std::string cutNotice;   // fields the last RecordToValues cut
 
     std::string appDir;      // ends in '/'
     std::string dbPathUtf8;  // the form handed to SQLite
@@ -156,6 +193,10 @@ namespace hex {
 std::string CheckCaseDatabase(SqliteDb& c, bool requireTables);
 // Whether two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
+// Cleans a category name like a name (at most 10 characters); one that
+// cleans to nothing becomes "临时保存", since an empty item would merge its
+// neighbours in the blank-separated category list.
+void CleanCategoryName(std::string& name);
 // A comment-file base name that stays inside the comment folder.
 bool IsPlainBaseName(const std::string& base);
 // Writes a comment file (RTF of the text) through a temporary file and a rename.

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "common/NameCleaner.h"
@@ -50,11 +53,6 @@ std::vector<std::string> rtfFiles(const std::string& folder) {
     return names;
 }
 
-bool copyFile(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
-
 bool removeFile(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
@@ -95,15 +93,120 @@ bool backupDatabase(SqliteDb& source, const std::string& target) {
     return true;
 }
 
-// Rolls back a transaction that a killed writer may have left in the live
-// file, so that no journal of the old file can later be played into a new one.
-void settleLiveDatabase(const std::string& path) {
-    if (!exists(path)) return;
-    SqliteDb c;
-    if (c.Open(path, SqliteDb::Mode::ReadWrite)) {
-        int64_t n = 0;
-        c.QueryInt("select count(*) from sqlite_master", n);
+// Makes the entries of a folder durable (the files themselves are synced
+// when written).
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
+}
+
+void removeTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+bool hasSuffix(const std::string& name, const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// Copies one file through a temporary name: the target name only ever holds
+// a whole copy; a short read or write is a failure. (syncFiles makes a set of
+// copies durable at once: one sync each right after writing would cost a
+// journal commit per file.)
+bool copyChecked(const std::string& from, const std::string& to) {
+    const std::string tmp = to + ".tmp~";
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    const int out = ::fstat(in, &st) == 0 ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    off_t total = 0;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += w;
+        }
+        total += n;
+    }
+    ok = ok && total == st.st_size;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Makes files of a folder and its entries durable.
+bool syncFiles(const std::string& folder, const std::vector<std::string>& names) {
+    bool ok = true;
+    for (const std::string& name : names) {
+        const int fd = ::open((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+        if (fd >= 0) ::close(fd);
+    }
+    syncFolder(folder);
+    return ok;
+}
+
+// Whether a backup's comment folder carries the mark its backup writes last.
+bool backupComplete(const std::string& comments) {
+    std::string mark;
+    return hex::readFileBytes(comments + "save.txt", mark) && hex::trim(mark) == "save";
+}
+
+const char* const kDataColumns =
+    "id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
+    "guaSymbol,event,guaExtend,guaTag,remarkText";
+const char* const kExtraColumnList = "PlatformId,verCode,primaryId,className,baseType";
+
+// Copies the rows of both tables from one connection to another, values
+// unchanged: every case row in id order and the first row of case_extra.
+bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
+    auto copy = [&](const std::string& select, const std::string& insert, int cols) {
+        SqlStmt* in = from.Prepare(select);
+        SqlStmt* out = to.Prepare(insert);
+        if (!in || !out) return false;
+        int rc;
+        while ((rc = in->Step()) == SQLITE_ROW) {
+            out->Reset();
+            for (int k = 0; k < cols; ++k) out->BindColumnOf(k + 1, *in, k);
+            if (out->Step() != SQLITE_DONE) {
+                in->Reset();
+                return false;
+            }
+        }
+        in->Reset();
+        out->Reset();
+        return rc == SQLITE_DONE;
+    };
+    return copy(std::string("select ") + kDataColumns + " from case_data order by id",
+                std::string("insert into case_data(") + kDataColumns +
+                    ") values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)",
+                18) &&
+           copy(std::string("select ") + kExtraColumnList + " from case_extra limit 1",
+                std::string("insert into case_extra(") + kExtraColumnList + ") values(?1,?2,?3,?4,?5)", 5) &&
+           // A last id below a stored id would make later saves collide.
+           to.Exec("update case_extra set primaryId=(select max(id) from case_data) "
+                   "where primaryId<(select coalesce(max(id),0) from case_data)");
 }
 
 // Shows a progress text when the percentage is a multiple of ten, once per value.
@@ -229,7 +332,21 @@ bool MRecordBase::RegenerateComments() {
 }
 
 bool MRecordBase::DeleteAllData() {
+    if (refusedOpen()) return false;
     CloseConnection();
+    if (exists(dbPath)) {
+        // The tables go under the write lock before the file does: a save that
+        // another running copy of the program was waiting to make then fails
+        // with its message instead of landing in a file about to vanish.
+        SqliteDb c;
+        if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite) || !c.Exec("begin immediate") ||
+            !c.Exec("drop table if exists case_data;drop table if exists case_extra;pragma user_version=0;") ||
+            !c.Exec("commit")) {
+            c.Exec("rollback");
+            lastError = "无法删除全部案例数据！";
+            return false;
+        }
+    }
     bool ok = removeFile(dbPath);
     removeJournals(dbPath);
     for (const std::string& name : rtfFiles(CommentFolder()))
@@ -241,14 +358,26 @@ bool MRecordBase::DeleteAllData() {
 // --- backup and restore ---------------------------------------------------------
 
 bool MRecordBase::Backup(const std::string& folderIn) {
+    if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
+    const std::string destDb = folder + kBaseName + ".db";
+    const std::string destComments = folder + kBaseName + "_f/";
+    const std::string mark = destComments + "save.txt";
+    // The completion mark goes first and comes back last: a backup cut short
+    // never looks complete, not even over an older backup in the same folder.
+    if (!removeFile(mark)) {
+        lastError = "无法复制db文件！";
+        return false;
+    }
     SqliteDb src;
-    if (!openOwn(src) || !backupDatabase(src, folder + kBaseName + ".db")) {
+    const std::string tmpDb = destDb + ".tmp~";
+    if (!openOwn(src) || !backupDatabase(src, tmpDb) || std::rename(tmpDb.c_str(), destDb.c_str()) != 0) {
+        removeFile(tmpDb);
+        removeJournals(tmpDb);
         lastError = "无法复制db文件！";
         return false;
     }
     src.Close();
-    const std::string destComments = folder + kBaseName + "_f/";
     std::error_code ec;
     fs::create_directories(destComments, ec);
     if (!isDirectory(destComments)) {
@@ -261,19 +390,134 @@ bool MRecordBase::Backup(const std::string& folderIn) {
         return false;
     }
     for (const std::string& name : names) {
-        if (!copyFile(CommentFolder() + name, destComments + name)) {
+        if (!copyChecked(CommentFolder() + name, destComments + name)) {
             lastError = "无法复制评语文件！";
             return false;
         }
     }
-    if (!hex::writeFileAtomic(destComments + "save.txt", "save\r\n")) {
+    // Comment files of an older backup in this folder would come back with this one.
+    const std::set<std::string> current(names.begin(), names.end());
+    for (const std::string& name : rtfFiles(destComments))
+        if (!current.count(name)) removeFile(destComments + name);
+    if (!syncFiles(destComments, names)) {
         lastError = "无法复制评语文件！";
+        return false;
+    }
+    syncFolderOf(destDb);
+    if (!hex::writeFileAtomic(mark, "save\r\n")) {
+        lastError = "无法复制评语文件！";
+        return false;
+    }
+    syncFolder(destComments);
+    return true;
+}
+
+// A restore stages the backup's rows in a fresh database file and its comment
+// files in a folder beside the live one. The marker, written under the live
+// file's write lock, is the point of no return: from then on the rows are
+// installed into the live file in one transaction and the folders swapped,
+// and Open finishes these steps after a crash; without the marker the staged
+// copies are dropped and the live data stay.
+std::string MRecordBase::restoreMarker() const { return dbPath + ".restore-ready"; }
+std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
+std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
+std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
+
+bool MRecordBase::stageRows(SqliteDb& from, const std::string& target) {
+    // Only the two tables' rows travel: whatever else a backup file holds
+    // (triggers, views, other tables) stays behind.
+    removeFile(target);
+    removeJournals(target);
+    SqliteDb to;
+    bool ok = to.Open(target, SqliteDb::Mode::ReadWriteCreate) && to.Exec("begin immediate") &&
+              createCaseDataOn(to) && createCaseExtraOn(to) && to.Exec("delete from case_extra");
+    ok = ok && copyCaseRows(from, to) && to.Exec("commit");
+    if (!ok) {
+        to.Close();
+        removeFile(target);
+        removeJournals(target);
+    }
+    return ok;
+}
+
+bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked) {
+    // Held until the rows are in place: another running copy of the program
+    // cannot save in between, only wait or fail with its message.
+    if (!c.Exec("begin immediate")) {
+        lastError = "案例数据库正被另一个程序使用，请稍后再试！";
+        return false;
+    }
+    if (whileLocked && !whileLocked()) {
+        c.Exec("rollback");
+        return false;
+    }
+    SqliteDb from;
+    int64_t want = -1, have = -2;
+    const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) &&
+                    c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c) &&
+                    from.QueryInt("select count(*) from case_data", want) &&
+                    c.QueryInt("select count(*) from case_data", have) && want == have && c.Exec("commit");
+    if (!ok) {
+        c.Exec("rollback");
+        lastError = "无法复制db文件！";
         return false;
     }
     return true;
 }
 
+bool MRecordBase::swapCommentFolders() {
+    auto bare = [](std::string f) {
+        if (!f.empty() && f.back() == '/') f.pop_back();
+        return f;
+    };
+    const std::string live = bare(CommentFolder()), staged = bare(stagedComments()), old = bare(replacedComments());
+    if (isDirectory(staged)) {
+        if (exists(live)) {
+            removeTree(old);
+            if (std::rename(live.c_str(), old.c_str()) != 0) return false;
+        }
+        if (std::rename(staged.c_str(), live.c_str()) != 0) return false;
+        syncFolderOf(live);
+    }
+    // What the old folder held besides comment files is the user's: it goes back.
+    std::error_code ec;
+    for (fs::directory_iterator it(old, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (hasSuffix(name, ".rtf") || hasSuffix(name, ".tmp~")) continue;
+        const std::string target = live + "/" + name;
+        if (!exists(target)) std::rename(it->path().c_str(), target.c_str());
+    }
+    return true;
+}
+
+bool MRecordBase::completeRestore(SqliteDb& live) {
+    if (!exists(restoreMarker())) {
+        // Cut short before its point of no return: the staged copies go.
+        if (exists(stagedDatabase())) {
+            removeTree(stagedComments());
+            removeFile(stagedDatabase());
+            removeJournals(stagedDatabase());
+        }
+        return true;
+    }
+    if (exists(stagedDatabase())) {
+        if (!replaceRowsFrom(live, stagedDatabase(), {})) return false;
+        removeFile(stagedDatabase());
+        removeJournals(stagedDatabase());
+    }
+    if (!swapCommentFolders()) {
+        lastError = "无法替换评语文件夹！";
+        return false;
+    }
+    RegenerateComments();
+    removeTree(replacedComments());
+    removeFile(restoreMarker());
+    syncFolderOf(restoreMarker());
+    return true;
+}
+
 bool MRecordBase::Restore(const std::string& folderIn) {
+    if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
     const std::string source = folder + kBaseName + ".db";
     if (!exists(source)) {
@@ -296,8 +540,11 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         return false;
     }
     std::string integrity;
+    int64_t tables = 0;
     if (!src.QueryText("pragma integrity_check", integrity) || integrity != "ok" ||
-        !isBaseTypeOn(src, kBaseType) || readPrimaryIdOn(src) < 0) {
+        !src.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
+                      tables) ||
+        tables != 2 || !isBaseTypeOn(src, kBaseType) || readPrimaryIdOn(src) < 0) {
         lastError = "源db文件不是完好的案例数据库，不能还原！";
         return false;
     }
@@ -311,37 +558,85 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         lastError = "找不到源评语文件！";
         return false;
     }
-    // Stage a complete copy beside the live file, then swap it in with one
-    // rename: a failure before the rename leaves the old data whole.
+    if (!backupComplete(sourceComments)) {
+        lastError = "备份不完整（没有备份完成的标记save.txt），不能还原！";
+        return false;
+    }
     CloseConnection();
-    const std::string staged = dbPath + ".restore~";
-    if (!backupDatabase(src, staged)) {
+    SqliteDb live;
+    const bool liveExists = exists(dbPath);
+    if (liveExists && !live.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
+        lastError = "无法创建或者打开数据库！";
+        return false;
+    }
+    // A restore that stopped earlier is settled before this one starts.
+    if (liveExists && !completeRestore(live)) {
+        lastError = "上次的还原没有完成：" + lastError + "不能还原。";
+        return false;
+    }
+    auto dropStaged = [&] {
+        removeTree(stagedComments());
+        removeFile(stagedDatabase());
+        removeJournals(stagedDatabase());
+    };
+    dropStaged();
+    if (!stageRows(src, stagedDatabase())) {
+        dropStaged();
         lastError = "无法复制db文件！";
         return false;
     }
     src.Close();
-    settleLiveDatabase(dbPath);
-    if (std::rename(staged.c_str(), dbPath.c_str()) != 0) {
-        removeFile(staged);
-        lastError = "无法复制db文件！";
+    std::error_code ec;
+    fs::create_directories(stagedComments(), ec);
+    for (const std::string& name : names) {
+        if (ec || !copyChecked(sourceComments + name, stagedComments() + name)) {
+            dropStaged();
+            lastError = "无法复制评语文件！";
+            return false;
+        }
+    }
+    if (!syncFiles(stagedComments(), names)) {
+        dropStaged();
+        lastError = "无法复制评语文件！";
         return false;
     }
-    removeJournals(dbPath);
-    syncFolderOf(dbPath);
-    // Comment files of the old data would shadow the restored cases' texts.
-    std::error_code ec;
-    fs::create_directories(CommentFolder(), ec);
-    for (const std::string& name : rtfFiles(CommentFolder())) removeFile(CommentFolder() + name);
-    for (const std::string& name : names) copyFile(sourceComments + name, CommentFolder() + name);
-    RegenerateComments();
+    if (!liveExists) {
+        // Deleted beforehand: a new empty store receives the rows.
+        if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) || !live.Exec("begin immediate") ||
+            !createCaseDataOn(live) || !createCaseExtraOn(live) || !live.Exec("commit")) {
+            live.Exec("rollback");
+            dropStaged();
+            lastError = "无法创建或者打开数据库！";
+            return false;
+        }
+    }
+    bool marked = false;
+    const bool installed = replaceRowsFrom(live, stagedDatabase(), [&] {
+        marked = hex::writeFileAtomic(restoreMarker(), "restore\r\n");
+        if (marked) syncFolderOf(restoreMarker());
+        else lastError = "无法复制db文件！";
+        return marked;
+    });
+    if (!installed) {
+        removeFile(restoreMarker());
+        dropStaged();
+        return false;
+    }
+    removeFile(stagedDatabase());
+    removeJournals(stagedDatabase());
+    // Past the marker; what fails from here on the next Open finishes.
+    if (!completeRestore(live)) return false;
+    live.Close();
     const int id = ReadPrimaryId();
     if (id >= 0) primaryId = id;
+    lastError.clear();
     return true;
 }
 
 // --- import, export, compaction ------------------------------------------------------
 
 int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progress) {
+    if (refusedOpen()) return 0;
     if (hex::SameFile(path, dbPath)) {
         lastError = "不能导入正在使用的数据库！";
         return 0;
@@ -368,6 +663,8 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
     if (src.QueryInt("select coalesce(max(id),0) from case_data", top) && top > last && top <= INT32_MAX)
         last = static_cast<int>(top);
     if (last < 0) return 0;
+    int64_t rows = 0;
+    src.QueryInt("select count(*) from case_data", rows);
 
     SqliteDb dest;
     if (!openOwn(dest) || !dest.Exec("begin immediate")) {
@@ -376,15 +673,20 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
     }
     std::set<std::string> taken;
     remarkFilesOn(dest, taken);
-    struct Pending { std::string path, text; };
-    std::vector<Pending> comments;
+    // Comment files are written before the commit and removed again when it
+    // does not happen: a crash leaves at most files no case names, never a
+    // case without its file.
+    std::error_code ec;
+    fs::create_directories(CommentFolder(), ec);
+    std::vector<std::string> written;
+    auto dropWritten = [&] {
+        for (const std::string& p : written) removeFile(p);
+    };
     Progress prog{progress, "导入进度：", {}};
     int count = 0;
     bool failed = false;
     const int scanned = scanOn(src, 1, last, {}, [&](TRecordData& rec) {
-        std::string cls = rec.className;
-        hex::SanitizeName(cls, 10);
-        rec.className = cls.empty() ? "临时保存" : cls;
+        hex::CleanCategoryName(rec.className);
         // The source's file names are outside input: only a plain base name
         // that is free here is kept.
         if (!hex::IsPlainBaseName(rec.remarkFile) || taken.count(rec.remarkFile) ||
@@ -395,37 +697,47 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
             failed = true;
             return false;
         }
+        const std::string file = CommentPath(rec.remarkFile);
+        if (!hex::WriteCommentFile(file, rec.remarkText)) {
+            lastError = "无法写入评语文件！";
+            failed = true;
+            return false;
+        }
+        written.push_back(file);
         ++count;
         addOnce(classes, rec.className);
-        comments.push_back({CommentPath(rec.remarkFile), rec.remarkText});
         prog.step(count, last);
         return true;
     });
     if (failed || scanned < 0) {
         dest.Exec("rollback");
+        dropWritten();
         primaryId = std::max(0, readPrimaryIdOn(dest));
         return 0;
     }
     if (count > 0 && !writeClassListOn(dest, classes)) {
         dest.Exec("rollback");
+        dropWritten();
         primaryId = std::max(0, readPrimaryIdOn(dest));
         return 0;
     }
     if (!dest.Exec("commit")) {
         lastError = "无法保存案例！";
         dest.Exec("rollback");
+        dropWritten();
         primaryId = std::max(0, readPrimaryIdOn(dest));
         return 0;
     }
-    // Files only for rows that exist; a missing one is rebuilt from the row.
-    std::error_code ec;
-    fs::create_directories(CommentFolder(), ec);
-    for (const Pending& p : comments) hex::WriteCommentFile(p.path, p.text);
+    syncFolder(CommentFolder());
+    // Rows outside the ids a store hands out cannot be read as cases.
+    const int64_t skipped = rows - count;
+    lastError = skipped > 0 ? "有 " + std::to_string(skipped) + " 个案例无法读取，已跳过！" : "";
     return count;
 }
 
 int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::string>& categories,
                                 bool all, IRecordProgress* progress) {
+    if (refusedOpen()) return 0;
     if (hex::SameFile(path, dbPath)) {
         lastError = "不能导出到正在使用的数据库！";
         return 0;
@@ -493,6 +805,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 }
 
 int MRecordBase::Compact(IRecordProgress* progress) {
+    if (refusedOpen()) return 0;
     const std::string folder = withSlash(fs::path(dbPath).parent_path().string());
     const std::string temp = folder + kBaseName + "_back.db";
     if (hex::SameFile(temp, dbPath)) {
@@ -508,57 +821,63 @@ int MRecordBase::Compact(IRecordProgress* progress) {
         return 0;
     }
     SqliteDb src;
-    if (!openOwn(src) || !src.Exec("begin")) {
-        lastError = src.ErrorMessage();
+    if (!openOwn(src)) {
+        failOpen(src.ErrorMessage());
         return 0;
     }
-    auto abandon = [&](const std::string& why) {
-        lastError = why;
-        t.CloseConnection();
-        removeFile(temp);
-        removeJournals(temp);
-        return 0;
-    };
-    if (!t.OpenConnection() || !t.BeginTransaction()) return abandon(t.lastError);
     std::vector<std::string> used;
-    int last = primaryId;
-    int64_t top = 0;
-    if (src.QueryInt("select coalesce(max(id),0) from case_data", top) && top > last && top <= INT32_MAX)
-        last = static_cast<int>(top);
     Progress prog{progress, "整理进度：", {}};
     int count = 0;
-    std::string why;
-    const int scanned = scanOn(src, 1, last, {}, [&](TRecordData& rec) {
-        if (t.InsertOpen(rec) < 0) {
-            why = t.lastError;
+    // The cases are copied out and the compacted rows copied back while the
+    // live file's write lock is held, so no save of another running copy of
+    // the program can fall in between and be lost.
+    auto build = [&]() -> bool {
+        if (!t.OpenConnection() || !t.BeginTransaction()) {
+            lastError = t.lastError;
             return false;
         }
-        ++count;
-        addOnce(used, rec.className);
-        prog.step(count, last);
-        return true;
-    });
-    if (scanned < 0) return abandon(lastError);
-    if (scanned == 0) return abandon(why);
-    if (!t.writeClassListOn(*t.db, used)) return abandon(t.lastError);
-    if (!t.CommitTransaction()) return abandon(t.lastError);
-    // Every case must have arrived before the old file is given up.
-    int64_t before = -1, after = -2;
-    src.QueryInt("select count(*) from case_data", before);
-    t.db->QueryInt("select count(*) from case_data", after);
-    std::string check;
-    if (before != count || after != count || !t.db->QueryText("pragma quick_check", check) || check != "ok")
-        return abandon("整理后的案例数目不对，已放弃整理！");
+        int last = primaryId;
+        int64_t top = 0;
+        if (src.QueryInt("select coalesce(max(id),0) from case_data", top) && top > last && top <= INT32_MAX)
+            last = static_cast<int>(top);
+        std::string why;
+        const int scanned = scanOn(src, 1, last, {}, [&](TRecordData& rec) {
+            if (t.InsertOpen(rec) < 0) {
+                why = t.lastError;
+                return false;
+            }
+            ++count;
+            addOnce(used, rec.className);
+            prog.step(count, last);
+            return true;
+        });
+        if (scanned <= 0) {
+            if (scanned == 0) lastError = why;
+            return false;
+        }
+        if (!t.writeClassListOn(*t.db, used) || !t.CommitTransaction()) {
+            lastError = t.lastError;
+            return false;
+        }
+        // Every case must have arrived before the old rows are given up.
+        int64_t before = -1, after = -2;
+        src.QueryInt("select count(*) from case_data", before);
+        t.db->QueryInt("select count(*) from case_data", after);
+        std::string check;
+        const bool whole =
+            before == count && after == count && t.db->QueryText("pragma quick_check", check) && check == "ok";
+        t.CloseConnection();
+        if (!whole) lastError = "整理后的案例数目不对，已放弃整理！";
+        return whole;
+    };
+    const bool done = replaceRowsFrom(src, temp, build);
     t.CloseConnection();
-    src.Exec("commit");
+    removeFile(temp);
+    removeJournals(temp);
+    if (!done) return 0;
+    // Gives the freed pages back; the cases are already in place if this fails.
+    src.Exec("vacuum");
     src.Close();
-    settleLiveDatabase(dbPath);
-    if (std::rename(temp.c_str(), dbPath.c_str()) != 0) {
-        removeFile(temp);
-        lastError = "无法更改文件名！";
-        return 0;
-    }
-    removeJournals(dbPath);
     syncFolderOf(dbPath);
     primaryId = count;
     if (progress) progress->ShowProgress("整理进度：100％");

@@ -15,6 +15,10 @@ bool SqlStmt::BindText(int index, std::string_view utf8) {
                                SQLITE_UTF8) == SQLITE_OK;
 }
 
+bool SqlStmt::BindColumnOf(int index, const SqlStmt& from, int col) {
+    return sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, col)) == SQLITE_OK;
+}
+
 int SqlStmt::Step() { return sqlite3_step(stmt_); }
 
 void SqlStmt::Reset() {

@@ -23,6 +23,9 @@ public:
     // Parameters count from 1, as in SQLite.
     bool BindInt(int index, int64_t value);
     bool BindText(int index, std::string_view utf8);
+    // The value of a column of another statement's current row, type and all
+    // (copies rows between two connections unchanged).
+    bool BindColumnOf(int index, const SqlStmt& from, int col);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
     void Reset();

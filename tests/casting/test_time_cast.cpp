@@ -4,6 +4,7 @@
 
 #include "calendar/YiDateEx.h"
 #include "casting/CastTime.h"
+#include "chart/HexloreEx.h"
 #include "casting/FastGua.h"
 #include "casting/StrokeLength.h"
 #include "casting/TimeCast.h"
@@ -405,6 +406,56 @@ TEST(PillarSearch, FoundDatesHaveThePillarsAsked) {
         EXPECT_EQ(p.hour, n[3]) << i;
     }
     EXPECT_GE(found, rounds * 3 / 4);
+}
+
+TEST(PillarSearch, WithASolarTimeCorrectionTheChartShowsThePillarsAsked) {
+    // The found clock time, charted as the chart engine charts it (year and
+    // month from the clock, day and hour from the corrected time).
+    MYiDateEx dates;
+    const struct {
+        float longitude;
+        int mode;
+    } places[] = {{75.9f, 1}, {75.9f, 2}, {87.6f, 1}, {134.5f, 1}, {-73.5f, 2}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(std::to_string(place.longitude) + " mode " + std::to_string(place.mode));
+        hex::Random rng(7);
+        int found = 0, firstMinute = 0;
+        const int rounds = 16;
+        for (int i = 0; i < rounds; ++i) {
+            PillarChoices c;
+            const int year = rng.Below(60), day = rng.Below(60);
+            c.yearStem = hex::floorMod(hex::StemOf(year) - 1, 10);
+            c.yearBranch = hex::floorMod(hex::BranchOf(year) - 1, 12);
+            c.dayStem = hex::floorMod(hex::StemOf(day) - 1, 10);
+            c.dayBranch = hex::floorMod(hex::BranchOf(day) - 1, 12);
+            c.monthBranch = rng.Below(12);
+            c.hourBranch = i == 0 ? 0 : rng.Below(12);  // the 子 hour at least once
+            std::array<int, 4> n{};
+            std::string error;
+            ASSERT_TRUE(ResolvePillars(c, n, error));
+            MDateRec clock;
+            if (!SearchPillars(dates, 1900 + rng.Below(200), n, clock, nullptr, {place.longitude, place.mode}))
+                continue;
+            ++found;
+            CastInput cast;
+            cast.date = clock;
+            cast.longitude = place.longitude;
+            ChartSettings settings;
+            settings.idate = place.mode;
+            CastDates d;
+            ASSERT_TRUE(CheckCastDate(cast, settings, dates, d, error)) << error;
+            MPillarSet p;
+            ASSERT_TRUE(CastPillars(dates, d, p, error)) << error;
+            EXPECT_EQ(p.year, n[0]) << i;
+            EXPECT_EQ(p.month, n[1]) << i;
+            EXPECT_EQ(p.day, n[2]) << i;
+            EXPECT_EQ(p.hour, n[3]) << i;
+            EXPECT_EQ(d.workingDate.hour / 2, hex::floorMod(n[3] % 12 - 1, 12)) << i;  // within the double hour
+            firstMinute += d.workingDate.minute <= 1;
+        }
+        EXPECT_GE(found, rounds * 3 / 4);
+        EXPECT_GE(firstMinute, found * 3 / 4);  // the double hour's first minute, but near a term
+    }
 }
 
 class FastGuaTest : public testing::Test {

@@ -52,6 +52,10 @@ TClickHexlore Geometry() {
     c.hiddenColumn = {20, 200, 60, 445};
     c.mainColumn = {100, 200, 140, 445};
     c.changedColumn = {300, 200, 340, 445};
+    // What the columns show: hidden text, main bars and label, changed bars and label.
+    c.hiddenHit = {10, 200, 90, 445};
+    c.mainHit = {95, 200, 290, 445};
+    c.changedHit = {300, 200, 590, 445};
     c.monthCell = {50, 100, 90, 120};
     c.dayCell = {130, 100, 170, 120};
     c.modeRect = {500, 8, 580, 40};
@@ -298,21 +302,27 @@ TEST(PanelClick, ClickRules) {
     // Rows of Geometry(): row r spans y 200 + 40 r .. 240 + 40 r; the area
     // ends 5 pixels below the sixth row.
     const Case cases[] = {
-        {"left half main, right half changed",
+        {"each column where it is drawn",
          &moving,
-         {{100, 205, true, "主卦：6爻", 5, 11}, {400, 405, true, "变卦：1爻", 0, 12}}},
-        {"without moving lines the right half is ignored",
+         {{100, 205, true, "主卦：6爻", 5, 11}, {400, 405, true, "变卦：1爻", 0, 12}, {289, 245, true, "主卦：5爻", 4, 10},
+          {300, 285, true, "变卦：4爻", 3, 15}}},
+        {"without moving lines the changed column is ignored",
          &still,
          {{400, 205, false, "", -1, 0}, {100, 205, true, "主卦：6爻", 5, 11}}},
-        {"thirds with hidden spirits",
+        {"without hidden spirits the hidden column is ignored", &still, {{50, 205, false, "", -1, 0}}},
+        {"the three columns with hidden spirits",
          &hidden,
          {{50, 250, true, "伏神：5爻", 4, 4}, {250, 370, true, "主卦：2爻", 1, 7}, {450, 370, true, "", -1, 7}}},
         {"an empty hidden cell selects nothing, a second click clears",
          &hidden,
          {{50, 410, true, "", 0, 0}, {50, 410, true, "", -1, 0}}},
-        {"a second click deselects", &still, {{10, 330, true, "主卦：3爻", 2, 8}, {290, 330, true, "", -1, 8}}},
-        {"below the sixth row wraps to the top line", &still, {{10, 442, true, "主卦：6爻", 5, 11}}},
-        {"outside the rows", &still, {{10, 199, false, "", -1, 0}, {600, 300, false, "", -1, 0}}},
+        {"a second click deselects", &still, {{100, 330, true, "主卦：3爻", 2, 8}, {280, 330, true, "", -1, 8}}},
+        {"below the sixth row wraps to the top line", &still, {{100, 442, true, "主卦：6爻", 5, 11}}},
+        {"outside the rows", &still, {{100, 199, false, "", -1, 0}, {600, 300, false, "", -1, 0}}},
+        {"beside and between the columns",
+         &hidden,
+         {{5, 300, false, "", -1, 0}, {92, 300, false, "", -1, 0}, {290, 300, false, "", -1, 0},
+          {595, 300, false, "", -1, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -695,14 +695,15 @@ TEST(PictureLayout, HeaderSelectionLegendAndStars) {
     const SurfaceCall* stars = s.FindText("神煞：");
     ASSERT_NE(stars, nullptr);
     EXPECT_NEAR(stars->args[1], sel->args[1] + 2 * Hs, 0.01);
-    // The star block's two lines, the second 1.1 small heights lower.
+    // The star block's two lines, in the table's font: the second 1.1 of its
+    // height lower (the larger of the two heights).
     const std::string block = ShenShaBlock(f.chart.pillars.day);
     const size_t br = block.find("\r\n");
     EXPECT_EQ(stars->text, block.substr(0, br));
     const std::string second = block.substr(br + 2, block.find("\r\n", br + 2) - br - 2);
     const SurfaceCall* starsTwo = s.FindText(second);
     ASSERT_NE(starsTwo, nullptr);
-    EXPECT_NEAR(starsTwo->args[1], stars->args[1] + 1.1f * Hs, 0.01);
+    EXPECT_NEAR(starsTwo->args[1], stars->args[1] + 1.1f * Em(13) * 1.25f, 0.01);
 }
 
 TEST(PictureLayout, LongSelectionTakesASecondLine) {
@@ -728,7 +729,77 @@ TEST(PictureLayout, LongSelectionTakesASecondLine) {
     while (i < texts.size() && texts[i].text != first->text) ++i;
     ASSERT_LT(i + 1, texts.size());
     EXPECT_EQ(first->text + texts[i + 1].text, longText);
-    EXPECT_NEAR(texts[i + 1].args[1] - first->args[1], 1.1f * Em(11) * 1.25f, 0.01);
+    EXPECT_NEAR(texts[i + 1].args[1] - first->args[1], 1.1f * Em(13) * 1.25f, 0.01);
+}
+
+TEST(PictureLayout, StarLinesStandApartAtTheSmallestSize) {
+    Fixture f("111112");
+    RecordingSurface s;
+    MPanelGraphics panel(&s);
+    TClickHexlore click;
+    ASSERT_TRUE(panel.InitPanelGraphics(5));
+    s.ClearLog();
+    ASSERT_TRUE(panel.RedrawPanel(f.Input(), click));
+    const std::string block = ShenShaBlock(f.chart.pillars.day);
+    const size_t br = block.find("\r\n");
+    const SurfaceCall* one = s.FindText(block.substr(0, br));
+    const SurfaceCall* two = s.FindText(block.substr(br + 2, block.find("\r\n", br + 2) - br - 2));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->fontSize, two->fontSize);
+    EXPECT_GE(two->args[1] - one->args[1], Em(static_cast<float>(one->fontSize)) * 1.25f);  // a line's height at least
+}
+
+TEST(PictureLayout, ALongQuestionWrapsBeforeTheModeButtonAndTheEdge) {
+    std::string question;
+    for (int i = 0; i < 9; ++i) question += "今年下半年换工作是否顺利，";
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (selected ? " with a selection" : ""));
+            Fixture f("111112");
+            f.cast.question = question;
+            if (selected) f.selected = "主卦：2爻子孙亥水";
+            Drawn d(f, mode);
+            RecordingSurface probe;
+            probe.SetFontSize(11);
+            probe.SetFontStyle(true);
+            const IntRect button = d.click.modeRect;
+            const float Ws = Em(11) * 4 / 3;
+            const float keepLeft =
+                static_cast<float>(button.left) - (mode == 0 ? 0.0f : 8 * Ws);  // the legend stands left of it
+            std::string shown;
+            for (const SurfaceCall& t : d.surface.Find("text")) {
+                if (t.text.rfind("干支", 0) == 0) break;  // the table starts
+                if (t.fontSize != 11 || std::abs(t.args[0] - 3) > 0.01f) continue;
+                const float right = t.args[0] + probe.TextWidth(t.text);
+                EXPECT_LE(right, 832 - 3) << t.text;
+                if (t.args[1] < static_cast<float>(button.bottom) && t.args[1] + Em(11) * 1.25f > button.top)
+                    EXPECT_LE(right, keepLeft) << t.text;
+                if (selected && t.args[1] < 3 * Ws + Em(11) * 1.25f && t.args[1] + Em(11) * 1.25f > 3 * Ws)
+                    EXPECT_LE(right, 832 - 11.5f * Ws) << t.text;
+                shown += t.text;
+            }
+            EXPECT_NE(shown.find(question), std::string::npos) << shown;  // all of it, in order
+        }
+    }
+}
+
+TEST(PictureLayout, NoWrappedLineStartsWithClosingPunctuation) {
+    RecordingSurface s;
+    s.SetFontSize(12);
+    const std::string text = "元亨利贞。初九，潜龙勿用。九二：见龙在田，利见大人！「君子终日乾乾」，夕惕若厉，无咎？";
+    const float em = Em(12) * 4 / 3;  // the width of one character
+    for (int chars = 3; chars <= 12; ++chars) {  // "乾」，" needs three
+        SCOPED_TRACE(chars);
+        const auto lines = WrapByWidth(s, text, static_cast<float>(chars) * em + 0.5f);
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            joined += lines[i];
+            EXPECT_LE(s.TextWidth(lines[i]), static_cast<float>(chars) * em + 0.5f) << lines[i];
+            if (i > 0) EXPECT_FALSE(IsClosingPunctuation(hex::toU32(lines[i]).front())) << lines[i];
+        }
+        EXPECT_EQ(joined, text);
+    }
 }
 
 TEST(PictureLayout, ClassicBlockParagraphsWrappingAndCut) {

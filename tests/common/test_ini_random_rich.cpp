@@ -89,6 +89,47 @@ TEST(IniFile, ReadsGbkFileAndKeepsItsKeys) {
     EXPECT_EQ(again.ReadString("北京市", "东城区", ""), "116:24*39:54");
 }
 
+TEST(IniFile, WritingKeepsTheFilesOwnLinesAndLineEnds) {
+    TempDir d;
+    const struct {
+        const char* eol;
+    } forms[] = {{"\n"}, {"\r\n"}};
+    for (const auto& form : forms) {
+        const auto withEol = [&](std::string t) {
+            std::string out;
+            for (char c : t) {
+                if (c == '\n')
+                    out += form.eol;
+                else
+                    out += c;
+            }
+            return out;
+        };
+        const std::string p = d.file("keep.ini");
+        writeBytes(p, withEol("; head\n\n[a]\nx = 1\n'quoted'=\"v\"\n\n\n[b]\ny=2\n"));
+        IniFile ini(p);
+        ASSERT_TRUE(ini.WriteString("a", "x", "1"));  // the same value: the line stays as it was
+        ASSERT_TRUE(ini.WriteString("a", "z", "3"));  // a new key goes before the blank lines
+        ASSERT_TRUE(ini.WriteString("b", "y", "4"));
+        ASSERT_TRUE(ini.WriteString("c", "w", "5"));  // a new section stands apart
+        std::string bytes;
+        ASSERT_TRUE(readFileBytes(p, bytes));
+        EXPECT_EQ(bytes, withEol("; head\n\n[a]\nx = 1\n'quoted'=\"v\"\nz=3\n\n\n[b]\ny=4\n\n[c]\nw=5\n"))
+            << form.eol;
+        IniFile again(p);
+        EXPECT_EQ(again.ReadString("a", "'quoted'", ""), "v");
+        EXPECT_EQ(again.ReadSection("a"), (std::vector<std::string>{"x", "'quoted'", "z"}));
+    }
+    // A new file takes the profile files' CR LF.
+    const std::string fresh = d.file("fresh.ini");
+    IniFile ini(fresh);
+    ASSERT_TRUE(ini.WriteString("s", "k", "v"));
+    ASSERT_TRUE(ini.WriteString("t", "k", "v"));
+    std::string bytes;
+    ASSERT_TRUE(readFileBytes(fresh, bytes));
+    EXPECT_EQ(bytes, "[s]\r\nk=v\r\n\r\n[t]\r\nk=v\r\n");
+}
+
 TEST(IniFile, MissingFileReadsDefaultsAndUnwritableReportsFailure) {
     IniFile ini("/nonexistent-dir/x.ini");
     EXPECT_EQ(ini.ReadString("a", "b", "def"), "def");

@@ -1,27 +1,42 @@
 #!/usr/bin/env bash
-# Builds a libFuzzer target with clang and runs it: the RTF reader (rtf, the
-# default) or the identifier pass of the scripts (lua_names).
-#   tests/fuzz/run_fuzz.sh [seconds] [build folder] [target]
-# CI runs each for a few seconds; run one for hours by hand after changing it.
+# Builds libFuzzer targets with clang and runs each of them.
+#   tests/fuzz/run_fuzz.sh [seconds] [build folder] [target ...]
+# Targets: rtf (the RTF reader), oldcase (the older case file's decoder and the
+# store's columns), lua_names (the identifier pass of the scripts); all when
+# none is named. CI runs them for a few seconds; run them for hours by hand
+# after changing the code they cover.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 out="${2:-$root/build-fuzz}"
-target="${3:-rtf}"
+shift $(( $# > 2 ? 2 : $# ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(rtf oldcase lua_names)
 cxx="${CXX_FUZZ:-clang++-14}"
-case "$target" in
-    rtf)
-        sources=("$root/src/common/Rtf.cpp" "$root/src/common/TextUtil.cpp")
-        seeds="$here/corpus" ;;
-    lua_names)
-        sources=("$root/src/scripting/LuaNames.cpp")
-        seeds="$here/corpus_lua" ;;
-    *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
-esac
-mkdir -p "$out/corpus_$target"
-"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$root/src" "$here/fuzz_$target.cpp" "${sources[@]}" -o "$out/fuzz_$target"
-# The first folder collects new inputs; the committed seeds are read only.
-exec "$out/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
-    -print_final_stats=1 "$out/corpus_$target" "$seeds"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I "$root/src")
+for t in "${targets[@]}"; do
+    case "$t" in
+        rtf)
+            sources=("$here/fuzz_rtf.cpp" "$root/src/common/Rtf.cpp" "$root/src/common/TextUtil.cpp")
+            libs=()
+            seeds="$here/corpus" ;;
+        oldcase)
+            sources=("$here/fuzz_oldcase.cpp" "$root/src/records/OldCaseFile.cpp" "$root/src/records/RecordBase.cpp"
+                     "$root/src/records/RecordTransfer.cpp" "$root/src/records/SqliteDb.cpp"
+                     "$root/src/common/NameCleaner.cpp" "$root/src/common/TextUtil.cpp" "$root/src/common/Rtf.cpp"
+                     "$root/src/common/AppDir.cpp")
+            libs=(-lsqlite3)
+            seeds="$here/corpus_oldcase" ;;
+        lua_names)
+            sources=("$here/fuzz_lua_names.cpp" "$root/src/scripting/LuaNames.cpp")
+            libs=()
+            seeds="$here/corpus_lua" ;;
+        *) echo "unknown fuzz target: $t" >&2; exit 2 ;;
+    esac
+    mkdir -p "$out/corpus_$t"
+    "$cxx" "${flags[@]}" "${sources[@]}" "${libs[@]}" -o "$out/fuzz_$t"
+    # The first folder collects new inputs; the committed seeds are read only.
+    "$out/fuzz_$t" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
+        -print_final_stats=1 "$out/corpus_$t" "$seeds"
+done

@@ -152,6 +152,27 @@ inline void expectStoreSound(const TempApp& app, bool casesDistinct = true) {
     }
 }
 
+// Stricter than expectStoreSound for work that moves comment files: every
+// case has its comment file, holding the case's text.
+inline void expectEveryCommentPresent(const TempApp& app) {
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    for (const auto& row : sql(app.db(), "select remarkFile,remarkText from case_data")) {
+        const std::string path = s.CommentPath(row[0]);
+        ASSERT_TRUE(fs::exists(path)) << row[0];
+        EXPECT_EQ(hex::RtfPlainText(readBytes(path)), row[1]) << path;
+    }
+}
+
+// The names of the ".rtf" files of a folder.
+inline std::set<std::string> rtfNames(const std::string& folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().extension() == ".rtf") out.insert(e.path().filename().string());
+    return out;
+}
+
 // --- old-format case files -----------------------------------------------------
 
 struct OldCase {

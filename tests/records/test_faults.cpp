@@ -3,6 +3,7 @@
 // the interrupted work must be able to run again. HEX_LONG_TESTS=1 runs 200
 // kills per operation instead of 20.
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include "RecordTestUtil.h"
@@ -106,6 +107,7 @@ TEST(Faults, KilledDuringImport) {
             },
             static_cast<unsigned>(rng() % (full + full / 5 + 1)));
         expectStoreSound(app);
+        expectEveryCommentPresent(app);  // imported cases come with their files
         const int rows = sqlInt(app.db(), "select count(*) from case_data");
         EXPECT_TRUE(rows == 3 || rows == 153) << rows;  // all or nothing
         if (rows == 3) {
@@ -217,4 +219,342 @@ TEST(Faults, KilledDuringConversion) {
             EXPECT_EQ(fs::exists(app.comment(c.remarkFile)), c.name.find(':') == std::string::npos) << c.name;
         }
     }
+}
+
+namespace {
+
+// A live store whose comments changed after it was backed up: restoring it
+// changes every case's text under the same comment file name, so a mixture of
+// the two states shows.
+struct RestoreScene {
+    TempApp live, backup;
+    std::string folder;  // the backup folder inside `backup`
+    std::vector<std::string> before, after;  // "name|text" of every case, by id
+    std::set<std::string> filesBefore, filesAfter;
+
+    static std::vector<std::string> state(const TempApp& app) {
+        std::vector<std::string> out;
+        for (const auto& r : sql(app.db(), "select name||'|'||remarkText from case_data order by id")) out.push_back(r[0]);
+        return out;
+    }
+
+    explicit RestoreScene(int cases) {
+        folder = backup.dir() + "bk/";
+        fs::create_directories(folder);
+        MRecordBase s;
+        EXPECT_EQ(s.Open(live.db(), false, live.dir()), 0);
+        EXPECT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < cases; ++i) {
+            TRecordData r = sampleCase("还" + std::to_string(i), i % 60);
+            r.remarkFile += "_" + std::to_string(i);
+            r.remarkText = "备份时的评语" + std::to_string(i);
+            EXPECT_GT(s.InsertOpen(r), 0);
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        EXPECT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+        hex::writeFileAtomic(live.path("Hexlore_f/keep.txt"), "not a comment");
+        EXPECT_TRUE(s.Backup(folder)) << s.lastError;
+        after = state(live);
+        filesAfter = rtfNames(live.path("Hexlore_f"));
+        // Later work: every text changes, some cases go, some come.
+        EXPECT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int id = 1; id <= cases; ++id) {
+            TRecordData r;
+            EXPECT_TRUE(s.SelectByIdOpen(id, r));
+            if (id % 7 == 0) {
+                EXPECT_TRUE(s.DeleteOpen(id));
+                fs::remove(s.CommentPath(r.remarkFile));
+                continue;
+            }
+            r.remarkText = "后来改过的评语" + std::to_string(id);
+            EXPECT_TRUE(s.UpdateOpen(id, r));
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        for (int i = 0; i < 5; ++i) {
+            TRecordData r = sampleCase("新" + std::to_string(i), i);
+            r.remarkText = "新加的评语";
+            EXPECT_GT(s.InsertOpen(r), 0);
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        EXPECT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+        before = state(live);
+        filesBefore = rtfNames(live.path("Hexlore_f"));
+    }
+};
+
+// Nothing of a restore's staging may stay behind once a store has opened.
+void expectNoRestoreLeftovers(const TempApp& app) {
+    for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~", "Hexlore_f.old~"})
+        EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
+}
+
+}  // namespace
+
+TEST(Faults, KilledDuringRestore) {
+    RestoreScene scene(60);
+    unsigned full = 0;
+    {
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        full = timeOf([&] { EXPECT_TRUE(s.Restore(bk.dir() + "bk/")) << s.lastError; });
+        EXPECT_EQ(RestoreScene::state(app), scene.after);
+    }
+    std::mt19937 rng(5);
+    int old = 0, restored = 0;
+    for (int run = 0; run < faultRuns(); ++run) {
+        SCOPED_TRACE(run);
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        // Every other kill falls in the second half, where the point of no return lies.
+        const unsigned from = run % 2 ? full / 2 : 0;
+        killChildAfter(
+            [&] {
+                MRecordBase s;
+                if (s.Open(app.db(), false, app.dir()) == 0) s.Restore(bk.dir() + "bk/");
+            },
+            from + static_cast<unsigned>(rng() % (full - from + full / 5 + 1)));
+        // Opening finishes the restore or leaves the old data: never a mixture.
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        const auto now = RestoreScene::state(app);
+        const bool isOld = now == scene.before;
+        EXPECT_TRUE(isOld || now == scene.after);
+        EXPECT_EQ(rtfNames(app.path("Hexlore_f")), isOld ? scene.filesBefore : scene.filesAfter);
+        EXPECT_TRUE(fs::exists(app.path("Hexlore_f/keep.txt")));
+        expectEveryCommentPresent(app);
+        expectStoreSound(app);
+        expectNoRestoreLeftovers(app);
+        ++(isOld ? old : restored);
+        // And the restore can be run again (every few runs: it takes time).
+        if (run % 4 != 0) continue;
+        EXPECT_TRUE(s.Restore(bk.dir() + "bk/")) << s.lastError;
+        EXPECT_EQ(RestoreScene::state(app), scene.after);
+        expectEveryCommentPresent(app);
+        expectNoRestoreLeftovers(app);
+    }
+    std::printf("restore killed: %d runs kept the old data, %d were completed\n", old, restored);
+}
+
+TEST(Faults, KilledDuringBackup) {
+    RestoreScene scene(60);
+    const std::string target = scene.backup.dir() + "again/";
+    unsigned full = 0;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(scene.live.db(), false, scene.live.dir()), 0);
+        fs::create_directories(target);
+        full = timeOf([&] { EXPECT_TRUE(s.Backup(target)) << s.lastError; });
+        fs::remove_all(target);
+    }
+    std::mt19937 rng(6);
+    int refused = 0, accepted = 0;
+    for (int run = 0; run < faultRuns(); ++run) {
+        SCOPED_TRACE(run);
+        // Half the runs back up over an older complete backup in the same folder.
+        fs::remove_all(target);
+        fs::create_directories(target);
+        const bool overOlder = run % 2 == 1;
+        if (overOlder) fs::copy(scene.folder, target, fs::copy_options::recursive);
+        killChildAfter(
+            [&] {
+                MRecordBase s;
+                if (s.Open(scene.live.db(), false, scene.live.dir()) == 0) s.Backup(target);
+            },
+            static_cast<unsigned>(rng() % (full + full / 5 + 1)));
+        // A backup cut short is refused, saying why, and changes nothing; a
+        // finished one brings back exactly the store as it was backed up.
+        TempApp app;
+        copyTree(scene.live, app);
+        const std::string liveBytes = readBytes(app.db());
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        if (s.Restore(target)) {
+            // A kill before the backup had begun leaves the older backup whole.
+            ++accepted;
+            const bool older = overOlder && RestoreScene::state(app) == scene.after;
+            EXPECT_EQ(RestoreScene::state(app), older ? scene.after : scene.before);
+            EXPECT_EQ(rtfNames(app.path("Hexlore_f")), older ? scene.filesAfter : scene.filesBefore);
+            expectEveryCommentPresent(app);
+        } else {
+            ++refused;
+            EXPECT_FALSE(s.lastError.empty());
+            EXPECT_TRUE(readBytes(app.db()) == liveBytes);
+            EXPECT_EQ(rtfNames(app.path("Hexlore_f")), scene.filesBefore);
+        }
+        expectNoRestoreLeftovers(app);
+    }
+    std::printf("backup killed: %d backups refused, %d complete\n", refused, accepted);
+}
+
+namespace {
+
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Starts a second program that saves a case every two milliseconds for
+// `ms` milliseconds and reports each save it was told had succeeded: the
+// case's name and the moment it was told.
+pid_t startSaver(const TempApp& app, const std::string& reported, int ms) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    MRecordBase s;
+    if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
+    std::string saved;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; Clock::now() < end; ++i) {
+        TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
+        if (s.Insert(r) > 0) saved += r.cast.name + " " + std::to_string(nowUs()) + "\n";
+        else if (s.lastError.empty()) _exit(3);  // a failure must say why
+        usleep(2000);
+    }
+    hex::writeFileAtomic(reported, saved);
+    _exit(0);
+}
+
+}  // namespace
+
+// One running copy of the program compacts, restores or deletes everything
+// while another saves: no save is reported stored and then lost. (A save
+// made before a restore or a deletion is meant to go; one reported after it
+// finished must be there, or, after a deletion, must not have been reported.)
+TEST(Faults, AnotherProgramSavesMeanwhile) {
+    struct Case { const char* what; int times; };
+    const Case cases[] = {{"compaction", 5}, {"restore", 3}, {"delete all", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        TempApp app, backup;
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+            ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+            for (int i = 0; i < 200; ++i) {
+                TRecordData r = sampleCase("旧" + std::to_string(i), i % 60);
+                ASSERT_GT(s.InsertOpen(r), 0);
+                hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+                if (i % 2) ASSERT_TRUE(s.DeleteOpen(r.id));
+            }
+            ASSERT_TRUE(s.CommitTransaction());
+            s.CloseConnection();
+            ASSERT_TRUE(s.Backup(backup.dir()));
+        }
+        const std::string reported = backup.path("saved.txt");
+        const pid_t saver = startSaver(app, reported, 1000);
+        int done = 0;
+        int64_t lastEnd = 0;
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+            for (int k = 0; k < c.times; ++k) {
+                usleep(150000);
+                bool ok = false;
+                if (what == "compaction") ok = s.Compact(nullptr) > 0;
+                else if (what == "restore") ok = s.Restore(backup.dir());
+                else ok = s.DeleteAllData();
+                lastEnd = nowUs();
+                if (ok) ++done;
+                else EXPECT_FALSE(s.lastError.empty());
+            }
+        }
+        int status = 0;
+        waitpid(saver, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_GT(done, 0);
+        std::set<std::string> stored;
+        if (fs::exists(app.db()))
+            for (const auto& r : sql(app.db(), "select name from case_data")) stored.insert(r[0]);
+        int saves = 0, after = 0, lost = 0;
+        for (const std::string& line : hex::splitLines(readBytes(reported))) {
+            const size_t blank = line.find(' ');
+            const std::string name = line.substr(0, blank);
+            const int64_t when = std::stoll(line.substr(blank + 1));
+            ++saves;
+            const bool mustStay = what == "compaction" || when > lastEnd;
+            after += when > lastEnd;
+            if (mustStay && !stored.count(name)) ++lost;
+        }
+        EXPECT_GT(saves, 5);  // the saver did run alongside
+        if (what == "delete all") EXPECT_EQ(after, 0);  // nothing to save into any more
+        EXPECT_EQ(lost, 0) << "of " << saves << " reported saves";
+        if (what != "delete all") expectStoreSound(app);
+        std::printf("%s: %d done, %d saves reported stored (%d after the last), %d lost\n", c.what, done, saves,
+                    after, lost);
+    }
+}
+
+// A restore stopped at each of its steps, laid out on disk as it leaves
+// them: before its marker the next Open drops the staged copies, after it the
+// next Open completes the restore; either way rows and comment files agree.
+TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
+    RestoreScene scene(40);
+    struct Case { const char* what; bool marked; int swapped; bool restored; };
+    // swapped: 0 nothing, 1 rows installed, 2 live folder moved aside, 3 folders swapped
+    const Case cases[] = {
+        {"staged, no marker", false, 0, false},
+        {"staged rows only, no marker", false, -1, false},
+        {"marker written", true, 0, true},
+        {"rows installed", true, 1, true},
+        {"live comment folder moved aside", true, 2, true},
+        {"folders swapped, old one not yet removed", true, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(scene.live, app);
+        const std::string stagedDb = app.path("dat/Hexlore.db.restore~");
+        const std::string staged = app.path("Hexlore_f.restore~"), live = app.path("Hexlore_f"),
+                          old = app.path("Hexlore_f.old~");
+        fs::copy_file(scene.folder + "Hexlore.db", stagedDb);
+        if (c.swapped != -1) {
+            fs::create_directories(staged);
+            for (const std::string& n : rtfNames(scene.folder + "Hexlore_f"))
+                fs::copy_file(scene.folder + "Hexlore_f/" + n, staged + "/" + n);
+        }
+        if (c.marked) hex::writeFileAtomic(app.path("dat/Hexlore.db.restore-ready"), "restore\r\n");
+        if (c.swapped >= 1) {
+            fs::copy_file(stagedDb, app.db(), fs::copy_options::overwrite_existing);
+            fs::remove(stagedDb);
+        }
+        if (c.swapped >= 2) fs::rename(live, old);
+        if (c.swapped >= 3) fs::rename(staged, live);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        EXPECT_EQ(RestoreScene::state(app), c.restored ? scene.after : scene.before);
+        EXPECT_EQ(rtfNames(live), c.restored ? scene.filesAfter : scene.filesBefore);
+        EXPECT_TRUE(fs::exists(app.path("Hexlore_f/keep.txt")));
+        expectEveryCommentPresent(app);
+        expectNoRestoreLeftovers(app);
+    }
+}
+
+// A restore past its marker that cannot be finished keeps the store closed:
+// nothing may be saved into cases about to be replaced. The next Open that can
+// finish it does.
+TEST(Faults, AnUnfinishableRestoreKeepsTheStoreClosed) {
+    RestoreScene scene(10);
+    TempApp app;
+    copyTree(scene.live, app);
+    hex::writeFileAtomic(app.path("dat/Hexlore.db.restore~"), std::string(5000, 'x'));  // unreadable
+    fs::copy(scene.folder + "Hexlore_f", app.path("Hexlore_f.restore~"));
+    fs::remove(app.path("Hexlore_f.restore~/save.txt"));
+    hex::writeFileAtomic(app.path("dat/Hexlore.db.restore-ready"), "restore\r\n");
+    const std::string before = readBytes(app.db());
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+    EXPECT_EQ(s.lastError.rfind("上次的还原没有完成：", 0), 0u) << s.lastError;
+    TRecordData r = sampleCase("不该存");
+    EXPECT_EQ(s.Insert(r), -1);
+    EXPECT_TRUE(readBytes(app.db()) == before);
+    EXPECT_EQ(rtfNames(app.path("Hexlore_f")), scene.filesBefore);
+    fs::copy_file(scene.folder + "Hexlore.db", app.path("dat/Hexlore.db.restore~"), fs::copy_options::overwrite_existing);
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    EXPECT_EQ(RestoreScene::state(app), scene.after);
+    expectEveryCommentPresent(app);
 }

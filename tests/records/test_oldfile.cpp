@@ -204,6 +204,8 @@ TEST(OldCaseFile, SanitizeRecordCleansPlaceCategoryAndName) {
         {"甲乙丙丁戊己庚辛壬癸子", "一二三四五六七八九十百", std::string(160, 'p'), false,
          "甲乙丙丁戊己庚辛壬癸子", "一二三四五六七八九十", std::string(150, 'p'), "keep"},
         {"", "", "", true, "甲", "甲", "", "甲_201705071320"},
+        // A category that cleans to nothing would merge its neighbours in the list.
+        {"李四", "*' ?", "上海", false, "李四", "临时保存", "上海", "keep"},
     };
     for (const Case& c : cases) {
         TRecordData r = sampleCase(c.name);
@@ -216,4 +218,25 @@ TEST(OldCaseFile, SanitizeRecordCleansPlaceCategoryAndName) {
         EXPECT_EQ(r.cast.place, c.placeOut);
         EXPECT_EQ(r.remarkFile, c.fileOut);
     }
+}
+
+// Sixteen categories stay sixteen when one of them cleans to nothing.
+TEST(OldCaseFile, ACategoryThatCleansToNothingKeepsTheListWhole) {
+    TempApp app;
+    std::vector<OldCase> cases;
+    std::vector<std::string> expect;
+    for (int i = 0; i < 16; ++i) {
+        OldCase c;
+        c.name = "类" + std::to_string(i);
+        c.category = i == 7 ? "'' ::" : "旧类" + std::to_string(i);
+        cases.push_back(c);
+        expect.push_back(i == 7 ? "临时保存" : c.category);
+    }
+    writeOldFile(app, cases);
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), true, app.dir()), 1);
+    for (const std::string& d : MRecordBase::DefaultClasses())
+        if (d != "临时保存") expect.push_back(d);
+    EXPECT_EQ(classList(app), expect);
+    EXPECT_EQ(sqlOne(app.db(), "select className from case_data where name='类7'"), "临时保存");
 }

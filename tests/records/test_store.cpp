@@ -161,7 +161,7 @@ TEST(CaseStore, ReadRulesAndDefaults) {
              EXPECT_EQ(r.cast.upperNumber, 4);
          }},
         {"method name with a blank", values18({{15, "1990 2 14 时间 起卦"}}), [](const TRecordData& r) {
-             EXPECT_EQ(r.cast.methodName, "时间");
+             EXPECT_EQ(r.cast.methodName, "时间 起卦");  // the rest of the value, blanks kept
              EXPECT_EQ(r.cast.useGod, 14);
          }},
         {"sex other than 1", values18({{2, "2"}}), [](const TRecordData& r) { EXPECT_EQ(r.cast.sex, 0); }},
@@ -434,4 +434,121 @@ TEST(CaseStore, FullDiskDuringInsertLosesNothing) {
     expectStoreSound(app);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name='满" + std::to_string(i) + "'"), 1);
+}
+
+// After Open refused a file, no later call writes to it: each fails with the
+// refusal, and the file stays byte for byte as it was.
+TEST(CaseStore, NothingWritesAFileOpenRefused) {
+    struct Case { const char* what; std::function<void(const TempApp&)> spoil; };
+    const Case cases[] = {
+        {"last id unreadable", [](const TempApp& a) { sql(a.db(), "update case_extra set primaryId='x'"); }},
+        {"extra row missing", [](const TempApp& a) { sql(a.db(), "delete from case_extra"); }},
+        {"other program's database", [](const TempApp& a) {
+             fs::remove(a.db());
+             sql(a.db(), "create table notes(a,b); insert into notes values(1,2);");
+         }},
+        {"damaged page", [](const TempApp& a) {
+             std::string bytes = readBytes(a.db());
+             for (size_t i = 4096; i < 4096 + 300 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x33);
+             hex::writeFileAtomic(a.db(), bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, backup, other;
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+            ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+            for (int i = 0; i < 40; ++i) {
+                TRecordData r = sampleCase("拒" + std::to_string(i), i);
+                r.remarkText = std::string(300, 'r');
+                ASSERT_GT(s.InsertOpen(r), 0);
+                hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+            }
+            ASSERT_TRUE(s.CommitTransaction());
+            s.CloseConnection();
+            ASSERT_TRUE(s.Backup(backup.dir()));
+            MRecordBase o;
+            ASSERT_EQ(o.Open(other.db(), false, other.dir()), 0);
+            TRecordData r = sampleCase("外");
+            ASSERT_GT(o.Insert(r), 0);
+        }
+        c.spoil(app);
+        const std::string before = readBytes(app.db());
+        const std::set<std::string> comments = rtfNames(app.path("Hexlore_f"));
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), -1);
+        const std::string refusal = s.lastError;
+        ASSERT_FALSE(refusal.empty());
+        TRecordData r = sampleCase("新");
+        std::vector<std::string> list{"甲"};
+        const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+            {"Insert", [&] { return s.Insert(r) > 0; }},
+            {"Update", [&] { return s.Update(1, r); }},
+            {"Delete", [&] { return s.Delete(1); }},
+            {"WriteClassList", [&] { return s.WriteClassList(list); }},
+            {"CreateCaseData", [&] { return s.CreateCaseData(); }},
+            {"CreateCaseExtra", [&] { return s.CreateCaseExtra(); }},
+            {"OpenConnection", [&] { return s.OpenConnection(); }},
+            {"InsertOpen", [&] { return s.InsertOpen(r) > 0; }},
+            {"RegenerateComments", [&] { return s.RegenerateComments(); }},
+            {"ImportDatabase", [&] { return s.ImportDatabase(other.db(), nullptr) > 0; }},
+            {"Compact", [&] { return s.Compact(nullptr) > 0; }},
+            {"Restore", [&] { return s.Restore(backup.dir()); }},
+            {"DeleteAllData", [&] { return s.DeleteAllData(); }},
+            {"ExportDatabase", [&] { return s.ExportDatabase(other.path("out.db"), {}, true, nullptr) > 0; }},
+            {"Backup", [&] { return s.Backup(other.path("bk")); }},
+        };
+        for (const auto& [name, call] : calls) {
+            s.lastError.clear();
+            EXPECT_FALSE(call()) << name;
+            EXPECT_EQ(s.lastError, refusal) << name;
+        }
+        EXPECT_TRUE(readBytes(app.db()) == before);
+        EXPECT_EQ(rtfNames(app.path("Hexlore_f")), comments);
+        EXPECT_FALSE(fs::exists(app.path("dat/Hexlore_back.db")));
+    }
+}
+
+// What a save stores is what reading gives back: texts longer than reading
+// keeps are cut when saved, by characters, and the save says which fields.
+TEST(CaseStore, WhatIsSavedIsWhatIsReadBack) {
+    TempApp app;
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    TRecordData r = sampleCase("张");
+    std::string name;
+    for (int i = 0; i < 300; ++i) name += "张";
+    r.cast.name = name;
+    r.cast.question = std::string(150, 'q') + "问问问问问问问问问问问问问问问问问问问问问问问问问问问问问问";
+    r.cast.methodName = "铜钱 起卦";
+    r.cast.place = "北京";
+    const int id = s.Insert(r);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(s.lastError, "以下内容过长，已截短后保存：姓名、所问事情。");
+    EXPECT_EQ(r.cast.name, "张张张张张张张张张张");  // ten characters of width 2
+    EXPECT_EQ(hex::displayWidth(r.cast.question), 200);
+    TRecordData back;
+    ASSERT_TRUE(s.SelectById(id, back));
+    EXPECT_EQ(back, r);
+    EXPECT_EQ(back.cast.methodName, "铜钱 起卦");
+
+    // Cutting never splits a character: width 19 of ASCII then a wide one.
+    r.cast.name = std::string(19, 'a') + "张";
+    r.cast.question = "短";
+    s.lastError = "旧的错误";
+    ASSERT_TRUE(s.Update(id, r));
+    EXPECT_EQ(s.lastError, "以下内容过长，已截短后保存：姓名。");
+    EXPECT_EQ(r.cast.name, std::string(19, 'a'));
+    ASSERT_TRUE(s.SelectById(id, back));
+    EXPECT_EQ(back, r);
+
+    TRecordData fits = sampleCase("李四");
+    fits.cast.methodName = " 前导空格";
+    s.lastError = "旧的错误";
+    ASSERT_GT(s.Insert(fits), 0);
+    EXPECT_EQ(s.lastError, "");  // nothing cut, nothing to say
+    ASSERT_TRUE(s.SelectById(fits.id, back));
+    EXPECT_EQ(back, fits);
 }

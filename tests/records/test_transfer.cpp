@@ -1,3 +1,7 @@
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 #include "RecordTestUtil.h"
 
 using namespace rectest;
@@ -140,6 +144,14 @@ TEST(Restore, RefusesABadBackupAndKeepsEverything) {
              for (const auto& e : fs::directory_iterator(b.path("Hexlore_f")))
                  if (e.path().extension() == ".rtf") fs::remove(e.path());
          }, "找不到源评语文件！"},
+        {"no completion mark", [](const TempApp& b, const TempApp&) { fs::remove(b.path("Hexlore_f/save.txt")); },
+         "备份不完整（没有备份完成的标记save.txt），不能还原！"},
+        {"a wrong completion mark", [](const TempApp& b, const TempApp&) {
+             hex::writeFileAtomic(b.path("Hexlore_f/save.txt"), "sa");
+         }, "备份不完整（没有备份完成的标记save.txt），不能还原！"},
+        {"cases in a view", [](const TempApp& b, const TempApp&) {
+             sql(b.path("Hexlore.db"), "alter table case_data rename to t; create view case_data as select * from t;");
+         }, "源db文件不是完好的案例数据库，不能还原！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,4 +357,243 @@ TEST(Compact, AFullDiskKeepsTheOldFile) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(readBytes(app.db()) == before);
     expectStoreSound(app);
+}
+
+// A backup file may carry more than the two tables; none of it may come
+// along and act on the live store afterwards.
+TEST(Restore, AHostileBackupBringsOnlyTheRows) {
+    struct Case { const char* what; const char* extra; };
+    const Case cases[] = {
+        {"a trigger deleting other cases", "create trigger wipe after insert on case_data begin "
+                                           "delete from case_data where id<>new.id; end;"},
+        {"a trigger on the extra row", "create trigger bump after update on case_extra begin "
+                                       "update case_extra set className='x'; end;"},
+        {"a foreign table", "create table notes(a,b); insert into notes values(1,2);"},
+        {"a view", "create view everything as select * from case_data;"},
+        {"an index", "create index byName on case_data(name);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, backup;
+        MRecordBase s;
+        std::vector<TRecordData> cases12;
+        for (int i = 0; i < 12; ++i) cases12.push_back(sampleCase("人" + std::to_string(i), i));
+        fill(s, app, cases12);
+        ASSERT_TRUE(s.Backup(backup.dir()));
+        sql(backup.path("Hexlore.db"), c.extra);
+        const auto backedUp = names(app.db());
+        ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+        EXPECT_EQ(sqlOne(app.db(), "select group_concat(name) from (select name from sqlite_master order by name)"),
+                  "case_data,case_extra");
+        EXPECT_EQ(names(app.db()), backedUp);
+        for (int k = 0; k < 2; ++k) {
+            TRecordData r = sampleCase("后" + std::to_string(k), 50 + k);
+            EXPECT_GT(s.Insert(r), 0);
+            hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        }
+        EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), 14);
+        std::vector<std::string> classes;
+        ASSERT_TRUE(s.ReadClassList(classes));
+        EXPECT_EQ(classes, MRecordBase::DefaultClasses());
+        expectEveryCommentPresent(app);
+    }
+}
+
+namespace {
+
+// A store with one large comment, so that a limit can fall between the
+// database and the comment files.
+void fillWithALargeComment(MRecordBase& s, const TempApp& app) {
+    std::vector<TRecordData> cases;
+    for (int i = 0; i < 8; ++i) cases.push_back(sampleCase("限" + std::to_string(i), i));
+    fill(s, app, cases);
+    // Large in its file only (a group the reader skips, as a picture would be),
+    // so the database stays small.
+    std::string rtf = hex::RtfFromPlainText(cases[3].remarkText);
+    rtf.insert(6, "{\\*\\hexpad " + std::string(400000, 'p') + "}");
+    ASSERT_TRUE(hex::writeFileAtomic(s.CommentPath(cases[3].remarkFile), rtf));
+    ASSERT_EQ(hex::RtfPlainText(rtf), cases[3].remarkText);
+}
+
+}  // namespace
+
+// A file-size limit (what a nearly full disk does to one file) stops a
+// restore or a backup part-way: the failure is reported, the live store and
+// its comments stay as they were, and a backup cut short is never restored.
+TEST(Restore, AFileSizeLimitChangesNothing) {
+    TempApp app, backup;
+    MRecordBase s;
+    fillWithALargeComment(s, app);
+    ASSERT_TRUE(s.Backup(backup.dir()));
+    for (int id = 1; id <= 8; ++id) {
+        TRecordData r;
+        ASSERT_TRUE(s.SelectById(id, r));
+        r.remarkText = "改过";
+        ASSERT_TRUE(s.Update(id, r));
+        ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText));
+    }
+    const auto dbSize = fs::file_size(backup.path("Hexlore.db"));
+    ASSERT_LT(dbSize * 4, 400000u);
+    for (const rlim_t limit : {static_cast<rlim_t>(dbSize / 2), static_cast<rlim_t>(dbSize * 4)}) {
+        SCOPED_TRACE(limit);
+        const std::string before = readBytes(app.db());
+        const auto comments = folderBytes(app.path("Hexlore_f"));
+        const int code = inChild([&] {
+            limitFileSize(limit);
+            MRecordBase c;
+            if (c.Open(app.db(), false, app.dir()) != 0) return 2;
+            if (c.Restore(backup.dir())) return 3;
+            return c.lastError.empty() ? 4 : 0;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(readBytes(app.db()) == before);
+        EXPECT_EQ(folderBytes(app.path("Hexlore_f")), comments);
+        for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~"})
+            EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
+        expectEveryCommentPresent(app);
+    }
+}
+
+TEST(Backup, AFileSizeLimitLeavesNoBackupThatRestores) {
+    TempApp app, other;
+    MRecordBase s;
+    fillWithALargeComment(s, app);
+    const auto dbSize = fs::file_size(app.db());
+    ASSERT_LT(dbSize * 4, 400000u);
+    for (const rlim_t limit : {static_cast<rlim_t>(dbSize / 2), static_cast<rlim_t>(dbSize * 4)}) {
+        SCOPED_TRACE(limit);
+        TempApp target;
+        // An older complete backup in the same folder must not pass for this one.
+        ASSERT_TRUE(s.Backup(target.dir()));
+        const std::string before = readBytes(app.db());
+        const int code = inChild([&] {
+            limitFileSize(limit);
+            MRecordBase c;
+            if (c.Open(app.db(), false, app.dir()) != 0) return 2;
+            if (c.Backup(target.dir())) return 3;
+            return c.lastError.empty() ? 4 : 0;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(readBytes(app.db()) == before);
+        EXPECT_FALSE(fs::exists(target.path("Hexlore_f/save.txt")));
+        MRecordBase o;
+        fill(o, other, {sampleCase("别的", 1)});
+        EXPECT_FALSE(o.Restore(target.dir()));
+        EXPECT_EQ(o.lastError, "备份不完整（没有备份完成的标记save.txt），不能还原！");
+    }
+}
+
+TEST(Import, SaysHowManySourceRowsItSkipped) {
+    TempApp app, other;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1)});
+    MRecordBase src;
+    fill(src, other, {sampleCase("外一", 2), sampleCase("外二", 3)});
+    sql(other.db(), "insert into case_data(id,name) values(0,'零'),(-4,'负')");
+    EXPECT_EQ(s.ImportDatabase(other.db(), nullptr), 2);
+    EXPECT_EQ(s.lastError, "有 2 个案例无法读取，已跳过！");
+    EXPECT_EQ(names(app.db()), (std::vector<std::string>{"1:一", "2:外一", "3:外二"}));
+    expectEveryCommentPresent(app);
+    TempApp third;
+    MRecordBase clean;
+    fill(clean, third, {sampleCase("三", 4)});
+    EXPECT_EQ(s.ImportDatabase(third.db(), nullptr), 1);
+    EXPECT_EQ(s.lastError, "");
+}
+
+namespace {
+
+// Runs fn in a child process that has a small tmpfs of its own mounted at dir
+// (in a private mount namespace, so it goes away with the child). 77 when
+// this machine does not allow the mount.
+template <class Fn>
+int onSmallDisk(const std::string& dir, Fn fn) {
+    fs::create_directories(dir);
+    return inChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=2m") != 0)
+            return 77;
+        return fn();
+    });
+}
+
+// Fills the file system of dir until about `bytes` are left.
+bool leaveFree(const std::string& dir, uint64_t bytes) {
+    struct statvfs v {};
+    if (statvfs(dir.c_str(), &v) != 0) return false;
+    const uint64_t avail = static_cast<uint64_t>(v.f_bavail) * v.f_bsize;
+    if (avail <= bytes) return true;
+    return hex::writeFileAtomic(dir + "/filler", std::string(avail - bytes, 'f'));
+}
+
+const char* const kNoMount = "a full disk needs a small tmpfs, and mounting one is not allowed here";
+
+}  // namespace
+
+// A full disk stops a restore while it stages: reported, and the live store
+// and its comments stay as they were.
+TEST(Restore, AFullDiskChangesNothing) {
+    TempApp source, backup, scratch;
+    {
+        MRecordBase s;
+        fillWithALargeComment(s, source);
+        ASSERT_TRUE(s.Backup(backup.dir()));
+        for (int id = 1; id <= 8; ++id) {
+            TRecordData r;
+            ASSERT_TRUE(s.SelectById(id, r));
+            r.remarkText = "改过";
+            ASSERT_TRUE(s.Update(id, r));
+            ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText));
+        }
+    }
+    const auto dbSize = fs::file_size(backup.path("Hexlore.db"));
+    for (const uint64_t left : {uint64_t{4096}, dbSize * 3}) {
+        SCOPED_TRACE(left);
+        const std::string disk = scratch.path("disk" + std::to_string(left));
+        const int code = onSmallDisk(disk, [&] {
+            const std::string app = disk + "/app/";
+            fs::copy(source.dir(), app, fs::copy_options::recursive);
+            const std::string db = app + "dat/Hexlore.db";
+            const std::string before = readBytes(db);
+            const auto comments = folderBytes(app + "Hexlore_f");
+            if (!leaveFree(disk, left)) return 2;
+            MRecordBase c;
+            if (c.Open(db, false, app) != 0) return 3;
+            if (c.Restore(backup.dir())) return 4;
+            if (c.lastError.empty()) return 5;
+            if (readBytes(db) != before || folderBytes(app + "Hexlore_f") != comments) return 6;
+            for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~"})
+                if (fs::exists(app + rel)) return 7;
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << kNoMount;
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST(Backup, AFullDiskLeavesNoBackupThatRestores) {
+    TempApp app, scratch;
+    MRecordBase s;
+    fillWithALargeComment(s, app);
+    const std::string before = readBytes(app.db());
+    const auto dbSize = fs::file_size(app.db());
+    for (const uint64_t left : {uint64_t{4096}, dbSize * 3}) {
+        SCOPED_TRACE(left);
+        const std::string disk = scratch.path("disk" + std::to_string(left));
+        const int code = onSmallDisk(disk, [&] {
+            MRecordBase c;
+            if (c.Open(app.db(), false, app.dir()) != 0) return 2;
+            const std::string target = disk + "/bk/";
+            fs::create_directories(target);
+            if (!c.Backup(target)) return 3;  // an older complete backup in the same folder
+            if (!leaveFree(disk, left)) return 4;
+            if (c.Backup(target)) return 5;
+            if (c.lastError.empty()) return 6;
+            if (fs::exists(target + "Hexlore_f/save.txt")) return 7;
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << kNoMount;
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(readBytes(app.db()) == before);
+    }
 }

@@ -1,19 +1,91 @@
 // The application object: an exception that reaches the event handling is
 // shown in the exception box and ends the event loop with a non-zero code.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
+#include <memory>
 #include <stdexcept>
 
 #include "AppTestSupport.h"
 #include "app/HexApplication.h"
+#include "app/MessageBox.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The captions of a menu without accelerators and shortcuts.
+QStringList captions(const QMenu* m) {
+    QStringList out;
+    for (const QAction* a : m->actions()) {
+        if (a->isSeparator()) continue;
+        QString t = a->text();
+        t = t.left(t.indexOf(QLatin1Char('\t')) < 0 ? t.size() : t.indexOf(QLatin1Char('\t')));
+        t.remove(QLatin1Char('&'));
+        t.remove(QRegularExpression(QStringLiteral("\\(.\\)$")));
+        out << t;
+    }
+    return out;
 }
+
+// Shows a box through the program's own entry and reads its buttons.
+QStringList buttonsOfShownBox(QMessageBox::StandardButtons buttons) {
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                for (QAbstractButton* b : box->buttons()) texts << b->text();
+                texts.sort();
+                box->reject();
+            }
+    });
+    hex::ShowMessageBox(nullptr, U("问"), U("题"), QMessageBox::Question, buttons);
+    return texts;
+}
+}  // namespace
 
 class TestAppEntry : public QObject {
     Q_OBJECT
 private slots:
+    void qtsOwnTextsAreChinese() {
+        auto* app = static_cast<THexApplication*>(qApp);
+        QVERIFY2(app->QtChineseTexts(), "Qt's Chinese translation (qt6-translations-l10n) is not installed");
+        const QStringList english = {QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("Cut"),
+                                     QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("Delete"),
+                                     QStringLiteral("Select All")};
+        QLineEdit line;
+        QTextEdit rich;
+        QPlainTextEdit plain;
+        const std::unique_ptr<QMenu> menus[] = {std::unique_ptr<QMenu>(line.createStandardContextMenu()),
+                                                std::unique_ptr<QMenu>(rich.createStandardContextMenu()),
+                                                std::unique_ptr<QMenu>(plain.createStandardContextMenu())};
+        for (const auto& m : menus) {
+            const QStringList shown = captions(m.get());
+            QVERIFY2(shown.size() >= 6, qPrintable(shown.join(QLatin1Char(','))));
+            for (const QString& word : english) QVERIFY2(!shown.contains(word), qPrintable(shown.join(QLatin1Char(','))));
+            QVERIFY2(shown.contains(U("复制")) && shown.contains(U("粘贴")), qPrintable(shown.join(QLatin1Char(','))));
+        }
+        QMessageBox qtBox(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
+        QCOMPARE(qtBox.button(QMessageBox::Ok)->text(), U("确定"));
+    }
+
+    void ourMessageBoxesHaveChineseButtonsWhateverTheLocale() {
+        // Without Qt's translation, as on a system that lacks it.
+        QTranslator* t = qApp->findChild<QTranslator*>();
+        if (t) QCoreApplication::removeTranslator(t);
+        QCOMPARE(buttonsOfShownBox(QMessageBox::Yes | QMessageBox::No), (QStringList{U("否"), U("是")}));
+        QCOMPARE(buttonsOfShownBox(QMessageBox::Ok | QMessageBox::Cancel), (QStringList{U("取消"), U("确定")}));
+        QCOMPARE(buttonsOfShownBox(QMessageBox::Ok), (QStringList{U("确定")}));
+        if (t) QCoreApplication::installTranslator(t);
+    }
+
     void exceptionsEndTheLoopThroughTheExceptionBox_data() {
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QString>("message");

@@ -27,6 +27,7 @@
 #include "casting/ui/FrmDiLi.h"
 #include "casting/ui/FrmFanTui.h"
 #include "casting/ui/FrmTime.h"
+#include "common/Constants.h"
 #include "common/FloorMod.h"
 #include "common/IniFile.h"
 #include "common/Random.h"
@@ -192,7 +193,11 @@ private slots:
         d.Cbohour->setCurrentIndex(23);
         d.Rdonl->setChecked(true);
         d.Chkrun->setChecked(true);
+        d.Edtyear->setText(QStringLiteral("2023"));  // 2023 has a leap second month
+        d.Cbomonth->setCurrentIndex(1);
+        MessageRecorder rec(QMessageBox::Ok);
         d.Btnok->click();
+        QVERIFY(rec.seen.empty());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(c.date.hour, int16_t(23));
         QCOMPARE(c.lunarInput, uint8_t(1));
@@ -267,6 +272,64 @@ private slots:
         d.Edtyear->clear();
         QTest::keyClicks(d.Edtyear, QStringLiteral("12345"));
         QCOMPARE(d.Edtyear->text(), QStringLiteral("1234"));
+    }
+
+    void timeDialogRefusesADateTheChartWouldRefuse() {
+        TempAppDir dir;
+        writeDiLi(dir);
+        MAppSpace::MAppTools tools;
+        tools.SetPlace("东边", 135.0, 30.0);
+        const struct {
+            const char* name;
+            const char* set;  // dat/set.ini
+            int year, month, day, hour, minute;
+            bool lunar;
+            int province;
+            const char* message;  // "" when taken
+            const char* focus;
+        } cases[] = {
+            {"2月30日", "", 2023, 2, 30, 8, 0, false, 0, "不存在这个日期", "Cboday"},
+            {"1582-10-10", "", 1582, 10, 10, 8, 0, false, 0, "不存在这个日期", "Cboday"},
+            {"9999-12-31 23时", "", 9999, 12, 31, 23, 0, false, 0, "时间越界，年份在-4713到9999之间", "Edtyear"},
+            {"农历三月三十", "", 2023, 3, 30, 8, 0, true, 0, "不存在这个农历日期，无法转换到公历！", "Cboday"},
+            {"22时 at 135 degrees, mean time", "[set]\nidate=2\n", 9999, 12, 31, 22, 30, false, 34,
+             "时间越界，年份在-4713到9999之间", "Edtyear"},
+            {"22时 without a correction", "", 9999, 12, 31, 22, 30, false, 34, "", ""},
+            {"2月29日 of a leap year", "", 2024, 2, 29, 8, 0, false, 0, "", ""},
+        };
+        for (const auto& k : cases) {
+            QFile::remove(dir.path(QStringLiteral("dat/set.ini")));
+            dir.write(QStringLiteral("dat/set.ini"), QString::fromUtf8(k.set));
+            CastInput c = castAt(2024, 3, 5, 14, 25);
+            const CastInput before = c;
+            TFrmTime d(nullptr, &c, &tools);
+            d.show();
+            d.Edtyear->setText(QString::number(k.year));
+            (k.lunar ? d.Rdonl : d.Rdogl)->setChecked(true);
+            d.Cbomonth->setCurrentIndex(k.month - 1);
+            d.Cboday->setCurrentIndex(k.day - 1);
+            d.Cbohour->setCurrentIndex(k.hour);
+            d.Cbominute->setCurrentIndex(k.minute);
+            // The custom place is the one set above: no need for its dialog.
+            if (k.province == hex::kUnknownProvince)
+                d.cbodiZ->setCurrentIndex(k.province);
+            else
+                choose(d.cbodiZ, k.province);
+            MessageRecorder rec(QMessageBox::Ok);
+            d.Btnok->click();
+            if (!*k.message) {
+                QVERIFY2(rec.seen.empty(), k.name);
+                QCOMPARE(d.result(), int(QDialog::Accepted));
+                QCOMPARE(int(c.date.day), k.day);
+                continue;
+            }
+            QCOMPARE(rec.texts(), QStringList{U(k.message)});
+            QCOMPARE(rec.seen[0].caption, U("日期错误"));
+            QCOMPARE(rec.seen[0].icon, QMessageBox::Critical);
+            QVERIFY2(d.isVisible(), k.name);
+            QVERIFY2(d.focusWidget() && d.focusWidget()->objectName() == QLatin1String(k.focus), k.name);
+            QVERIFY2(c.date == before.date && c.place == before.place && c.lunarInput == before.lunarInput, k.name);
+        }
     }
 
     void nowButtonTakesTheClock() {
@@ -596,6 +659,43 @@ private slots:
         QVERIFY(rec.seen.empty());
     }
 
+    void placeEditorKeepsTheFilesLineEndsAndLines() {
+        // The delivered table's form: LF line ends, a header comment and a
+        // blank line after it, blank lines between provinces.
+        const QByteArray original = U("; 城市经纬度表\n\n[福建省]\n福州市=119:18*26:5\n厦门市 = 118:5*24:29\n\n"
+                                      "[北京市]\n测试区=116:24*39:54\n").toUtf8();
+        const struct {
+            const char* name;
+            const char* eol;
+        } forms[] = {{"LF", "\n"}, {"CR LF", "\r\n"}};
+        for (const auto& form : forms) {
+            TempAppDir dir;
+            QByteArray bytes = original;
+            bytes.replace("\n", form.eol);
+            {
+                QFile f(dir.path(QStringLiteral("dat/dili.ini")));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+            TFrmDiLi e;
+            e.show();
+            MessageRecorder rec(QMessageBox::Yes);
+            e.CboShi->setCurrentIndex(0);
+            e.LedtJingFen->setText(QStringLiteral("20"));
+            e.BtoEdit->click();  // 福州市 changes, nothing else
+            e.LedtShiName->setText(U("泉州市"));
+            e.BtoAdd->click();   // appended after 厦门市, before the blank line
+            QCOMPARE(rec.texts(), (QStringList{U("完成"), U("完成")}));
+
+            QByteArray expected = U("; 城市经纬度表\n\n[福建省]\n福州市=119:20*26:5\n厦门市 = 118:5*24:29\n"
+                                    "泉州市=119:20*26:5\n\n[北京市]\n测试区=116:24*39:54\n").toUtf8();
+            expected.replace("\n", form.eol);
+            QFile f(dir.path(QStringLiteral("dat/dili.ini")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), expected);
+        }
+    }
+
     // ---- dates from four pillars ---------------------------------------------
 
     void pillarSearchRefusals() {
@@ -847,6 +947,64 @@ private slots:
         });
         w->Action(QStringLiteral("N2"))->trigger();
         QVERIFY(editorShown);
+        closeMain(*w);
+    }
+
+    void reverseSearchWithASolarTimeCorrectionChartsThePillarsAsked() {
+        // A far-western place, true solar time: about three hours behind Beijing.
+        TempAppDir dir;
+        auto w = openMain(dir, QStringLiteral("[set]\nidate=1\n"),
+                          U("[winpos]\niProv=34\nsAddress=喀什\nfLong=75.9\nfLat=39.5\n"));
+        w->EdtName->setText(U("张三"));
+        w->EdtEvent->setText(U("问事"));
+        CurRecord.cast.mainLines = "111111";
+        CurRecord.cast.changedLines = "111111";
+        const std::array<int, 4> wanted{1, 3, 1, 1};  // 甲子 year, 丙寅 month, 甲子 day, 甲子 hour
+        const auto pillarsShown = [&w] {
+            const MPillarSet& p = w->ChartEngine->Chart().pillars;
+            return std::array<int, 4>{p.year, p.month, p.day, p.hour};
+        };
+
+        // From the main menu: the cast is made at once.
+        MDateRec found{};
+        auto watch = whenShown<TFrmFanTui>([&found](TFrmFanTui& f) {
+            choosePillars(f, 0, 0, 2, 0, 0, 0);
+            f.Btncha->click();
+            found = f.FoundDate;
+            f.Btnpai->click();
+        });
+        {
+            MessageRecorder rec(QMessageBox::Ok);
+            w->Action(QStringLiteral("N7"))->trigger();
+            QVERIFY2(rec.seen.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        }
+        QVERIFY(w->ChartValid);
+        QVERIFY(CurRecord.cast.date == found);
+        QCOMPARE(pillarsShown(), wanted);
+        // The clock time lies about three hours after the 子 hour it is charted in.
+        QVERIFY2(found.hour >= 2 && found.hour <= 4, qPrintable(QString::number(found.hour)));
+
+        // From the cast-time dialog, at the place chosen there.
+        CurRecord.cast.date = MDateRec{2024, 3, 5, 14, 25};
+        QVERIFY(UpdateCastTime(*w));
+        w->ApplyCast();
+        QVERIFY(pillarsShown() != wanted);
+        watch = whenShown<TFrmTime>([](TFrmTime& d) {
+            auto inner = whenShown<TFrmFanTui>([](TFrmFanTui& f) {
+                choosePillars(f, 0, 0, 2, 0, 0, 0);
+                f.Btncha->click();
+                f.Btnpai->click();
+            });
+            d.SpeedButton2->click();
+            d.Btnok->click();
+        });
+        {
+            MessageRecorder rec(QMessageBox::Ok);
+            w->BtnTime->click();
+            QVERIFY2(rec.seen.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        }
+        QVERIFY(w->ChartValid);
+        QCOMPARE(pillarsShown(), wanted);
         closeMain(*w);
     }
 

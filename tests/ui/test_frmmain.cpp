@@ -67,8 +67,9 @@ class TestFrmMain : public QObject {
 private slots:
     void initTestCase() {
         InitGlobalObjects();
-        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools",
-                                                                "+MScriptManage"}));
+        QCOMPARE(GlobalObjectsLog(), (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont",
+                                                                "+MAppTools", "+MScriptManage"}));
+        QVERIFY(RecordBase != nullptr);
         QVERIFY(StrokeLength != nullptr);
         QVERIFY(UiFont != nullptr);
         QVERIFY(AppTools != nullptr);
@@ -78,8 +79,10 @@ private slots:
     void cleanupTestCase() {
         FreeGlobalObjects();
         QCOMPARE(GlobalObjectsLog(),
-                 (std::vector<std::string>{"+MStrokeLength", "+MUiFont", "+MAppTools", "+MScriptManage",
-                                           "-MScriptManage", "-MAppTools", "-MUiFont", "-MStrokeLength"}));
+                 (std::vector<std::string>{"+MRecordBase", "+MStrokeLength", "+MUiFont", "+MAppTools",
+                                           "+MScriptManage", "-MScriptManage", "-MAppTools", "-MUiFont",
+                                           "-MStrokeLength", "-MRecordBase"}));
+        QVERIFY(RecordBase == nullptr);
         QVERIFY(StrokeLength == nullptr);
         QVERIFY(UiFont == nullptr);
         QVERIFY(AppTools == nullptr);
@@ -175,7 +178,12 @@ private slots:
         // What the shell itself carries works; the rest waits for its subsystem.
         QVERIFY(w->Action(QStringLiteral("fnumclose"))->isEnabled());
         QVERIFY(w->Action(QStringLiteral("OmenuSet"))->isEnabled());
-        QVERIFY(!w->Action(QStringLiteral("mnuF_save"))->isEnabled());
+        for (const char* name : {"mnuF_save", "filesend", "fileImport", "N14", "N30", "db1", "db2"})
+            QVERIFY2(w->Action(QString::fromLatin1(name))->isEnabled(), name);
+        QCOMPARE(captions(w->PopGuaLi), U("显示样式|查看卦例|移动到|删除卦例|-|编辑类别|-|条件查找|模糊查找|"
+                                           "显示全部卦例|-|刷新显示|【 0 条案例】").split('|'));
+        QCOMPARE(captions(w->findChild<QMenu*>(QStringLiteral("pop_style"))),
+                 U("分类显示 列表显示 - 时间降序（近-远） 时间升序（远-近） 姓氏升序（a-z） 姓氏降序（z-a） 无").split(' '));
         QVERIFY(w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
         closeMain(*w);
     }
@@ -219,8 +227,7 @@ private slots:
                          U("[minggao]\nfname=黑体\nfsize=15\nbcolor=255\n[tree]\nshowStyle=0\nsort=3\n"
                            "[soft]\niPanStyle=1\n[Img]\nsize=20.5\n")));
         auto w = openMain();
-        QCOMPARE(w->pos(), QPoint(50, 60));
-        QCOMPARE(w->size(), QSize(700, 560));
+        QCOMPARE(w->geometry(), QRect(50, 60, 700, 560));  // the client area, as stored
         QCOMPARE(w->PanLeft->width(), 200);
         QCOMPARE(w->PanBelow->height(), 90);
         QCOMPARE(CurRecord.cast.provinceIndex, uint16_t{3});

@@ -2,6 +2,10 @@
 // style switch, the quick-view menu, zoom, clicking and dragging the picture,
 // and the engine's life with the window.
 #include <QButtonGroup>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -201,6 +205,123 @@ private slots:
         QTRY_COMPARE(m.w->Img->pos(),
                      QPoint((m.w->Picture->viewport()->width() - m.w->Img->width()) / 2,
                             (m.w->Picture->viewport()->height() - m.w->Img->height()) / 2));
+    }
+
+    void clicksHitWhatThePictureShows() {
+        // 天风姤 moving to 乾为天, with the hidden 寅 of its palace shown.
+        dir_->write(QStringLiteral("dat/set.ini"), QStringLiteral("[set]\nfushen=1\n"));
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        QVERIFY(m.Cast("111114", "111111"));
+        dir_->write(QStringLiteral("dat/set.ini"), QString());
+        QVERIFY(m.w->ChartEngine->Chart().hasHidden);
+        const TClickHexlore& click = m.w->ChartEngine->Click();
+        const int w = click.cellWidth;
+
+        // The bars as the user sees them: the black runs of a row, main then changed.
+        const auto barsOfRow = [&](int row) {
+            const QImage img = m.w->Img->pixmap().toImage();
+            const int y = click.lineArea.top + row * click.pitch + click.pitch / 2;
+            QList<QPair<int, int>> runs;
+            int start = -1;
+            for (int x = 0; x <= img.width(); ++x) {
+                const bool black = x < img.width() && qGray(img.pixel(x, y)) < 60;
+                if (black && start < 0) start = x;
+                if (!black && start >= 0) {
+                    if (x - start > w / 2) runs << qMakePair(start, x);
+                    start = -1;
+                }
+            }
+            return runs;
+        };
+        const auto clickAt = [&](int x, int row) {
+            QTest::mouseClick(m.w->Img, Qt::LeftButton, {},
+                              QPoint(x, click.lineArea.top + row * click.pitch + click.pitch / 2));
+            return QString::fromStdString(m.w->ChartEngine->SelectedLineText());
+        };
+        const auto top = barsOfRow(0);  // line 6: one bar in each column
+        QCOMPARE(top.size(), 2);
+        const auto bottom = barsOfRow(5);  // line 1: the main line's two bars, then the changed bar
+        QCOMPARE(bottom.size(), 3);
+
+        QVERIFY(clickAt((top[0].first + top[0].second) / 2, 0).startsWith(U("主卦：6爻")));
+        QVERIFY(clickAt(top[1].first + 2, 0).isEmpty());  // the same line in another column: cleared
+        // The changed line's bars and the first character of its label.
+        QVERIFY(clickAt(top[1].first + 2, 0).startsWith(U("变卦：6爻")));
+        clickAt(top[1].first + 2, 0);
+        QVERIFY(clickAt(top[1].second + w / 3 + w / 2, 0).startsWith(U("变卦：6爻")));
+        clickAt(top[1].second + w / 3 + w / 2, 0);
+        // The left bar of a broken main line, and its label.
+        QVERIFY(clickAt(bottom[0].first + 2, 5).startsWith(U("主卦：1爻")));
+        clickAt(bottom[0].first + 2, 5);
+        QVERIFY(clickAt(bottom[1].second + w / 3 + w + w / 2, 5).startsWith(U("主卦：1爻")));
+        clickAt(bottom[1].second + w / 3 + w + w / 2, 5);
+        // The hidden spirit, in front of the main bars.
+        QVERIFY(clickAt(bottom[0].first - 3 * w, 4).startsWith(U("伏神：2爻")));
+        clickAt(bottom[0].first - 3 * w, 4);
+        // The spirit's name is none of the three columns.
+        QVERIFY(clickAt(8, 2).isEmpty());
+        QVERIFY(!m.w->ChartEngine->Click().selectedLine[3]);
+    }
+
+    void aLongQuestionStaysClearOfTheModeButtonAtEveryZoom() {
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        QString question;
+        for (int i = 0; i < 4; ++i) question += U("今年下半年换工作是否顺利，收入能否提高？");
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        for (const float size : {5.0f, 13.0f, 35.0f}) {
+            const auto castWith = [&](const QString& q) {
+                m.w->EdtEvent->setText(q);
+                m.w->ChartEngine->SetPictureFontSize(size);
+                m.w->ChartEngine->Panel().ZoomPanelFont(0);
+                if (!m.Cast("111114", "111111")) return QImage();
+                return m.w->Img->pixmap().toImage();
+            };
+            const QImage plain = castWith(U("问财"));
+            const QImage wrapped = castWith(question);
+            QVERIFY(!plain.isNull() && !wrapped.isNull());
+            QCOMPARE(QString::fromStdString(m.w->ChartEngine->Cast().question), question);
+            QVERIFY(wrapped.save(QStringLiteral(HEX_ARTIFACTS_DIR "/picture_question_%1.png").arg(size)));
+            // The button and its surroundings look as they do with a short question.
+            const IntRect b = m.w->ChartEngine->Click().modeRect;
+            const QRect around(b.left - 4, 0, plain.width() - (b.left - 4), b.bottom + 4);
+            QCOMPARE(wrapped.copy(around), plain.copy(around));
+            // The question took more lines: the table moved down.
+            QVERIFY(m.w->ChartEngine->Click().lineArea.top > 0);
+        }
+    }
+
+    void aDraggedPictureStaysInView() {
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        m.w->resize(1000, 700);
+        QVERIFY(m.Cast());
+        m.w->ChartEngine->SetPictureFontSize(34);
+        m.w->ZoomChart(+1);  // a picture larger than its box
+        QTest::qWait(20);
+        const QSize view = m.w->Picture->viewport()->size();
+        QVERIFY(m.w->Img->width() > view.width() && m.w->Img->height() > view.height());
+        const auto drag = [&](QPoint by) {
+            QTest::mousePress(m.w->Img, Qt::LeftButton, {}, QPoint(100, 100));
+            const QPointF to = QPointF(100, 100) + by;
+            QMouseEvent move(QEvent::MouseMove, to, m.w->Img->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(m.w->Img, &move);
+            QTest::mouseRelease(m.w->Img, Qt::LeftButton, {}, to.toPoint());
+        };
+        for (const QPoint by : {QPoint(5000, 4000), QPoint(-9000, -9000), QPoint(3000, -2000), QPoint(-40, -30)}) {
+            drag(by);
+            const QRect shown(m.w->Img->pos(), m.w->Img->size());
+            QVERIFY2(shown.contains(QRect(QPoint(0, 0), view)),
+                     qPrintable(QStringLiteral("%1,%2").arg(shown.x()).arg(shown.y())));
+            // The scroll bars show where it is, and take it back from there.
+            QCOMPARE(m.w->Picture->horizontalScrollBar()->value(), -shown.x());
+            QCOMPARE(m.w->Picture->verticalScrollBar()->value(), -shown.y());
+        }
+        // One step back and forth moves it by the step.
+        const QPoint before = m.w->Img->pos();
+        drag(QPoint(30, 20));
+        QCOMPARE(m.w->Img->pos(), before + QPoint(30, 20));
     }
 
     void noDragWithoutAChart() {

@@ -165,7 +165,7 @@ private slots:
         QVERIFY(engine_.Chart().hasHidden);
         const IntRect area = engine_.Click().lineArea;
         const int y = area.top + 4 * engine_.Click().pitch + 2;  // row 5 from the top: line 2
-        QVERIFY(engine_.PanelClick(area.left + 2, y));
+        QVERIFY(engine_.PanelClick(engine_.Click().hiddenHit.left + 2, y));
         const QString text = QString::fromStdString(engine_.SelectedLineText());
         QVERIFY2(text.startsWith(QStringLiteral("伏神：2爻寅木")), qPrintable(text));
         QCOMPARE(engine_.Click().selectedItem, 1);

@@ -61,13 +61,8 @@ protected:
             QMetaObject::invokeMethod(
                 &w_,
                 [w = &w_] {
-                    TimeCastParams& p = MainTimeCastParams(*w);
-                    p.date = CurRecord.cast.date;
-                    p.seconds = w->CastTimeClock[5];
-                    p.lunar = CurRecord.cast.lunarInput;
-                    p.leap = CurRecord.cast.leapMonth;
                     // A failure keeps the entered time the start-up put there.
-                    if (!UpdateCastTime(*w)) StateOf(*w).valid = true;
+                    if (!TakeCastTimeFromRecord(*w, w->CastTimeClock[5])) StateOf(*w).valid = true;
                 },
                 Qt::QueuedConnection);
         }
@@ -107,16 +102,20 @@ bool UpdateCastTime(TFrmMain& w) {
     return true;
 }
 
+bool TakeCastTimeFromRecord(TFrmMain& w, int seconds) {
+    TimeCastParams& p = MainTimeCastParams(w);
+    p.date = CurRecord.cast.date;
+    p.seconds = static_cast<int16_t>(seconds);
+    p.lunar = CurRecord.cast.lunarInput;
+    p.leap = CurRecord.cast.leapMonth;
+    return UpdateCastTime(w);
+}
+
 void BtnTimeClick(TFrmMain& w) {
     TFrmTime dialog(&w);
     dialog.RememberedPillars = &RememberedPillars(w);
     if (dialog.exec() != QDialog::Accepted) return;
-    TimeCastParams& p = MainTimeCastParams(w);
-    p.date = CurRecord.cast.date;
-    p.seconds = static_cast<int16_t>(QTime::currentTime().second());
-    p.lunar = CurRecord.cast.lunarInput;
-    p.leap = CurRecord.cast.leapMonth;
-    UpdateCastTime(w);
+    TakeCastTimeFromRecord(w, QTime::currentTime().second());
     ReapplyCast(w);
 }
 
@@ -125,9 +124,16 @@ void N2Click(TFrmMain& w) {
     dialog.exec();
 }
 
+// The correction the chart will apply to a time entered at a longitude.
+static casting::SolarTimeSetting SolarTimeAt(float longitude) {
+    const hex::IniFile set(hex::AppPath("dat/set.ini"));
+    return {longitude, set.ReadInteger("set", "idate", 0)};
+}
+
 void N7Click(TFrmMain& w) {
     TFrmFanTui dialog(&w);
     dialog.Init(RememberedPillars(w));
+    dialog.Correction = SolarTimeAt(CurRecord.cast.longitude);
     if (dialog.exec() != QDialog::Accepted) return;
     CurRecord.cast.lunarInput = 0;
     CurRecord.cast.leapMonth = 0;

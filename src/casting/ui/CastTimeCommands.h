@@ -16,6 +16,9 @@ void InstallCastTimeCommands(TFrmMain& w);
 // asks, with the seconds of the time-cast options). The arrays change only on
 // success; a failure marks the cast time invalid until the next success.
 bool UpdateCastTime(TFrmMain& w);
+// Makes CurRecord's entered date (with `seconds`) the date of the time-cast
+// options and recomputes the window's cast time from it (UpdateCastTime's result).
+bool TakeCastTimeFromRecord(TFrmMain& w, int seconds);
 // Whether the window's cast time belongs to CurRecord's present date. A cast
 // that reads CastTimeClock / CastTimeCorrected runs only when this holds.
 bool CastTimeValid(const TFrmMain& w);

@@ -43,8 +43,11 @@ YearArrows::YearArrows(QWidget* parent) : QSpinBox(parent) {
     setRange(-4712, 9999);
     setWrapping(false);
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    setFixedWidth(20);
+    // As wide as the arrows need in the present font, never squeezed below it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
+
+QSize YearArrows::sizeHint() const { return minimumSizeHint(); }
 
 TFrmFanTui::TFrmFanTui(QWidget* parent) : QDialog(parent), dates_(std::make_unique<MYiDateEx>()) {
     setObjectName(QStringLiteral("FrmFanTui"));
@@ -182,7 +185,7 @@ void TFrmFanTui::SearchPillars(int startYear) {
         return;
     }
     MDateRec found{0, 0, 0, 0, 0};
-    if (casting::SearchPillars(*dates_, startYear, Pillars, found)) {
+    if (casting::SearchPillars(*dates_, startYear, Pillars, found, nullptr, Correction)) {
         FoundDate = found;
         Memo1->moveCursor(QTextCursor::End);
         Memo1->insertPlainText(Shown(casting::PillarSearchFoundText(found)));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "calendar/DateRec.h"
+#include "casting/CastTime.h"
 
 class MYiDateEx;
 class QComboBox;
@@ -20,6 +21,7 @@ class QRadioButton;
 class YearArrows : public QSpinBox {
 public:
     explicit YearArrows(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
 protected:
     QString textFromValue(int) const override { return {}; }
@@ -38,6 +40,10 @@ public:
     void Init(const std::array<int, 4>& remembered);
 
     // ---- the result ---------------------------------------------------------
+    // The solar-time correction the found date will be charted with; the
+    // date found is the clock time whose chart shows the chosen pillars.
+    casting::SolarTimeSetting Correction;
+
     MDateRec FoundDate{0, 0, 0, 0, 0};
     bool Male = true;
     std::array<int, 4> Pillars{};  // year, month, day, hour as chosen

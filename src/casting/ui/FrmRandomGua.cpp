@@ -1,6 +1,7 @@
 #include "casting/ui/FrmRandomGua.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,6 +26,10 @@ TFrmRandomGua::TFrmRandomGua(QWidget* parent) : MethodDialog(casting::kCastRando
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ChkDefault, 0, Qt::AlignLeft);
     layout->addLayout(buttons);
+
+    // Two buttons alone make a window too narrow for its own title bar.
+    const QFontMetrics fm(font());
+    setMinimumWidth(fm.horizontalAdvance(windowTitle()) * 3 / 2 + 10 * fm.height());
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

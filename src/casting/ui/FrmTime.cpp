@@ -17,11 +17,15 @@
 #include "app/AppGlobals.h"
 #include "app/MessageBox.h"
 #include "calendar/AppSpace.h"
+#include "calendar/YiDateEx.h"
+#include "chart/ChartRecords.h"
+#include "chart/HexloreEx.h"
 #include "casting/CastTime.h"
 #include "casting/ui/FrmCustomAddress.h"
 #include "casting/ui/FrmFanTui.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
+#include "common/IniFile.h"
 #include "common/TextUtil.h"
 
 namespace {
@@ -103,16 +107,21 @@ TFrmTime::TFrmTime(QWidget* parent, CastInput* cast, MAppSpace::MAppTools* tools
     kind->addWidget(Rdonl);
     kind->addWidget(Chkrun);
     kind->addStretch();
+    // The date and the hour on rows of their own: at large interface fonts
+    // one row would be wider than the screen.
     auto* date = new QHBoxLayout;
     date->addWidget(new QLabel(U("年"), this));
     date->addWidget(Edtyear);
     date->addWidget(Updyear);
     date->addWidget(Cbomonth);
     date->addWidget(Cboday);
-    date->addWidget(Cbohour);
-    date->addWidget(Cbominute);
-    date->addWidget(SpeedButton1);
-    date->addWidget(SpeedButton2);
+    date->addStretch();
+    auto* hour = new QHBoxLayout;
+    hour->addWidget(Cbohour);
+    hour->addWidget(Cbominute);
+    hour->addWidget(SpeedButton1);
+    hour->addWidget(SpeedButton2);
+    hour->addStretch();
     auto* place = new QHBoxLayout;
     place->addWidget(new QLabel(U("地点"), this));
     place->addWidget(cbodiZ);
@@ -125,6 +134,7 @@ TFrmTime::TFrmTime(QWidget* parent, CastInput* cast, MAppSpace::MAppTools* tools
     auto* v = new QVBoxLayout(this);
     v->addLayout(kind);
     v->addLayout(date);
+    v->addLayout(hour);
     v->addLayout(place);
     v->addLayout(buttons);
 
@@ -209,6 +219,14 @@ void TFrmTime::SpeedButton1Click() {
 void TFrmTime::SpeedButton2Click() {
     TFrmFanTui search(this);
     search.Init(RememberedPillars ? *RememberedPillars : std::array<int, 4>{});
+    // The date found is charted at the place chosen here, corrected as set.
+    float longitude = cast_->longitude;
+    const int province = cbodiZ->currentIndex(), city = cbodiC->currentIndex();
+    if (province == hex::kUnknownProvince && tools_)
+        longitude = static_cast<float>(tools_->longitude);
+    else if (province != hex::kUnknownProvince && city >= 0 && city < static_cast<int>(cities_.size()))
+        longitude = static_cast<float>(cities_[static_cast<size_t>(city)].longitude);
+    search.Correction = {longitude, hex::IniFile(hex::AppPath("dat/set.ini")).ReadInteger("set", "idate", 0)};
     if (search.exec() != QDialog::Accepted) return;
     if (RememberedPillars) *RememberedPillars = search.Pillars;
     Rdogl->setChecked(true);
@@ -217,7 +235,7 @@ void TFrmTime::SpeedButton2Click() {
     Cbomonth->setCurrentIndex(search.FoundDate.month - 1);
     Cboday->setCurrentIndex(search.FoundDate.day - 1);
     Cbohour->setCurrentIndex(search.FoundDate.hour);
-    Cbominute->setCurrentIndex(0);
+    Cbominute->setCurrentIndex(search.FoundDate.minute);
 }
 
 void TFrmTime::BtnokClick() {
@@ -240,8 +258,7 @@ void TFrmTime::BtnokClick() {
         return;
     }
 
-    CastInput& c = *cast_;
-    Updyear->setValue(stored);
+    CastInput c = *cast_;
     c.date.year = static_cast<int16_t>(stored);
     c.lunarInput = Rdonl->isChecked() ? 1 : 0;
     c.leapMonth = Chkrun->isChecked() ? 1 : 0;
@@ -264,5 +281,20 @@ void TFrmTime::BtnokClick() {
         c.place = hex::cutToWidth(std::string(hex::kProvinces[static_cast<size_t>(province)]) + "-" + place.name,
                                   kMaxPlaceWidth);
     }
+
+    // The chart's own date check, here where the date can still be mended
+    // (the place takes part: the solar-time correction can cross a year).
+    MYiDateEx dates;
+    CastDates checked;
+    std::string error;
+    if (!CheckCastDate(c, LoadChartSettings(hex::AppPath("dat/set.ini")), dates, checked, error)) {
+        hex::ShowMessageBox(this, QString::fromStdString(error), U("日期错误"), QMessageBox::Critical);
+        // A date beyond the range is the year's fault, a day the month lacks the day's.
+        (error.find("年份") != std::string::npos ? static_cast<QWidget*>(Edtyear) : Cboday)->setFocus();
+        return;
+    }
+
+    Updyear->setValue(stored);
+    *cast_ = c;
     accept();
 }

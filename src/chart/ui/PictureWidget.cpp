@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "chart/ui/QtSurface.h"
 
@@ -26,6 +28,20 @@ void PictureWidget::Refresh() {
     // A deep copy: the surface may go on painting into its image.
     label_->setPixmap(QPixmap::fromImage(surface_->Image().copy()));
     label_->resize(surface_->Image().size());
+}
+
+void PictureWidget::MoveImage(QPoint topLeft) {
+    const QSize view = viewport()->size();
+    const QSize image = label_->size();
+    const auto place = [](int at, int viewSide, int imageSide, QScrollBar* bar) {
+        if (imageSide <= viewSide) return std::clamp(at, 0, viewSide - imageSide);
+        // The scroll bar follows, so both ways of moving the picture agree.
+        bar->setValue(std::clamp(-at, bar->minimum(), bar->maximum()));
+        return -bar->value();
+    };
+    const int x = place(topLeft.x(), view.width(), image.width(), horizontalScrollBar());
+    const int y = place(topLeft.y(), view.height(), image.height(), verticalScrollBar());
+    label_->move(x, y);
 }
 
 bool PictureWidget::ZoomBy(int step) {

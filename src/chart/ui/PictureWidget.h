@@ -23,6 +23,10 @@ public:
     // when it answers true the picture was redrawn and is shown again.
     void SetClickHandler(std::function<bool(int, int)> handler) { clickHandler_ = std::move(handler); }
     QLabel* ImageLabel() const { return label_; }
+    // Moves the picture's top-left to `topLeft` (viewport pixels), as far as
+    // it stays in view: a picture larger than the box covers it, scrolled by
+    // its scroll bars, a smaller one stays inside it.
+    void MoveImage(QPoint topLeft);
 
 public slots:
     // Shows the surface's canvas as it stands.

@@ -1,0 +1,576 @@
+#include "records/ui/CaseCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
+#include "app/MessageBox.h"
+#include "app/UserDialogs.h"
+#include "casting/ui/CastTimeCommands.h"
+#include "chart/ui/PictureWidget.h"
+#include "chart/ui/RtfTextDocument.h"
+#include "common/AppDir.h"
+#include "records/RecordBase.h"
+#include "records/ui/CaseTree.h"
+#include "records/ui/FrmExportClass.h"
+#include "records/ui/FrmFenLei.h"
+
+bool CaseOpen = false;
+int CurCaseId = 0;
+std::string CurCommentPath;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kCompactMinimum = 500;
+
+// The store's progress texts go into the comment editor.
+class CommentProgress : public IRecordProgress {
+public:
+    explicit CommentProgress(QTextEdit* edit) : edit_(edit) {}
+    void ShowProgress(const std::string& text) override {
+        edit_->setPlainText(Q(text));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QTextEdit* edit_;
+};
+
+void showStoreError(TFrmMain& w) { hex::ShowPlainMessage(&w, Q(RecordBase ? RecordBase->lastError : std::string())); }
+
+bool askYesNo(TFrmMain& w, const QString& text, const QString& caption, QMessageBox::Icon icon,
+              bool noIsDefault = false) {
+    return hex::ShowMessageBox(&w, text, caption, icon, QMessageBox::Yes | QMessageBox::No,
+                               noIsDefault ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
+}
+
+void showSaveButton(TFrmMain& w, bool stored) {
+    w.SbtoSave->setText(stored ? U("存旧") : U("存新"));
+    QPalette pal = w.SbtoSave->palette();
+    pal.setColor(QPalette::ButtonText, stored ? QColor(Qt::blue) : QColor(Qt::black));
+    w.SbtoSave->setPalette(pal);
+}
+
+QString withSlash(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+QStringList storedClasses() {
+    std::vector<std::string> list;
+    if (RecordBase) RecordBase->ReadClassList(list);
+    QStringList out;
+    for (const auto& c : list) out << Q(c);
+    return out;
+}
+
+QString timeStamp(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return U("%1年%2月%3日%4时%5分%6秒").arg(d.year()).arg(d.month()).arg(d.day()).arg(h.hour()).arg(h.minute()).arg(
+        h.second());
+}
+
+bool saveComment(TFrmMain& w, const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return chartui::SaveRtfFile(w.RedtPingYu, path);
+}
+
+// The stored case's steps of saving: `rec` goes into the open case's row and
+// the comment editor into its file.
+bool saveStoredCase(TFrmMain& w, TRecordData rec) {
+    if (!askYesNo(w, U("要修改“%1”这条记录吗？").arg(Q(w.OpenedRecord.cast.name)), U("提示"),
+                  QMessageBox::Information))
+        return false;
+    rec.remarkText = CommentText(w);
+    rec.id = CurCaseId;
+    if (!RecordBase->Update(CurCaseId, rec)) {
+        showStoreError(w);
+        return false;
+    }
+    // A field the store had to cut is said, not hidden.
+    if (!RecordBase->lastError.empty()) showStoreError(w);
+    saveComment(w, CurCommentPath);
+    w.RedtPingYu->document()->setModified(false);
+    w.OpenedRecord = rec;
+    if (CurRecord.id == CurCaseId) CurRecord.remarkText = rec.remarkText;
+    if (QTreeWidgetItem* node = FindCaseNode(w, CurCaseId)) {
+        node->setText(0, Q(CaseLineText(rec)));
+        SetCaseNodeImage(node, rec.cast.sex != 0);
+        if (node->parent()) node->parent()->setExpanded(true);
+        hex::ShowPlainMessage(&w, U("已保存编辑后的案例。"));
+    }
+    return true;
+}
+
+void saveNewCase(TFrmMain& w) {
+    QString chosen;
+    if (!CaseHooks().pickCategory(&w, storedClasses(), chosen)) return;
+    CurRecord.className = chosen.toStdString();
+    std::string base;
+    const std::string path = RecordBase->NewCommentFileName(CurRecord, base);
+    const bool wrote = saveComment(w, path);
+    CurCommentPath = path;
+    CurRecord.remarkFile = base;
+    CurRecord.remarkText = CommentText(w);
+    const int id = RecordBase->Insert(CurRecord);
+    if (id < 0) {
+        // No case refers to the file just written.
+        if (wrote) std::filesystem::remove(path);
+        showStoreError(w);
+        return;
+    }
+    if (!RecordBase->lastError.empty()) showStoreError(w);
+    UpdateCaseCount(w, w.ShownCaseCount + 1);
+    QTreeWidgetItem* parent = w.ViewStyle == 0 ? CategoryNode(w, chosen, true) : nullptr;
+    QTreeWidgetItem* node = AddCaseNode(w, parent, Q(CaseLineText(CurRecord)), CurRecord.cast.sex != 0, id);
+    if (parent) parent->setExpanded(true);
+    (void)node;
+    CurCaseId = id;
+    CurRecord.id = id;
+    CaseOpen = true;
+    w.RedtPingYu->document()->setModified(false);
+    showSaveButton(w, true);
+    w.OpenedRecord = CurRecord;
+}
+
+// "当前评语文本已改变，要保存吗？" for an open case; `save` runs on Yes.
+void offerComment(TFrmMain& w, const std::function<void()>& save) {
+    if (!CaseOpen || !w.RedtPingYu->document()->isModified()) return;
+    if (askYesNo(w, U("当前评语文本已改变，要保存吗？"), U("提示"), QMessageBox::Warning)) save();
+}
+
+// Before a cast: the new lines are already in CurRecord, so only the comment
+// goes into the open case's row, next to what the row held.
+void saveCommentBeforeCast(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    saveStoredCase(w, w.OpenedRecord);
+}
+
+// The case shown is no stored one any more.
+void closeOpenCase(TFrmMain& w) {
+    CaseOpen = false;
+    CurCaseId = 0;
+    CurCommentPath.clear();
+    CurRecord.id = 0;
+    showSaveButton(w, false);
+}
+
+// Qt's own file dialog, labelled in Chinese.
+void endProgram() {
+    if (CaseHooks().exitProgram) CaseHooks().exitProgram();
+}
+
+}  // namespace
+
+CaseCommandHooks& CaseHooks() {
+    static CaseCommandHooks hooks = [] {
+        CaseCommandHooks h;
+        h.chooseFolder = [](QWidget* parent, const QString& caption) {
+            hex::FileDialogRequest r;
+            r.kind = hex::FileDialogRequest::Folder;
+            r.caption = caption;
+            return hex::AskFile(parent, r).path;
+        };
+        h.chooseImportFile = [](QWidget* parent) {
+            hex::FileDialogRequest r;
+            r.kind = hex::FileDialogRequest::Open;
+            r.filter = U("all.db (*.db)");
+            return hex::AskFile(parent, r).path;
+        };
+        h.inputQuery = [](QWidget* parent, const QString& caption, const QString& prompt, QString& text) {
+            QInputDialog dlg(parent);
+            dlg.setWindowTitle(caption);
+            dlg.setLabelText(prompt);
+            dlg.setTextValue(text);
+            dlg.setOkButtonText(U("确定"));
+            dlg.setCancelButtonText(U("取消"));
+            if (dlg.exec() != QDialog::Accepted) return false;
+            text = dlg.textValue();
+            return true;
+        };
+        h.pickCategory = [](QWidget* parent, const QStringList& classes, QString& chosen) {
+            TFrmFenLei dlg(classes, parent);
+            if (dlg.exec() != QDialog::Accepted) return false;
+            chosen = dlg.ClassName;
+            return true;
+        };
+        h.pickExportClasses = [](QWidget* parent, const QStringList& classes, QStringList& chosen) {
+            TFrmExportClass dlg(parent);
+            dlg.SetClasses(classes);
+            if (dlg.exec() != QDialog::Accepted) return false;
+            chosen = dlg.CheckedClasses();
+            return true;
+        };
+        h.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+        h.exitProgram = [] { QCoreApplication::exit(0); };
+        h.now = [] { return QDateTime::currentDateTime(); };
+        return h;
+    }();
+    return hooks;
+}
+
+std::string CommentText(TFrmMain& w) {
+    QString text = w.RedtPingYu->toPlainText();
+    text.remove(QLatin1Char('\''));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text.toStdString();
+}
+
+void SaveCase(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    if (!w.ChartValid) {
+        hex::ShowMessageBox(&w, U("请先排一个正确的盘后再保存"), U("提示"), QMessageBox::Information);
+        return;
+    }
+    if (!RecordBase) return;
+    if (CaseOpen) saveStoredCase(w, CurRecord);
+    else saveNewCase(w);
+}
+
+void pop_ming_paiClick(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    const int id = SelectedCaseId(w);
+    if (id == -1 || !RecordBase) return;
+    TRecordData rec;
+    if (!RecordBase->SelectById(id, rec)) return;
+    offerComment(w, [&w] { SaveCase(w); });
+
+    CurRecord = rec;
+    w.OpenedRecord = rec;
+    w.CastMethodName = rec.cast.methodName;
+    w.EdtName->setText(Q(rec.cast.name));
+    w.EdtEvent->setText(Q(rec.cast.question));
+    w.CboYong->setCurrentIndex(rec.cast.useGod < w.CboYong->count() ? rec.cast.useGod : 0);
+    w.LedtNian->setText(QString::number(rec.cast.birthYear <= 0 ? rec.cast.birthYear - 1 : rec.cast.birthYear));
+    CurRecord.cast.displayStyle = static_cast<uint8_t>(w.PanStyleIndex());
+
+    CaseOpen = true;
+    CurCaseId = id;
+    CurCommentPath = RecordBase->CommentPath(rec.remarkFile);
+    if (CurCommentPath.empty() || !QFileInfo::exists(Q(CurCommentPath)) ||
+        !chartui::LoadRtfFile(w.RedtPingYu, CurCommentPath))
+        w.RedtPingYu->setPlainText(Q(rec.remarkText));
+    if (CurCommentPath.empty()) CurCommentPath = RecordBase->CommentFolder() + rec.remarkFile + ".rtf";
+
+    w.ChartValid = false;
+    w.MeoDec->clear();
+    // The window's cast time follows the case's date.
+    TakeCastTimeFromRecord(w, 0);
+    if (!w.ChartEngine || !w.ChartEngine->ShowGua(CurRecord)) {
+        hex::ShowMessageBox(&w, w.ChartEngine ? Q(w.ChartEngine->LastError()) : QString(), U("错误"),
+                            QMessageBox::Critical);
+        return;
+    }
+    w.ChartValid = true;
+    w.RedtPingYu->document()->setModified(false);
+    showSaveButton(w, true);
+    w.Picture->Refresh();
+    w.LayoutChart();
+    w.RefreshAnalysisView();
+}
+
+void pop_ming_deleteClick(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    const int id = SelectedCaseId(w);
+    if (id == -1) {
+        hex::ShowPlainMessage(&w, U("请先选择一个案例！"));
+        return;
+    }
+    QTreeWidgetItem* node = w.Tree->currentItem();
+    const QString text = node->text(0);
+    const QString shown = text.left(text.indexOf(QLatin1Char(' ')) < 0 ? text.size() : text.indexOf(QLatin1Char(' ')));
+    if (!askYesNo(w, U("确定要删除“") + shown + U("”这个卦例吗？"), U("注意"), QMessageBox::Warning, true)) return;
+    const bool isOpen = CaseOpen && id == CurCaseId;
+    std::string file;
+    if (isOpen) {
+        if (!askYesNo(w, U("确定要删除当前正在查看的卦例吗？"), U("提示"), QMessageBox::Warning)) return;
+        file = CurCommentPath;
+    } else {
+        TRecordData rec;
+        if (RecordBase->SelectById(id, rec)) file = RecordBase->CommentPath(rec.remarkFile);
+    }
+    // The row goes first: a failed delete leaves the case whole.
+    if (!RecordBase->Delete(id)) {
+        showStoreError(w);
+        return;
+    }
+    if (!file.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+    delete node;
+    UpdateCaseCount(w, w.ShownCaseCount - 1);
+    if (isOpen) {
+        w.Redt->clear();
+        w.ChartValid = false;
+        closeOpenCase(w);
+    }
+}
+
+void TreeMouseDown(TFrmMain& w) {
+    QMenu* move = w.findChild<QMenu*>(QStringLiteral("pop_ming_move"));
+    if (!move) return;
+    move->clear();
+    QTreeWidgetItem* node = w.Tree->currentItem();
+    if (!node || !node->isSelected() || w.ViewStyle != 0 || !node->parent()) return;
+    const QStringList classes = storedClasses();
+    QStringList texts;
+    std::vector<QTreeWidgetItem*> nodes;
+    CategoryNodes(w, texts, nodes);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (nodes[static_cast<size_t>(i)] == node->parent()) continue;
+        // A plain caption: "&" stays a character, not an accelerator.
+        QString caption = texts[i];
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = move->addAction(caption);
+        a->setProperty("Tag", static_cast<int>(classes.indexOf(texts[i])));
+        const QString target = texts[i];
+        QObject::connect(a, &QAction::triggered, &w, [&w, target] { MoveCaseClick(w, target); });
+    }
+}
+
+void MoveCaseClick(TFrmMain& w, const QString& target) {
+    if (RefuseWhileLoading(w)) return;
+    QTreeWidgetItem* node = w.Tree->currentItem();
+    if (!node || !node->isSelected() || w.ViewStyle != 0 || !node->parent()) return;
+    const int id = CaseIdOf(node);
+    const QString text = node->text(0);
+    TRecordData rec;
+    if (!RecordBase->SelectById(id, rec)) {
+        showStoreError(w);
+        return;
+    }
+    rec.className = target.toStdString();
+    if (!RecordBase->Update(id, rec)) {
+        showStoreError(w);
+        return;
+    }
+    // The open case is now in its new category: saving it must not move it back.
+    if (CaseOpen && id == CurCaseId) {
+        CurRecord.className = rec.className;
+        w.OpenedRecord.className = rec.className;
+    }
+    if (QTreeWidgetItem* parent = CategoryNode(w, target, false)) {
+        delete node;
+        QTreeWidgetItem* moved = AddCaseNode(w, parent, text, rec.cast.sex != 0, id);
+        (void)moved;
+    }
+}
+
+void BtoNewGuaClick(TFrmMain& w) {
+    if (!askYesNo(w, U("确定要开始建立一个新案例吗?这将清除现有评语！"), U("新建"), QMessageBox::Information)) return;
+    offerComment(w, [&w] { SaveCase(w); });
+    closeOpenCase(w);
+    w.Redt->clear();
+    w.RedtPingYu->setPlainText(U("输入自己的评语："));
+    w.RedtPingYu->document()->setModified(false);
+    if (!w.Img->size().isEmpty()) {
+        QPixmap white(w.Img->size());
+        white.fill(Qt::white);
+        w.Img->setPixmap(white);
+    }
+    w.EdtName->setFocus();
+    w.ChartValid = false;
+    CurRecord.placeSlots = {-1, -1, -1, -1, -1};
+}
+
+void filesendClick(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    if (!askYesNo(w, U("执行此操作将覆盖现有的案例数据，要继续吗？"), U("注意了"), QMessageBox::Warning, true)) return;
+    QString folder = CaseHooks().chooseFolder(&w, U("请选择要还原的数据位置："));
+    if (folder.isEmpty()) return;
+    folder = withSlash(folder);
+    if (!QFileInfo(folder + U(MRecordBase::kBaseName) + QStringLiteral(".db")).isFile()) {
+        hex::ShowPlainMessage(&w, U("没有要还原的的db数据文件！"));
+        return;
+    }
+    if (!QFileInfo(folder + U(MRecordBase::kBaseName) + QStringLiteral("_f")).isDir()) {
+        hex::ShowPlainMessage(&w, U("没有要还原的评语文件夹！"));
+        return;
+    }
+    // Restore checks the backup before it replaces anything; emptying the
+    // store first would lose the data to a backup it then refuses.
+    if (!RecordBase->Restore(folder.toStdString())) {
+        showStoreError(w);
+        return;
+    }
+    hex::ShowPlainMessage(&w, U("成功还原，请重新打开软件！"));
+    endProgram();
+}
+
+void fileImportClick(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    QString folder = CaseHooks().chooseFolder(&w, U("请选择备份位置："));
+    if (folder.isEmpty()) return;
+    folder = withSlash(folder) + U("Brennic六爻_备份_") + timeStamp(CaseHooks().now());
+    if (QFileInfo::exists(folder)) {
+        hex::ShowPlainMessage(&w, U("当前时间的文件夹已经存在，请稍后再备份！"));
+        return;
+    }
+    QDir().mkpath(folder);
+    folder = withSlash(folder);
+    if (RecordBase->Backup(folder.toStdString()))
+        hex::ShowPlainMessage(&w, U("成功备份，已保存到") + folder + U("目录下"));
+    else
+        showStoreError(w);
+}
+
+void N14Click(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    if (!askYesNo(w, U("确定要删除所有案例吗？"), U("删除所有案例"), QMessageBox::Warning, true)) return;
+    QString code;
+    for (int i = 0; i < 4; ++i) code += QString::number(AppRandom().Next15() % 10);
+    QString typed;
+    if (!CaseHooks().inputQuery(&w, U("删除码：") + code + U(" "), U("请输入删除码：      "), typed)) return;
+    if (typed != code) {
+        hex::ShowPlainMessage(&w, U("删除码错误，无法删除！"));
+        return;
+    }
+    if (!RecordBase->DeleteAllData()) {
+        showStoreError(w);
+        return;
+    }
+    hex::ShowPlainMessage(&w, U("成功删除所有记录，请重新打开软件！"));
+    endProgram();
+}
+
+void N30Click(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    if (RecordBase->GetPrimaryId() < kCompactMinimum) {
+        hex::ShowPlainMessage(&w, U("案例数据过少，无需整理！"));
+        return;
+    }
+    if (!askYesNo(w,
+                  U("只有数据库案例较多，并且经过频繁删除、改名等操作，才需要整理数据。确定要整理吗？"),
+                  U("整理数据"), QMessageBox::Warning, true))
+        return;
+    CommentProgress progress(w.RedtPingYu);
+    const int n = RecordBase->Compact(&progress);
+    if (n < 1) showStoreError(w);
+    else hex::ShowPlainMessage(&w, U(" %1 个案例已经整理出来！").arg(n));
+    endProgram();
+}
+
+void db1Click(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    const QString file = CaseHooks().chooseImportFile(&w);
+    if (file.isEmpty()) return;
+    if (!QFileInfo(file).isFile()) {
+        hex::ShowPlainMessage(&w, U("不存在这个数据库文件，无法导入！"));
+        return;
+    }
+    CommentProgress progress(w.RedtPingYu);
+    RecordBase->lastError.clear();
+    const int n = RecordBase->ImportDatabase(file.toStdString(), &progress);
+    if (n >= 1) {
+        // The store names the rows it could not read.
+        const QString skipped = RecordBase->lastError.empty() ? QString() : Q(RecordBase->lastError) + QStringLiteral("\r\n");
+        hex::ShowPlainMessage(&w, skipped + U("共导入 %1 个案例！").arg(n) + U("请重启软件！"));
+        endProgram();
+        return;
+    }
+    if (RecordBase->lastError.empty()) hex::ShowPlainMessage(&w, U("这个数据库文件中没有可以导入的案例！"));
+    else showStoreError(w);
+}
+
+void db2Click(TFrmMain& w) {
+    if (RefuseWhileLoading(w)) return;
+    const QStringList classes = storedClasses();
+    QStringList chosen;
+    if (!CaseHooks().pickExportClasses(&w, classes, chosen)) return;
+    const bool all = chosen.size() == classes.size();
+    QString folder = CaseHooks().chooseFolder(&w, U("请选择存放位置："));
+    if (folder.isEmpty()) return;
+    folder = withSlash(folder);
+    const QString file = folder + U("Brennic六爻_") + timeStamp(CaseHooks().now()) + QStringLiteral(".db");
+    if (QFileInfo::exists(file)) {
+        hex::ShowPlainMessage(&w, U("当前时间的数据库文件已经存在，请稍后再导出！"));
+        return;
+    }
+    std::vector<std::string> cats;
+    for (const QString& c : chosen) cats.push_back(c.toStdString());
+    CommentProgress progress(w.RedtPingYu);
+    const int n = RecordBase->ExportDatabase(file.toStdString(), cats, all, &progress);
+    if (n < 1) {
+        hex::ShowPlainMessage(&w, U("没有可以导出的案例，或者无法创建导出数据库，导出失败，请重启软件再次试试！"));
+        return;
+    }
+    if (hex::ShowMessageBox(&w, U(" %1 个案例文件已经保存到：%2，要打开所在文件夹吗？").arg(n).arg(file), U("打开文件夹"),
+                            QMessageBox::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        CaseHooks().openFolder(folder);
+}
+
+void InstallCaseCommands(TFrmMain& w) {
+    CaseOpen = false;
+    CurCaseId = 0;
+    CurCommentPath.clear();
+    // Nothing has been read from the store yet.
+    w.OpenedRecord.className.clear();
+    w.OpenedRecord.remarkText.clear();
+    w.OpenedRecord.remarkFile.clear();
+    InstallCaseTree(w);
+
+    auto bind = [&w](const char* name, void (*fn)(TFrmMain&)) {
+        if (QAction* a = w.Action(QString::fromLatin1(name))) {
+            a->setEnabled(true);
+            QObject::connect(a, &QAction::triggered, &w, [&w, fn] { fn(w); });
+        }
+    };
+    bind("mnuF_save", SaveCase);
+    bind("filesend", filesendClick);
+    bind("fileImport", fileImportClick);
+    bind("N14", N14Click);
+    bind("N30", N30Click);
+    bind("db1", db1Click);
+    bind("db2", db2Click);
+    bind("pop_ming_pai", pop_ming_paiClick);
+    bind("pop_ming_delete", pop_ming_deleteClick);
+    if (w.MnuImportExport) w.MnuImportExport->menuAction()->setEnabled(true);
+    w.SbtoSave->setEnabled(true);
+    QObject::connect(w.SbtoSave, &QToolButton::clicked, &w, [&w] { SaveCase(w); });
+    w.BtoNewGua->setEnabled(true);
+    QObject::connect(w.BtoNewGua, &QPushButton::clicked, &w, [&w] { BtoNewGuaClick(w); });
+    QObject::connect(w.Tree, &QTreeWidget::itemDoubleClicked, &w, [&w](QTreeWidgetItem* node) {
+        if (CaseIdOf(node) != -1) pop_ming_paiClick(w);
+    });
+    QObject::connect(w.PopGuaLi, &QMenu::aboutToShow, &w, [&w] { TreeMouseDown(w); });
+    showSaveButton(w, false);
+
+    w.OfferCommentSave = [&w] { offerComment(w, [&w] { saveCommentBeforeCast(w); }); };
+
+    w.AddStartupStep(TFrmMain::kStartCaseStore, [&w] {
+        if (!RecordBase) return;
+        if (RecordBase->Open(hex::AppPath("dat/Hexlore.db"), true) != 0)
+            hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
+        // The comment folder belongs to the store: backups copy it before any comment was saved.
+        std::error_code ec;
+        std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
+    });
+    w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
+}

@@ -1,0 +1,610 @@
+// The case commands of the main window on a scratch store: saving new and
+// stored cases, opening, deleting, moving, a new case, the comment prompts,
+// the six data commands with their refusals, and the two category pickers.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <sqlite3.h>
+
+#include "CaseTestSupport.h"
+#include "chart/ui/RtfTextDocument.h"
+#include "records/ui/FrmExportClass.h"
+#include "records/ui/FrmFenLei.h"
+
+using namespace casetest;
+using testsupport::MessageRecorder;
+using testsupport::TempAppDir;
+
+namespace {
+
+QAction* Act(TFrmMain& w, const char* name) { return w.Action(QString::fromLatin1(name)); }
+
+void Select(TFrmMain& w, int id) {
+    QTreeWidgetItem* n = FindCaseNode(w, id);
+    QVERIFY(n);
+    w.Tree->setCurrentItem(n);
+}
+
+TRecordData Stored(int id) {
+    MRecordBase s;
+    TRecordData r;
+    if (s.Open(hex::AppPath("dat/Hexlore.db"), false) == 0) s.SelectById(id, r);
+    return r;
+}
+
+int StoredCount() {
+    MRecordBase s;
+    if (s.Open(hex::AppPath("dat/Hexlore.db"), false) != 0) return -1;
+    TContentValues rows;
+    s.Query("select count(*) as n from case_data", {}, rows);
+    return rows.empty() ? -1 : std::stoi(rows[0]["n"]);
+}
+
+// As the user types it: the editor counts as modified.
+void TypeComment(TFrmMain& w, const QString& text) {
+    w.RedtPingYu->setPlainText(text);
+    w.RedtPingYu->document()->setModified(true);
+}
+
+bool Cast(TFrmMain& w, const char* lines) {
+    CurRecord.cast.mainLines = lines;
+    CurRecord.cast.changedLines = Changed(lines);
+    w.ApplyCast();
+    return w.ChartValid;
+}
+
+// Hooks answered by the test, put back afterwards.
+struct Hooks {
+    Hooks() : saved(CaseHooks()) {
+        CaseHooks().pickCategory = [this](QWidget*, const QStringList& classes, QString& chosen) {
+            offered = classes;
+            chosen = category;
+            return !category.isEmpty();
+        };
+        CaseHooks().chooseFolder = [this](QWidget*, const QString& caption) {
+            captions << caption;
+            return folder;
+        };
+        CaseHooks().chooseImportFile = [this](QWidget*) { return importFile; };
+        CaseHooks().inputQuery = [this](QWidget*, const QString& caption, const QString&, QString& text) {
+            captions << caption;
+            text = typed ? typed(caption) : QString();
+            return typed != nullptr;
+        };
+        CaseHooks().pickExportClasses = [this](QWidget*, const QStringList& classes, QStringList& chosen) {
+            offered = classes;
+            chosen = exportClasses;
+            return !exportClasses.isEmpty();
+        };
+        CaseHooks().openFolder = [this](const QString& f) { opened = f; };
+        CaseHooks().exitProgram = [this] { ++exits; };
+        CaseHooks().now = [] { return QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)); };
+    }
+    ~Hooks() { CaseHooks() = saved; }
+    MessageRecorder guard;  // no test waits on a real message box
+    CaseCommandHooks saved;
+    QString category = U("出行");
+    QString folder, importFile, opened;
+    QStringList captions, offered, exportClasses;
+    std::function<QString(const QString&)> typed;
+    int exits = 0;
+};
+
+}  // namespace
+
+class TestCaseCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitGlobalObjects(); }
+    void cleanupTestCase() { FreeGlobalObjects(); }
+
+    void savingWithoutAChartIsRefused() {
+        TempAppDir dir;
+        Hooks hooks;
+        auto w = OpenMain();
+        MessageRecorder rec;
+        Act(*w, "mnuF_save")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("请先排一个正确的盘后再保存")});
+        QCOMPARE(rec.seen[0].caption, U("提示"));
+        QCOMPARE(StoredCount(), 0);
+        CloseMain(*w);
+    }
+
+    void saveNewThenIntoTheOpenCase() {
+        TempAppDir dir;
+        Hooks hooks;
+        hooks.category = U("外出新类");  // a category without a node yet (view by category)
+        StoreCases({Case("张三", {2020, 1, 1, 10, 0}, "出行")});
+        QVERIFY(QDir(dir.path(QStringLiteral("Hexlore_f"))).removeRecursively() || true);
+        auto w = OpenMain();
+        Act(*w, "pop_style_class")->trigger();
+        w->EdtName->setText(U("李四"));
+        MessageRecorder rec;
+        QVERIFY2(Cast(*w, "123412"), qPrintable(rec.texts().join('|')));
+        w->SbtoSave->click();
+        QVERIFY(hooks.offered.contains(U("临时保存")));
+        QCOMPARE(StoredCount(), 2);
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, 2);
+        QCOMPARE(CurRecord.id, 2);
+        QCOMPARE(w->SbtoSave->text(), U("存旧"));
+        QCOMPARE(w->SbtoSave->palette().color(QPalette::ButtonText), QColor(Qt::blue));
+        QCOMPARE(Stored(2).className, std::string("外出新类"));
+        // The comment folder is made on the first save.
+        QVERIFY(QFileInfo::exists(QString::fromStdString(CurCommentPath)));
+        QCOMPARE(NodeTexts(w->Tree), U("出行 外出新类").split(' '));
+        QCOMPARE(w->Tree->topLevelItem(1)->child(0)->text(0), U("李四     公2024-03-05 14:25 要问的事情"));
+        QCOMPARE(w->ShownCaseCount, 2);
+        QVERIFY(rec.seen.empty());
+
+        // Re-charting with an unmodified comment offers nothing.
+        w->EdtEvent->setText(U("改过的问题"));
+        QVERIFY(Cast(*w, "123412"));
+        QVERIFY(rec.seen.empty());
+        // A comment with bold, colour and Chinese text goes into the open case.
+        w->RedtPingYu->clear();
+        QTextCursor c(w->RedtPingYu->document());
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        bold.setForeground(QColor(255, 0, 0));
+        c.insertText(U("应期午月"), bold);
+        c.insertText(U("，吉。'引号'"), QTextCharFormat());
+        w->SbtoSave->click();
+        QCOMPARE(rec.texts(), (QStringList{U("要修改“李四”这条记录吗？"), U("已保存编辑后的案例。")}));
+        QCOMPARE(Stored(2).remarkText, std::string("应期午月，吉。引号"));
+        QCOMPARE(Stored(2).cast.question, std::string("改过的问题"));
+        QVERIFY(!w->RedtPingYu->document()->isModified());
+        QVERIFY(FindCaseNode(*w, 2)->text(0).endsWith(U("改过的问题")));
+
+        // Opened again, the comment keeps its formats.
+        w->RedtPingYu->setPlainText(U("别的"));
+        w->RedtPingYu->document()->setModified(false);
+        Select(*w, 2);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("应期午月，吉。'引号'"));
+        QTextCursor at(w->RedtPingYu->document());
+        at.setPosition(1);
+        QVERIFY(at.charFormat().fontWeight() >= QFont::DemiBold);
+        QCOMPARE(at.charFormat().foreground().color(), QColor(255, 0, 0));
+        at.setPosition(6);
+        QVERIFY(at.charFormat().fontWeight() < QFont::DemiBold);
+        CloseMain(*w);
+    }
+
+    void savingAStoredCaseWithoutNodeSaysNothing() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("张三", {2020, 1, 1, 10, 0})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(w->ChartValid);
+        w->Tree->clear();
+        MessageRecorder rec;
+        w->RedtPingYu->setPlainText(U("新评语"));
+        SaveCase(*w);
+        QCOMPARE(rec.texts(), QStringList{U("要修改“张三”这条记录吗？")});
+        QCOMPARE(Stored(1).remarkText, std::string("新评语"));
+        CloseMain(*w);
+    }
+
+    void openingACase() {
+        TempAppDir dir;
+        Hooks hooks;
+        TRecordData a = Case("王五", {2021, 6, 7, 8, 9}, "疾病", 0, "112233");
+        a.cast.useGod = 3;
+        a.cast.birthYear = 0;  // shown as -1
+        a.cast.question = "问病";
+        StoreCases({a});
+        auto w = OpenMain();
+        Select(*w, 1);
+        // Double click opens as the menu item does.
+        emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, 1);
+        QCOMPARE(w->EdtName->text(), U("王五"));
+        QCOMPARE(w->EdtEvent->text(), U("问病"));
+        QCOMPARE(w->CboYong->currentIndex(), 3);
+        QCOMPARE(w->LedtNian->text(), QStringLiteral("-1"));
+        QCOMPARE(w->CastMethodName, std::string("铜钱起卦"));
+        // No comment file: the stored text.
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("评语王五"));
+        QVERIFY(w->ChartValid);
+        QCOMPARE(w->ChartEngine->Cast().mainLines, std::string("112233"));
+        QCOMPARE(w->CastTimeClock[0], int16_t{2021});
+        QCOMPARE(w->SbtoSave->text(), U("存旧"));
+        // Re-charting the opened case keeps the querent's sex.
+        QVERIFY(Cast(*w, "112233"));
+        QCOMPARE(CurRecord.cast.sex, uint8_t{0});
+        // Selecting a category node and opening does nothing.
+        Act(*w, "pop_style_class")->trigger();
+        w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+        MessageRecorder rec;
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(rec.seen.empty());
+        CloseMain(*w);
+    }
+
+    void promptBeforeOpeningAnotherSavesIntoTheOldCase() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}), Case("乙", {2020, 2, 2, 2, 2})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("甲的新评语"));
+        Select(*w, 2);
+        MessageRecorder rec;
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(rec.texts().mid(0, 2), (QStringList{U("当前评语文本已改变，要保存吗？"), U("要修改“甲”这条记录吗？")}));
+        QCOMPARE(Stored(1).remarkText, std::string("甲的新评语"));
+        QCOMPARE(Stored(2).remarkText, std::string("评语乙"));
+        QCOMPARE(CurCaseId, 2);
+        CloseMain(*w);
+    }
+
+    void commentPromptBeforeACastKeepsTheOldChart() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}, "出行", 1, "123412")});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("起卦前的评语"));
+        w->EdtName->setText(U("改名"));
+        MessageRecorder rec;
+        QVERIFY(Cast(*w, "444444"));
+        QCOMPARE(rec.texts().first(), U("当前评语文本已改变，要保存吗？"));
+        const TRecordData row = Stored(1);
+        QCOMPARE(row.remarkText, std::string("起卦前的评语"));
+        QCOMPARE(row.cast.mainLines, std::string("123412"));
+        QCOMPARE(row.cast.name, std::string("甲"));
+        QVERIFY(!w->RedtPingYu->document()->isModified());
+        CloseMain(*w);
+    }
+
+    void deletingCases() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}), Case("乙", {2020, 2, 2, 2, 2}), Case("丙", {2020, 3, 3, 3, 3})});
+        auto w = OpenMain();
+        MessageRecorder rec;
+        w->Tree->setCurrentItem(nullptr);
+        Act(*w, "pop_ming_delete")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("请先选择一个案例！")});
+        rec.seen.clear();
+
+        // Not the open case: one question, row, comment file and node go.
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("x"));
+        Select(*w, 2);
+        Act(*w, "pop_ming_delete")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("确定要删除“乙”这个卦例吗？")});
+        QCOMPARE(rec.seen[0].defaultButton, QMessageBox::No);
+        QCOMPARE(StoredCount(), 2);
+        QVERIFY(!FindCaseNode(*w, 2));
+        QCOMPARE(w->ShownCaseCount, 2);
+
+        // The open case asks twice; No to the second keeps everything.
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(w->ChartValid);
+        rec.seen.clear();
+        rec.answers = {QMessageBox::Yes, QMessageBox::No};
+        Act(*w, "pop_ming_delete")->trigger();
+        QCOMPARE(rec.texts(), (QStringList{U("确定要删除“甲”这个卦例吗？"), U("确定要删除当前正在查看的卦例吗？")}));
+        QCOMPARE(StoredCount(), 2);
+        QVERIFY(w->ChartValid);
+        // Yes: the case is deleted and closed.
+        Act(*w, "pop_ming_delete")->trigger();
+        QCOMPARE(StoredCount(), 1);
+        QVERIFY(!w->ChartValid);
+        QVERIFY(!CaseOpen);
+        QCOMPARE(CurRecord.id, 0);
+        QCOMPARE(w->SbtoSave->text(), U("存新"));
+        QVERIFY(w->Redt->toPlainText().isEmpty());
+        CloseMain(*w);
+    }
+
+    void movingACase() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}, "出行"), Case("乙", {2020, 2, 2, 2, 2}, "疾病"),
+                    Case("丙", {2020, 3, 3, 3, 3}, "婚姻", 0)});
+        auto w = OpenMain();
+        QMenu* move = w->findChild<QMenu*>(QStringLiteral("pop_ming_move"));
+        // The list view offers nothing.
+        Select(*w, 3);
+        emit w->PopGuaLi->aboutToShow();
+        QVERIFY(move->actions().isEmpty());
+
+        Act(*w, "pop_style_class")->trigger();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();  // the moved case is the open one
+        emit w->PopGuaLi->aboutToShow();
+        QStringList offered;
+        for (QAction* a : move->actions()) offered << a->text();
+        QCOMPARE(offered, U("疾病 婚姻").split(' '));
+        move->actions().at(1)->trigger();
+        QCOMPARE(Stored(1).className, std::string("婚姻"));
+        QCOMPARE(CurRecord.className, std::string("婚姻"));
+        QTreeWidgetItem* moved = FindCaseNode(*w, 1);
+        QVERIFY(moved);
+        QCOMPARE(moved->parent()->text(0), U("婚姻"));
+        // Saving the open case keeps it in its new category.
+        MessageRecorder rec;
+        SaveCase(*w);
+        QCOMPARE(Stored(1).className, std::string("婚姻"));
+        CloseMain(*w);
+    }
+
+    void newCase() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        CurRecord.placeSlots = {3, 4, -1, -1, -1};
+        MessageRecorder rec;
+        rec.answers = {QMessageBox::No};
+        w->BtoNewGua->click();
+        QVERIFY(CaseOpen);
+        w->BtoNewGua->click();
+        QCOMPARE(rec.seen.back().text, U("确定要开始建立一个新案例吗?这将清除现有评语！"));
+        QCOMPARE(rec.seen.back().caption, U("新建"));
+        QVERIFY(!CaseOpen);
+        QCOMPARE(CurRecord.id, 0);
+        QVERIFY(!w->ChartValid);
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("输入自己的评语："));
+        QCOMPARE(w->SbtoSave->text(), U("存新"));
+        QCOMPARE(CurRecord.placeSlots, (std::array<int32_t, 5>{-1, -1, -1, -1, -1}));
+        // A cast now saves as a new case.
+        QVERIFY(Cast(*w, "123412"));
+        QCOMPARE(CurRecord.cast.sex, uint8_t{1});
+        SaveCase(*w);
+        QCOMPARE(StoredCount(), 2);
+        CloseMain(*w);
+    }
+
+    void closingOffersTheEditedComment() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("关闭前"));
+        MessageRecorder rec(QMessageBox::Yes);
+        QVERIFY(w->close());
+        QVERIFY(rec.texts().contains(U("当前评语文本已改变，要保存吗？")));
+        QCOMPARE(Stored(1).remarkText, std::string("关闭前"));
+    }
+
+    void backupAndRestore() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("{\\rtf1 x}"));
+        MessageRecorder rec;
+        hooks.folder = scratch.path();
+        Act(*w, "fileImport")->trigger();
+        const QString backup = scratch.path() + U("/Brennic六爻_备份_2024年3月5日9时8分7秒/");
+        QCOMPARE(rec.texts(), QStringList{U("成功备份，已保存到") + backup + U("目录下")});
+        QVERIFY(QFileInfo::exists(backup + QStringLiteral("Hexlore.db")));
+        rec.seen.clear();
+        Act(*w, "fileImport")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("当前时间的文件夹已经存在，请稍后再备份！")});
+
+        // Restore: refusals, then the backup over the changed store, then the end.
+        rec.seen.clear();
+        hooks.folder = scratch.path();
+        Act(*w, "filesend")->trigger();
+        QCOMPARE(rec.texts(), (QStringList{U("执行此操作将覆盖现有的案例数据，要继续吗？"), U("没有要还原的的db数据文件！")}));
+        QCOMPARE(rec.seen[0].defaultButton, QMessageBox::No);
+        StoreCases({Case("乙", {2020, 2, 2, 2, 2})});
+        QCOMPARE(StoredCount(), 2);
+        rec.seen.clear();
+        hooks.folder = backup;
+        Act(*w, "filesend")->trigger();
+        QCOMPARE(rec.texts().back(), U("成功还原，请重新打开软件！"));
+        QCOMPARE(hooks.exits, 1);
+        QCOMPARE(StoredCount(), 1);
+        CloseMain(*w);
+    }
+
+    void deleteAllNeedsItsCode() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        MessageRecorder rec;
+        hooks.typed = [](const QString&) { return QStringLiteral("abcd"); };
+        Act(*w, "N14")->trigger();
+        QCOMPARE(rec.texts(), (QStringList{U("确定要删除所有案例吗？"), U("删除码错误，无法删除！")}));
+        QVERIFY(hooks.captions.back().startsWith(U("删除码：")));
+        QCOMPARE(hooks.captions.back().size(), 9);  // "删除码：" + 4 digits + " "
+        QCOMPARE(StoredCount(), 1);
+        hooks.typed = [](const QString& caption) { return caption.mid(4, 4) + QStringLiteral(" "); };
+        Act(*w, "N14")->trigger();
+        QCOMPARE(rec.texts().back(), U("删除码错误，无法删除！"));
+        QCOMPARE(hooks.exits, 0);
+        hooks.typed = [](const QString& caption) { return caption.mid(4, 4); };
+        Act(*w, "N14")->trigger();
+        QCOMPARE(rec.texts().back(), U("成功删除所有记录，请重新打开软件！"));
+        QCOMPARE(hooks.exits, 1);
+        QCOMPARE(StoredCount(), 0);
+        CloseMain(*w);
+    }
+
+    void compactionBelowFiveHundredIsRefused() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreNumbered(499);
+        {
+            auto w = OpenMain();
+            MessageRecorder rec;
+            Act(*w, "N30")->trigger();
+            QCOMPARE(rec.texts(), QStringList{U("案例数据过少，无需整理！")});
+            QCOMPARE(hooks.exits, 0);
+            CloseMain(*w);
+        }
+        // At 500 it asks, compacts and ends the program.
+        StoreCases({Case("末", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        MessageRecorder rec;
+        Act(*w, "N30")->trigger();
+        QCOMPARE(rec.seen[0].defaultButton, QMessageBox::No);
+        QCOMPARE(rec.texts().back(), U(" 500 个案例已经整理出来！"));
+        QCOMPARE(hooks.exits, 1);
+        CloseMain(*w);
+    }
+
+    void importAndExport() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}, "出行"), Case("乙", {2020, 2, 2, 2, 2}, "疾病")});
+        auto w = OpenMain();
+        MessageRecorder rec;
+        // Export one category.
+        hooks.exportClasses = {U("疾病")};
+        hooks.folder = scratch.path();
+        Act(*w, "db2")->trigger();
+        const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
+        QCOMPARE(rec.texts(), QStringList{U(" 1 个案例文件已经保存到：%1，要打开所在文件夹吗？").arg(file)});
+        QCOMPARE(hooks.opened, scratch.path() + QLatin1Char('/'));
+        QVERIFY(hooks.offered.contains(U("临时保存")));
+        rec.seen.clear();
+        Act(*w, "db2")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("当前时间的数据库文件已经存在，请稍后再导出！")});
+
+        // Import: a missing file, then the exported one.
+        rec.seen.clear();
+        hooks.importFile = scratch.path() + QStringLiteral("/none.db");
+        Act(*w, "db1")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("不存在这个数据库文件，无法导入！")});
+        rec.seen.clear();
+        hooks.importFile = file;
+        Act(*w, "db1")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("共导入 1 个案例！请重启软件！")});
+        QCOMPARE(hooks.exits, 1);
+        QCOMPARE(StoredCount(), 3);
+
+        // A database of this kind without cases says so.
+        const QString empty = scratch.path() + QStringLiteral("/empty.db");
+        {
+            MRecordBase e;
+            QCOMPARE(e.Open(empty.toStdString(), false), 0);
+        }
+        rec.seen.clear();
+        hooks.importFile = empty;
+        RecordBase->lastError = "旧的错误";
+        Act(*w, "db1")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("这个数据库文件中没有可以导入的案例！")});
+        QCOMPARE(hooks.exits, 1);
+        CloseMain(*w);
+    }
+
+    void storeFailuresLeaveCasesAndFilesWhole() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("x"));
+        // The table goes away under the running window: every write fails.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(hex::AppPath("dat/Hexlore.db").c_str(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "drop table case_data", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        MessageRecorder rec;
+        // Delete: the row cannot go, so the comment file and the node stay.
+        Select(*w, 1);
+        Act(*w, "pop_ming_delete")->trigger();
+        QCOMPARE(rec.seen.size(), size_t{2});
+        QVERIFY(FindCaseNode(*w, 1));
+        QVERIFY(dir.exists(QStringLiteral("Hexlore_f/n.rtf")));
+        // A new case whose insert fails leaves no comment file behind.
+        QVERIFY(Cast(*w, "123412"));
+        rec.seen.clear();
+        SaveCase(*w);
+        QCOMPARE(rec.seen.size(), size_t{1});
+        QVERIFY(!CaseOpen);
+        QCOMPARE(QDir(dir.path(QStringLiteral("Hexlore_f"))).entryList(QDir::Files), QStringList{QStringLiteral("n.rtf")});
+        CloseMain(*w);
+    }
+
+    void fileCommandsRefuseWhileTheTreeLoads() {
+        TempAppDir dir;
+        Hooks hooks;
+        auto w = OpenMain();
+        w->Tree->setProperty("Tag", 1);
+        MessageRecorder rec;
+        for (const char* name : {"filesend", "fileImport", "N14", "N30", "db1", "db2", "mnuF_save", "N28"})
+            Act(*w, name)->trigger();
+        QCOMPARE(rec.texts(), QStringList(8, U("请等待案例加载完毕！")));
+        QVERIFY(hooks.captions.isEmpty());
+        w->Tree->setProperty("Tag", 0);
+        CloseMain(*w);
+    }
+
+    void categoryDialog() {
+        TFrmFenLei dlg(U("出行 疾病").split(' '));
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), U("分类保存"));
+        QCOMPARE(dlg.CboFenLei->currentText(), U("出行"));
+        MessageRecorder rec;
+        dlg.CboFenLei->setEditText(U("新类别"));
+        dlg.Btnok->click();
+        QCOMPARE(rec.texts(), QStringList{U("请输入已经存在的类别名！如果要增加一个新的类别，请到案例列表上按鼠标右键-编辑类别！")});
+        QCOMPARE(rec.seen[0].caption, U("错误"));
+        QVERIFY(dlg.isVisible());
+        dlg.CboFenLei->setEditText(U(" 疾病\t"));
+        dlg.Btnok->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.ClassName, U("疾病"));
+    }
+
+    void exportPicker() {
+        TFrmExportClass dlg;
+        dlg.SetClasses(U("出行 疾病 婚姻").split(' '));
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), U("选择导出类别："));
+        QVERIFY(dlg.ChkAll->isChecked());
+        QCOMPARE(dlg.CheckedClasses().size(), 3);
+        MessageRecorder rec;
+        dlg.ChkAll->click();
+        QVERIFY(dlg.CheckedClasses().isEmpty());
+        dlg.BitBtn1->click();
+        QCOMPARE(rec.texts(), QStringList{U("没有选择要导出的类别！")});
+        QVERIFY(dlg.isVisible());
+        // Ticking items by hand leaves the box alone.
+        dlg.LstClass->item(2)->setCheckState(Qt::Checked);
+        dlg.LstClass->item(0)->setCheckState(Qt::Checked);
+        QVERIFY(!dlg.ChkAll->isChecked());
+        QCOMPARE(dlg.CheckedClasses(), U("出行 婚姻").split(' '));
+        dlg.BitBtn1->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+        TFrmExportClass none;
+        none.show();
+        rec.seen.clear();
+        none.BitBtn1->click();
+        QCOMPARE(rec.texts(), QStringList{U("没有选择要导出的类别！")});
+    }
+};
+
+QTEST_MAIN(TestCaseCommands)
+#include "test_casecommands.moc"

@@ -1,0 +1,196 @@
+// The case tree in the main window: the first fill with the 1000 highest ids
+// and its hint, the captions while filling, view and order, refresh, and
+// "显示全部卦例" on its worker thread (responsive window, clean close mid-load).
+#include <QAction>
+#include <QActionGroup>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include "CaseTestSupport.h"
+#include "common/IniFile.h"
+
+using namespace casetest;
+using testsupport::MessageRecorder;
+using testsupport::TempAppDir;
+
+namespace {
+
+QAction* Act(TFrmMain& w, const char* name) { return w.Action(QString::fromLatin1(name)); }
+
+std::vector<int> Ids(TFrmMain& w) { return CaseIdsInTree(w); }
+
+// Window captions as they change.
+struct Captions {
+    explicit Captions(QWidget* w) {
+        QObject::connect(w, &QWidget::windowTitleChanged, w, [this](const QString& t) { seen << t; });
+    }
+    QStringList seen;
+};
+
+}  // namespace
+
+class TestCaseTree : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitGlobalObjects(); }
+    void cleanupTestCase() { FreeGlobalObjects(); }
+
+    void startShowsTheThousandNewestWithTheHint() {
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = std::make_unique<TFrmMain>();
+        Captions caps(w.get());
+        w->show();
+        QApplication::processEvents();
+        const std::vector<int> ids = Ids(*w);
+        QCOMPARE(ids.size(), size_t{1000});
+        QCOMPARE(ids.front(), 2000);
+        QCOMPARE(ids.back(), 1001);
+        QCOMPARE(w->ShownCaseCount, 1000);
+        QCOMPARE(Act(*w, "pMenuRecord")->text(), U("【 1000 条案例】"));
+        QVERIFY(w->RedtPingYu->toPlainText().startsWith(
+            U("案例总数大致：2000个，可以在树表上按鼠标右键，点击“显示全部卦例“\n\n输入自己的评语:")));
+        QVERIFY(!w->RedtPingYu->document()->isModified());
+        // "数据处理.....", then the count of nodes still to place every 50, then the title.
+        QStringList expect{U("数据处理.....")};
+        for (int left = 1000; left > 0; left -= 50) expect << QString::number(left);
+        expect << U("Brennic六爻 3.9 ");
+        QCOMPARE(caps.seen, expect);
+        QVERIFY(!CaseTreeLoading(*w));
+        // The default view is the list: case nodes at the top level, male picture kept per node.
+        QCOMPARE(w->Tree->topLevelItem(0)->text(0), U("张1999   公2020-01-02 09:19 问事"));
+        CloseMain(*w);
+    }
+
+    void fewCasesGiveNoHint() {
+        TempAppDir dir;
+        StoreNumbered(3);
+        auto w = OpenMain();
+        QCOMPARE(Ids(*w), (std::vector<int>{3, 2, 1}));
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("输入自己的评语:"));
+        CloseMain(*w);
+    }
+
+    void viewAndOrderCommands() {
+        TempAppDir dir;
+        StoreCases({Case("张三", {2020, 1, 1, 10, 0}, "出行"), Case("赵四", {2020, 1, 1, 10, 0}, "疾病", 0),
+                    Case("abc", {2019, 1, 1, 1, 1}, "外类"), Case("张五", {2021, 1, 1, 1, 1}, "出行"),
+                    Case("李", {2020, 13, 40, 1, 1}, "出行")});
+        CurRecord = {};
+        // A lunar date that does not convert: the fifth case.
+        {
+            MRecordBase s;
+            QCOMPARE(s.Open(hex::AppPath("dat/Hexlore.db"), false), 0);
+            TRecordData r;
+            QVERIFY(s.SelectById(5, r));
+            r.cast.lunarInput = 1;
+            QVERIFY(s.Update(5, r));
+        }
+        auto w = OpenMain();
+        QCOMPARE(Ids(*w), (std::vector<int>{5, 4, 3, 2, 1}));
+        // Category view, newest first: categories in list order, then the unlisted one.
+        Act(*w, "pop_style_class")->trigger();
+        Act(*w, "pop_sort_timedesc")->trigger();
+        QCOMPARE(w->ViewStyle, 0);
+        QCOMPARE(w->SortMode, 1);
+        QCOMPARE(NodeTexts(w->Tree), U("出行 疾病 外类").split(' '));
+        QCOMPARE(Ids(*w), (std::vector<int>{4, 1, 2, 3}));  // the lunar case is left out
+        QCOMPARE(w->ShownCaseCount, 4);
+        QCOMPARE(w->Tree->topLevelItem(0)->icon(0).isNull(), false);
+        // Surname order in the list view: 张 (Z) cases newest first, "a" after capitals.
+        Act(*w, "pop_style_list")->trigger();
+        Act(*w, "pop_sort_nameasc")->trigger();
+        QCOMPARE(Ids(*w), (std::vector<int>{2, 4, 1, 3}));
+        // "无": the order of the tree stays as shown; refresh keeps it too.
+        Act(*w, "pop_sort_none")->trigger();
+        QCOMPARE(w->SortMode, 0);
+        QCOMPARE(Ids(*w), (std::vector<int>{2, 4, 1, 3}));
+        Act(*w, "N28")->trigger();
+        QCOMPARE(Ids(*w), (std::vector<int>{2, 4, 1, 3}));
+        // The unconvertible case shows with "无" once it is in the id list again.
+        QCOMPARE(ReloadCaseTree(*w, Ids(*w), {5, 4}, 5) != nullptr, true);
+        QCOMPARE(Ids(*w), (std::vector<int>{2, 4, 1, 3, 5}));
+        QCOMPARE(FindCaseNode(*w, 99), nullptr);
+        CloseMain(*w);
+        const hex::IniFile ini(hex::AppPath("dat/hxinit.ini"));
+        QCOMPARE(ini.ReadInteger("tree", "showStyle", -1), 1);
+        QCOMPARE(ini.ReadInteger("tree", "sort", -1), 0);
+    }
+
+    void storedViewAndOrderAreTickedAtStart() {
+        TempAppDir dir;
+        dir.write(QStringLiteral("dat/hxinit.ini"), QStringLiteral("[tree]\nshowStyle=0\nsort=4\n"));
+        StoreCases({Case("张三", {2020, 1, 1, 10, 0}, "出行")});
+        auto w = OpenMain();
+        QVERIFY(Act(*w, "pop_style_class")->isChecked());
+        QVERIFY(Act(*w, "pop_sort_namedesc")->isChecked());
+        QCOMPARE(NodeTexts(w->Tree), QStringList{U("出行")});
+        CloseMain(*w);
+    }
+
+    void showAllLoadsInTheBackground() {
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = OpenMain();
+        QCOMPARE(w->ShownCaseCount, 1000);
+        Captions caps(w.get());
+        // The event loop keeps turning while the worker reads.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(1);
+        MessageRecorder rec;
+        Act(*w, "pop_s_full")->trigger();
+        QVERIFY(CaseTreeLoading(*w));
+        QCOMPARE(w->windowTitle(), U("加载....."));
+        // Commands refuse while it loads.
+        Act(*w, "N28")->trigger();
+        Act(*w, "pop_s_full")->trigger();
+        QCOMPARE(rec.texts(), QStringList(2, U("请等待案例加载完毕！")));
+        QTRY_VERIFY_WITH_TIMEOUT(!CaseTreeLoading(*w), 20000);
+        QVERIFY(ticks > 0);
+        QCOMPARE(Ids(*w).size(), size_t{2000});
+        QCOMPARE(Ids(*w).front(), 2000);
+        QCOMPARE(Ids(*w).back(), 1);
+        QCOMPARE(w->ShownCaseCount, 2000);
+        QVERIFY(caps.seen.contains(QStringLiteral("2000")));
+        QVERIFY(caps.seen.contains(QStringLiteral("1950")));
+        QCOMPARE(caps.seen.back(), U("Brennic六爻 3.9 "));
+        QCOMPARE(w->SavedWindowState, -1);
+        CloseMain(*w);
+    }
+
+    void closingDuringTheLoadWaitsForIt() {
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = OpenMain();
+        Act(*w, "pop_s_full")->trigger();
+        QVERIFY(CaseTreeLoading(*w));
+        {
+            MessageRecorder rec(QMessageBox::Yes);
+            QVERIFY(w->close());
+            QCOMPARE(rec.texts().first(), U("是否停止显示案例？"));
+        }
+        QVERIFY(w->StopLoading);
+        // Whatever the worker had read, the closed window's tree is left as it was.
+        QApplication::processEvents();
+        QCOMPARE(Ids(*w).size(), size_t{1000});
+        w.reset();
+    }
+
+    void showAllWithoutCases() {
+        TempAppDir dir;
+        auto w = OpenMain();
+        MessageRecorder rec;
+        Act(*w, "pop_s_full")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("没有记录，无从查找。")});
+        QVERIFY(!CaseTreeLoading(*w));
+        CloseMain(*w);
+    }
+};
+
+QTEST_MAIN(TestCaseTree)
+#include "test_casetree.moc"

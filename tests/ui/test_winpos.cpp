@@ -1,0 +1,198 @@
+// The main window's place on the screen under a real X server with a window
+// manager, where the frame and the client area differ: a stored position
+// comes back exactly at every start, and one that would put the title bar
+// off the screen is brought back onto it.
+//
+// The test starts its own Xvfb with openbox and runs itself there; without
+// them it is skipped with the reason.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
+#include "common/IniFile.h"
+
+using testsupport::MessageRecorder;
+using testsupport::TempAppDir;
+
+namespace {
+
+const char* const kChildFlag = "HEX_WINPOS_UNDER_WM";
+
+// The window with the frame the window manager put round it.
+QRect frameOf(const QWidget& w) {
+    return w.windowHandle() ? w.geometry().marginsAdded(w.windowHandle()->frameMargins()) : w.geometry();
+}
+
+// Shows the main window as the program does and waits until the window
+// manager has framed and placed it.
+std::unique_ptr<TFrmMain> openMain() {
+    auto w = std::make_unique<TFrmMain>();
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get())) return w;
+    // The frame extents arrive after the window is mapped.
+    for (int i = 0; i < 200 && w->windowHandle()->frameMargins().top() <= 0; ++i) QTest::qWait(25);
+    // Then until the window manager has carried out every move asked of it.
+    QRect last;
+    for (int i = 0; i < 20 && (frameOf(*w) != last || i < 2); ++i) {
+        last = frameOf(*w);
+        QTest::qWait(150);
+    }
+    return w;
+}
+
+void closeMain(TFrmMain& w) {
+    MessageRecorder rec(QMessageBox::Yes);
+    w.close();
+}
+
+QPoint storedPosition(const TempAppDir& dir) {
+    const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
+    return {ini.ReadInteger("winpos", "left", -9999), ini.ReadInteger("winpos", "top", -9999)};
+}
+
+QSize storedSize(const TempAppDir& dir) {
+    const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
+    return {ini.ReadInteger("winpos", "width", -1), ini.ReadInteger("winpos", "height", -1)};
+}
+
+}  // namespace
+
+class TestWinPos : public QObject {
+    Q_OBJECT
+
+    bool child() const { return qEnvironmentVariableIsSet(kChildFlag); }
+
+    // Runs this test function again in a child on a fresh X server with openbox.
+    void runUnderWindowManager(const QString& function) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty())
+            QSKIP("needs Xvfb and openbox (Debian xvfb, openbox) to run a window manager");
+        // A display number no other server holds.
+        int display = 40 + static_cast<int>(QCoreApplication::applicationPid() % 400);
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+               QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+            ++display;
+        const QString name = QStringLiteral(":%1").arg(display);
+        QProcess server;
+        server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(5000)) QSKIP("Xvfb does not start here");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+                                     server.state() != QProcess::Running,
+                                 10000);
+        if (server.state() != QProcess::Running) QSKIP("Xvfb ended at once: no X server can run here");
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // openbox runs its start-up command once it manages the screen.
+        QTemporaryDir scratch;
+        const QString ready = scratch.filePath(QStringLiteral("ready"));
+        QProcess wm;
+        wm.setProcessEnvironment(env);
+        wm.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                           QStringLiteral("touch ") + ready});
+        const bool managing = wm.waitForStarted(5000) && [&] {
+            for (int i = 0; i < 200 && !QFile::exists(ready); ++i) QTest::qWait(50);
+            return QFile::exists(ready);
+        }();
+        if (!managing) {
+            server.kill();
+            server.waitForFinished();
+            QSKIP("openbox does not start here");
+        }
+
+        env.insert(QString::fromLatin1(kChildFlag), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {function});
+        const bool ended = run.waitForFinished(120000);
+        const QByteArray output = run.readAll();
+        wm.kill();
+        wm.waitForFinished();
+        server.kill();
+        server.waitForFinished();
+        QVERIFY2(ended, "the run under the window manager did not end");
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+    }
+
+private slots:
+    void initTestCase() {
+        if (child()) InitGlobalObjects();
+    }
+    void cleanupTestCase() {
+        if (child()) FreeGlobalObjects();
+    }
+
+    void positionRoundTripsAtEveryStart() {
+        if (!child()) return runUnderWindowManager(QStringLiteral("positionRoundTripsAtEveryStart"));
+        TempAppDir dir;
+        dir.write(QStringLiteral("dat/hxinit.ini"),
+                  QStringLiteral("[winpos]\nleft=30\ntop=30\nwidth=900\nheight=600\nstate=0\n"));
+        for (int start = 1; start <= 5; ++start) {
+            auto w = openMain();
+            QVERIFY2(frameOf(*w).top() < w->geometry().top(), "no title bar");
+            // The position stored is the client area's, as the size is.
+            QCOMPARE(w->geometry(), QRect(30, 30, 900, 600));
+            closeMain(*w);
+            QCOMPARE(storedPosition(dir), QPoint(30, 30));
+            QCOMPARE(storedSize(dir), QSize(900, 600));
+        }
+        // A moved window is found where it was left.
+        auto w = openMain();
+        w->setGeometry(QRect(200, 150, 800, 500));
+        QTRY_COMPARE(w->geometry(), QRect(200, 150, 800, 500));
+        closeMain(*w);
+        QCOMPARE(storedPosition(dir), QPoint(200, 150));
+        w = openMain();
+        QCOMPARE(w->geometry(), QRect(200, 150, 800, 500));
+        closeMain(*w);
+    }
+
+    void aTitleBarOffTheScreenIsBroughtBack_data() {
+        QTest::addColumn<QPoint>("stored");
+        QTest::newRow("above") << QPoint(100, -10);
+        QTest::newRow("far above") << QPoint(100, -700);
+        QTest::newRow("left") << QPoint(-2000, 100);
+        QTest::newRow("below") << QPoint(100, 1500);
+        QTest::newRow("right") << QPoint(5000, 100);
+    }
+    void aTitleBarOffTheScreenIsBroughtBack() {
+        if (!child()) return runUnderWindowManager(QStringLiteral("aTitleBarOffTheScreenIsBroughtBack:") + QString::fromLatin1(QTest::currentDataTag()));
+        QFETCH(QPoint, stored);
+        TempAppDir dir;
+        dir.write(QStringLiteral("dat/hxinit.ini"), QStringLiteral("[winpos]\nleft=%1\ntop=%2\nwidth=900\nheight=600\n")
+                                                        .arg(stored.x())
+                                                        .arg(stored.y()));
+        auto w = openMain();
+        const QRect screen = w->screen()->availableGeometry();
+        // Brought back once the window manager has framed it.
+        const QRect frame = frameOf(*w);
+        const QRect titleBar(frame.left(), frame.top(), frame.width(), w->geometry().top() - frame.top());
+        QVERIFY2(screen.contains(titleBar.topLeft()) || screen.intersected(titleBar).width() >= 100,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY(frame.top() >= screen.top());
+        QVERIFY(frame.left() + 100 <= screen.right() && frame.right() >= screen.left() + 100);
+        closeMain(*w);
+        // What is stored now comes back as it is.
+        const QPoint now = storedPosition(dir);
+        QCOMPARE(now, w->geometry().topLeft());
+        w = openMain();
+        QCOMPARE(w->geometry().topLeft(), now);
+        closeMain(*w);
+    }
+};
+
+QTEST_MAIN(TestWinPos)
+#include "test_winpos.moc"
