@@ -49,11 +49,13 @@ FileDialogAnswer AskFile(QWidget* parent, const FileDialogRequest& r) {
     dialog.setAcceptMode(r.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
                                                            : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.kind == FileDialogRequest::Save ? QFileDialog::AnyFile
-                                                         : QFileDialog::ExistingFile);
+                       : r.multiple                         ? QFileDialog::ExistingFiles
+                                                            : QFileDialog::ExistingFile);
     if (r.kind == FileDialogRequest::Save && !r.confirmOverwrite)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return a;
     a.path = dialog.selectedFiles().first();
+    if (r.multiple) a.paths = dialog.selectedFiles();
     a.filterIndex = std::max(0, static_cast<int>(r.filter.split(QStringLiteral(";;"))
                                                      .indexOf(dialog.selectedNameFilter())));
     return a;

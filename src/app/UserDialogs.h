@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPrinter;
@@ -19,10 +20,12 @@ struct FileDialogRequest {
     QString filter;      // "Rtf格式 (*.rtf);;Txt格式 (*.txt)"; empty for folders
     QString directory;   // start folder, may be empty
     bool confirmOverwrite = true;  // Save only
+    bool multiple = false;         // Open only: several files may be chosen
 };
 struct FileDialogAnswer {
-    QString path;            // empty: cancelled
+    QString path;            // empty: cancelled; the first file when several were chosen
     int filterIndex = 0;     // index of the chosen filter in the request's list
+    QStringList paths;       // every chosen file (multiple), else empty
     bool Cancelled() const { return path.isEmpty(); }
 };
 using FileDialogHook = std::function<FileDialogAnswer(const FileDialogRequest&)>;

@@ -1,5 +1,7 @@
 #include "scripting/ScriptManage.h"
 
+#include <filesystem>
+
 #include "common/TextUtil.h"
 
 namespace {
@@ -78,3 +80,25 @@ std::vector<TScriptItem> MScriptManage::ListItems() const {
 }
 
 std::string MScriptManage::ScriptPath(const std::string& name) const { return folder_ + name + ".lua"; }
+
+std::string MScriptManage::ImportName(const std::string& fileName) const {
+    std::string base = fileName;
+    if (base.size() >= 4 && hex::equalsNoCase(base.substr(base.size() - 4), ".lua")) base.resize(base.size() - 4);
+    base = hex::cutToWidth(base, kMaxScriptNameWidth);
+    if (base.empty()) base = "脚本";
+    std::string name = base;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(ScriptPath(name), ec) && n < 100000; ++n)
+        name = base + "_" + std::to_string(n);
+    return name;
+}
+
+ScriptNameCheck CheckScriptName(const std::string& name) {
+    const int width = hex::displayWidth(name);
+    if (width < 1 || width > kMaxScriptNameWidth) return ScriptNameCheck::BadLength;
+    if (name.front() == '.') return ScriptNameCheck::BadCharacters;
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(ch)) != std::string_view::npos)
+            return ScriptNameCheck::BadCharacters;
+    return ScriptNameCheck::Ok;
+}

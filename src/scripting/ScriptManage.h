@@ -8,6 +8,14 @@
 
 #include "common/IniFile.h"
 
+// Names the script tab gives new and renamed scripts: 1 to 60 display
+// columns (30 Chinese characters), and a file name that stays inside script/:
+// no folder separators, no leading dot, none of the characters file systems
+// refuse, no control characters.
+enum class ScriptNameCheck { Ok, BadLength, BadCharacters };
+inline constexpr int kMaxScriptNameWidth = 60;
+ScriptNameCheck CheckScriptName(const std::string& name);
+
 // One slot as read back.
 struct TScriptItem {
     std::string name;  // at most 63 display columns
@@ -39,6 +47,10 @@ public:
     std::vector<TScriptItem> ListItems() const;
     // The script file of a name: folder + name + ".lua".
     std::string ScriptPath(const std::string& name) const;
+    // The name an imported file takes: its name without ".lua" (cut to the
+    // width of new names, so the list keeps it whole), then "_1", "_2", ...
+    // until no script file of that name exists.
+    std::string ImportName(const std::string& fileName) const;
 
 private:
     std::string folder_;

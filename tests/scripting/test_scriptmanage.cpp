@@ -107,3 +107,53 @@ TEST(ScriptManage, HandEditedFiles) {
     EXPECT_EQ(ini.ReadInteger("head", "count", -1), 3);
     EXPECT_EQ(ini.ReadString("t3", "name", ""), "c");
 }
+
+TEST(ScriptManage, NewNamesFitTheListAndStayInTheFolder) {
+    const std::string han30 = [] {
+        std::string s;
+        for (int i = 0; i < 30; ++i) s += "汉";
+        return s;
+    }();
+    const struct {
+        std::string name;
+        ScriptNameCheck expected;
+    } kCases[] = {
+        {"财运", ScriptNameCheck::Ok},
+        {han30, ScriptNameCheck::Ok},                    // 60 columns
+        {han30 + "a", ScriptNameCheck::BadLength},       // 61
+        {"", ScriptNameCheck::BadLength},
+        {"a b.c 1", ScriptNameCheck::Ok},
+        {"../up", ScriptNameCheck::BadCharacters},
+        {".hidden", ScriptNameCheck::BadCharacters},
+        {"a/b", ScriptNameCheck::BadCharacters},
+        {"a\\b", ScriptNameCheck::BadCharacters},
+        {"a:b", ScriptNameCheck::BadCharacters},
+        {"a*b", ScriptNameCheck::BadCharacters},
+        {"a?b", ScriptNameCheck::BadCharacters},
+        {"a\"b", ScriptNameCheck::BadCharacters},
+        {"a<b>", ScriptNameCheck::BadCharacters},
+        {"a|b", ScriptNameCheck::BadCharacters},
+        {"a\tb", ScriptNameCheck::BadCharacters},
+        {"a\nb", ScriptNameCheck::BadCharacters},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(CheckScriptName(c.name), c.expected) << c.name;
+}
+
+TEST(ScriptManage, ImportedNamesAreNumberedUntilFree) {
+    TempFolder dir;
+    MScriptManage list;
+    list.Open(dir.Path().string());
+    EXPECT_EQ(list.ImportName("a.lua"), "a");
+    dir.Write("a.lua", "x");
+    EXPECT_EQ(list.ImportName("a.lua"), "a_1");
+    dir.Write("a_1.lua", "x");
+    EXPECT_EQ(list.ImportName("a.LUA"), "a_2");  // the extension in any case
+    // A name the list could not keep whole is cut to the width of new names
+    // (never inside a character), so the list entry and the file agree.
+    std::string longName;
+    for (int i = 0; i < 40; ++i) longName += "长";
+    const std::string cut = list.ImportName(longName + ".lua");
+    EXPECT_EQ(hex::displayWidth(cut), 60);
+    EXPECT_EQ(longName.rfind(cut, 0), 0u);
+    EXPECT_EQ(list.ImportName(".lua"), "脚本");
+}

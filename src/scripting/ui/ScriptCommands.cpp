@@ -9,6 +9,7 @@
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "common/AppDir.h"
+#include "scripting/ui/ScriptTab.h"
 
 namespace {
 
@@ -39,16 +40,23 @@ ScriptState& StateOf(TFrmMain& w) {
 
 }  // namespace
 
-bool QtScriptHost::InputText(const std::string& caption, const std::string& prompt, std::string& value) {
-    QInputDialog box(parent_);
-    box.setWindowTitle(U(caption));
-    box.setLabelText(U(prompt));
-    box.setTextValue(QString());
+bool AskTextBox(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
+    QInputDialog box(parent);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
     box.setOkButtonText(QString::fromUtf8("确定"));
     box.setCancelButtonText(QString::fromUtf8("取消"));
     box.setInputMode(QInputDialog::TextInput);
     if (box.exec() != QDialog::Accepted) return false;
-    value = box.textValue().toStdString();
+    value = box.textValue();
+    return true;
+}
+
+bool QtScriptHost::InputText(const std::string& caption, const std::string& prompt, std::string& value) {
+    QString text;
+    if (!AskTextBox(parent_, U(caption), U(prompt), text)) return false;
+    value = text.toStdString();
     return true;
 }
 
@@ -79,5 +87,6 @@ void ListScripts(TFrmMain& w) {
 
 void InstallScriptCommands(TFrmMain& w) {
     StateOf(w);
+    InstallScriptTab(w);
     w.AddStartupStep(TFrmMain::kStartScripts, [&w] { ListScripts(w); });
 }

@@ -10,8 +10,13 @@
 #include "scripting/LuaMachine.h"
 #include "scripting/ScriptManage.h"
 
+class QString;
 class QWidget;
 class TFrmMain;
+
+// The input box of the scripts and of the script tab: caption, prompt and the
+// initial text in `value`; Chinese buttons. False when cancelled.
+bool AskTextBox(QWidget* parent, const QString& caption, const QString& prompt, QString& value);
 
 // The input box of 输入 and 输入数字 (modal, Chinese buttons), and the event
 // pump that keeps the window alive while a script runs.
@@ -37,5 +42,6 @@ void SetScriptListView(TFrmMain& w, std::function<void(const std::vector<TScript
 // Opens ScriptManage on AppDir + "script/" and lists every readable slot.
 void ListScripts(TFrmMain& w);
 
-// Builds the window's script state and registers the start-up listing.
+// Builds the window's script state and its script tab, and registers the
+// start-up listing.
 void InstallScriptCommands(TFrmMain& w);

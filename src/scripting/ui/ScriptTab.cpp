@@ -1,0 +1,443 @@
+#include "scripting/ui/ScriptTab.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
+#include "app/MessageBox.h"
+#include "app/UserDialogs.h"
+#include "common/AppDir.h"
+#include "common/TextUtil.h"
+#include "scripting/ui/FrmScriptEdit.h"
+#include "scripting/ui/ScriptCommands.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kNewScriptText = "-- 编写你的脚本\r\n";
+
+void Plain(QWidget* parent, const QString& text) { hex::ShowPlainMessage(parent, text); }
+
+}  // namespace
+
+TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
+    setObjectName(QStringLiteral("ScriptTab"));
+    QWidget* tab = w.TabScript;
+    auto* layout = qobject_cast<QVBoxLayout*>(tab->layout());
+    if (!layout) layout = new QVBoxLayout(tab);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 0);
+    ToolButton1 = new QToolButton(tab);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setText(U("开始解释"));
+    ToolButton1->setToolTip(U("运行"));
+    ToolButton1->setIcon(tab->style()->standardIcon(QStyle::SP_MediaPlay));
+    ToolButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolButton1->setAutoRaise(true);
+    bar->addWidget(ToolButton1);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal, tab);
+    split->setObjectName(QStringLiteral("SplitterScript"));
+    ListScript = new QTreeWidget(split);
+    ListScript->setObjectName(QStringLiteral("ListScript"));
+    ListScript->setColumnCount(2);
+    ListScript->setHeaderLabels({U("脚本"), U("ID")});
+    ListScript->setRootIsDecorated(false);
+    ListScript->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListScript->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ListScript->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ListScript->header()->setStretchLastSection(false);
+    RedtParser = new QTextEdit(split);
+    RedtParser->setObjectName(QStringLiteral("RedtParser"));
+    RedtParser->setAcceptRichText(true);
+    QFont outFont(U("宋体"));
+    outFont.setPointSize(12);
+    RedtParser->setFont(outFont);
+    split->addWidget(ListScript);
+    split->addWidget(RedtParser);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 780});
+    layout->addWidget(split, 1);
+
+    PanProcess = new QWidget(tab);
+    PanProcess->setObjectName(QStringLiteral("PanProcess"));
+    auto* pan = new QHBoxLayout(PanProcess);
+    pan->setContentsMargins(4, 2, 4, 4);
+    ProgScript = new QProgressBar(PanProcess);
+    ProgScript->setObjectName(QStringLiteral("ProgScript"));
+    ProgScript->setFormat(U("%v/%m"));
+    BtoProCan = new QPushButton(U("取消"), PanProcess);
+    BtoProCan->setObjectName(QStringLiteral("BtoProCan"));
+    pan->addWidget(ProgScript, 1);
+    pan->addWidget(BtoProCan);
+    PanProcess->hide();
+    layout->addWidget(PanProcess);
+
+    // The list's popup.
+    const std::pair<const char*, const char*> items[] = {
+        {"MenuItem43", "新建"},         {"MenuItem44", "编辑"},     {"MenuItem45", "调用《记事本》编辑"},
+        {nullptr, nullptr},             {"MenuItem47", "修改名称"}, {"MenuItem48", "删除脚本"},
+        {nullptr, nullptr},             {"MenuItem50", "导入脚本文件"},
+    };
+    void (TScriptTab::*const handlers[])() = {&TScriptTab::MenuItem43Click, &TScriptTab::MenuItem44Click,
+                                               &TScriptTab::MenuItem45Click, nullptr,
+                                               &TScriptTab::MenuItem47Click, &TScriptTab::MenuItem48Click,
+                                               nullptr,                      &TScriptTab::MenuItem50Click};
+    for (size_t i = 0; i < std::size(items); ++i) {
+        if (!items[i].first) {
+            w.PMenuScript->addSeparator();
+            continue;
+        }
+        QAction* a = w.PMenuScript->addAction(U(items[i].second));
+        a->setObjectName(QString::fromLatin1(items[i].first));
+        connect(a, &QAction::triggered, this, handlers[i]);
+    }
+    TFrmMain::AttachPopup(ListScript, w.PMenuScript);
+    // The text commands of PEdtScript act on the box named RedtParser.
+    TFrmMain::AttachPopup(RedtParser, w.PEdtScript, [this] { return RedtParser->createStandardContextMenu(); });
+
+    connect(ListScript, &QTreeWidget::itemDoubleClicked, this, [this] { MenuItem44Click(); });
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { RunScripts(); });
+    connect(BtoProCan, &QPushButton::clicked, this, &TScriptTab::BtoProCanClick);
+}
+
+MScriptManage& TScriptTab::list() {
+    MScriptManage* scripts = ScriptManage;
+    if (!scripts) {
+        if (!own_) own_ = std::make_unique<MScriptManage>();
+        scripts = own_.get();
+    }
+    // Commands can come before the start-up listing opened the list.
+    if (!scripts->IsOpen()) scripts->Open(hex::AppPath("script/"));
+    QDir().mkpath(QString::fromStdString(hex::AppPath("script")));
+    return *scripts;
+}
+
+std::string TScriptTab::ScriptPath(const QString& name) const {
+    return hex::AppPath("script/") + name.toStdString() + ".lua";
+}
+
+QTreeWidgetItem* TScriptTab::addRow(const QString& name, int slot) {
+    auto* row = new QTreeWidgetItem(ListScript, {name, QString::number(slot)});
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
+    return row;
+}
+
+void TScriptTab::ShowList(const std::vector<TScriptItem>& items) {
+    ListScript->clear();
+    for (const TScriptItem& it : items) addRow(Q(it.name), it.index);
+}
+
+QTreeWidgetItem* TScriptTab::Row(const QString& name) const {
+    for (int i = 0; i < ListScript->topLevelItemCount(); ++i)
+        if (ListScript->topLevelItem(i)->text(0) == name) return ListScript->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* TScriptTab::selectedRow() const {
+    const auto sel = ListScript->selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+bool TScriptTab::askName(const QString& caption, const QString& prompt, QString& name) {
+    if (!AskTextBox(&w_, caption, prompt, name)) return false;
+    switch (CheckScriptName(name.toStdString())) {
+        case ScriptNameCheck::Ok:
+            return true;
+        case ScriptNameCheck::BadLength:
+            Plain(&w_, U("脚本名长度在1-30个汉字之间。"));
+            return false;
+        case ScriptNameCheck::BadCharacters:
+            Plain(&w_, U("脚本名不能含有 \\ / : * ? \" < > | 和控制字符，也不能以“.”开头。"));
+            return false;
+    }
+    return false;
+}
+
+void TScriptTab::EditScript(const QString& name) {
+    TFrmScriptEdit editor(&w_);
+    editor.ScriptFile = ScriptPath(name);
+    editor.setWindowTitle(U("脚本：") + name);
+    editor.exec();
+}
+
+void TScriptTab::MenuItem43Click() {
+    QString name = U("新的脚本");
+    if (!askName(U("脚本名"), U("请输入新建的脚本名称："), name)) return;
+    MScriptManage& scripts = list();
+    const std::string path = ScriptPath(name);
+    if (QFileInfo::exists(Q(path))) {
+        hex::ShowMessageBox(&w_, U("已有这个脚本文件名，请另起一个名"), U("重复"), QMessageBox::Critical);
+        return;
+    }
+    // The file first: a script is listed only once it exists.
+    if (!hex::writeFileAtomic(path, kNewScriptText)) {
+        Plain(&w_, U("无法建立脚本文件：") + Q(path));
+        return;
+    }
+    const int slot = scripts.AddItem(name.toStdString());
+    if (slot <= 0) {
+        QFile::remove(Q(path));
+        Plain(&w_, U("无法把脚本记入脚本列表：") + Q(hex::AppPath("script/script.ini")));
+        return;
+    }
+    QTreeWidgetItem* row = addRow(name, slot);
+    ListScript->setCurrentItem(row);
+    EditScript(name);
+}
+
+void TScriptTab::MenuItem44Click() {
+    const QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        Plain(&w_, U("请先选择一个脚本！"));
+        return;
+    }
+    if (!QFileInfo::exists(Q(ScriptPath(row->text(0))))) {
+        hex::ShowMessageBox(&w_, U("找不到这个脚本，请重新启动软件。"), U("文件丢失"), QMessageBox::Critical);
+        return;
+    }
+    EditScript(row->text(0));
+}
+
+void TScriptTab::MenuItem45Click() {
+    const QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        Plain(&w_, U("请先选择一个脚本！"));
+        return;
+    }
+    const QString path = Q(ScriptPath(row->text(0)));
+    if (!QFileInfo::exists(path)) {
+        hex::ShowMessageBox(&w_, U("脚本文件丢失，请重新启动软件"), U("找不到脚本"), QMessageBox::Critical);
+        return;
+    }
+    // The desktop's editor for the file; no shell, no waiting.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Plain(&w_, U("你的电脑中没有“记事本”这个系统程序，无法调用！"));
+}
+
+void TScriptTab::MenuItem47Click() {
+    QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        Plain(&w_, U("请先选择一个脚本！"));
+        return;
+    }
+    QString name = row->text(0);
+    if (!askName(U("新脚本名"), U("请输入新的脚本名称："), name)) return;
+    MScriptManage& scripts = list();
+    const std::string newPath = ScriptPath(name);
+    if (QFileInfo::exists(Q(newPath))) {
+        hex::ShowMessageBox(&w_, U("已有这个脚本文件名，请另起一个名"), U("重复"), QMessageBox::Critical);
+        return;
+    }
+    // One rename in the same folder: either the old name or the new one stays.
+    std::error_code ec;
+    std::filesystem::rename(ScriptPath(row->text(0)), newPath, ec);
+    if (ec) {
+        Plain(&w_, U("脚本改名失败：") + Q(ScriptPath(row->text(0))));
+        return;
+    }
+    scripts.RenameItem(row->text(1).toInt(), name.toStdString());
+    row->setText(0, name);
+}
+
+void TScriptTab::MenuItem48Click() {
+    QTreeWidgetItem* row = selectedRow();
+    if (!row) {
+        Plain(&w_, U("请先选择一个脚本！"));
+        return;
+    }
+    const QString name = row->text(0);
+    if (hex::ShowMessageBox(&w_, U("要删除这个脚本吗？"), U("小心！"), QMessageBox::Warning,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (hex::ShowMessageBox(&w_, U("确定要删除\"") + name + U("\"这个脚本吗？"), U("注意！"), QMessageBox::Warning,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    MScriptManage& scripts = list();
+    const QString path = Q(ScriptPath(name));
+    // A file that stays would block the name and no longer be listed.
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        Plain(&w_, U("无法删除脚本文件：") + path);
+        return;
+    }
+    scripts.DeleteItem(row->text(1).toInt());
+    delete row;
+    Plain(&w_, U("已删除！"));
+}
+
+void TScriptTab::MenuItem50Click() {
+    hex::FileDialogRequest request;
+    request.kind = hex::FileDialogRequest::Open;
+    request.caption = U("导入脚本文件");
+    request.filter = U("All.lua (*.lua)");
+    request.multiple = true;
+    const hex::FileDialogAnswer answer = hex::AskFile(&w_, request);
+    if (answer.Cancelled()) return;
+    const QStringList files = answer.paths.isEmpty() ? QStringList{answer.path} : answer.paths;
+    MScriptManage& scripts = list();
+    QStringList failed;
+    for (const QString& file : files) {
+        const std::string name = scripts.ImportName(QFileInfo(file).fileName().toStdString());
+        const QString target = Q(scripts.ScriptPath(name));
+        if (!QFile::copy(file, target)) {
+            failed << file;
+            continue;
+        }
+        const int slot = scripts.AddItem(name);
+        if (slot <= 0) {
+            QFile::remove(target);
+            failed << file;
+            continue;
+        }
+        addRow(Q(name), slot);
+    }
+    if (!failed.isEmpty()) Plain(&w_, U("下列脚本文件没能导入：\r\n") + failed.join(QStringLiteral("\r\n")));
+}
+
+bool TScriptTab::RunScripts() {
+    if (running_) return false;
+    if (!w_.ChartValid || !w_.ChartEngine) {
+        hex::ShowMessageBox(&w_, U("请先排一个正确的盘"), U("排盘"), QMessageBox::Information);
+        return false;
+    }
+    std::vector<QTreeWidgetItem*> ticked;
+    for (int i = 0; i < ListScript->topLevelItemCount(); ++i)
+        if (ListScript->topLevelItem(i)->checkState(0) == Qt::Checked) ticked.push_back(ListScript->topLevelItem(i));
+    if (ticked.empty()) {
+        hex::ShowMessageBox(&w_, U("请勾选要运行的脚本"), U("请先选择"), QMessageBox::Information);
+        return false;
+    }
+    MLuaMachine& machine = ScriptMachine(w_);
+    {
+        CastInput cast;
+        ChartData chart;
+        ChartSettings settings;
+        MDateRec solar, lunar;
+        w_.ChartEngine->GetSnapshot(cast, chart, settings, solar, lunar);
+        machine.SetChart(cast, chart, settings, solar, lunar);
+    }
+    ProgScript->setMaximum(static_cast<int>(ticked.size()));
+    ProgScript->setValue(0);
+    PanProcess->show();
+    bool& cancel = ScriptCancel(w_);
+    cancel = false;
+    // While scripts run the window stays alive (for "取消"); the list and the
+    // run button wait.
+    running_ = true;
+    ToolButton1->setEnabled(false);
+    ListScript->setEnabled(false);
+    std::vector<QString> names;
+    for (QTreeWidgetItem* row : ticked) names.push_back(row->text(0));
+
+    std::string collected;
+    std::string failedPath;
+    int done = 0;
+    for (const QString& name : names) {
+        if (cancel) break;
+        const std::string path = ScriptPath(name);
+        if (!machine.Run(path)) {
+            failedPath = path;
+            break;
+        }
+        ProgScript->setValue(++done);
+        collected += machine.GetOutput() + "\r\n\r\n";
+        // A press of "取消" between two short scripts is seen before the next.
+        QCoreApplication::processEvents();
+    }
+    PanProcess->hide();
+    running_ = false;
+    ToolButton1->setEnabled(true);
+    ListScript->setEnabled(true);
+
+    if (!failedPath.empty() && !cancel) {
+        Plain(&w_, U("脚本文件错误：") + Q(failedPath) + U("\r\n\r\n") + Q(machine.LastError()));
+        machine.Reset();
+        return false;
+    }
+    showOutput(Q(collected), cancel);
+    return !cancel;
+}
+
+void TScriptTab::showOutput(const QString& text, bool cancelled) {
+    RedtParser->clear();
+    QTextCharFormat format;
+    format.setFontPointSize(std::max(1, RedtParser->font().pointSize() - 2));
+    format.setForeground(QColor(0, 0, 0));
+    format.setFontWeight(QFont::Normal);
+    format.setFontItalic(false);
+    format.setFontUnderline(false);
+    format.setFontStrikeOut(false);
+    RedtParser->setCurrentCharFormat(format);
+    QTextCursor cursor(RedtParser->document());
+    if (cancelled) {
+        cursor.insertText(U("解释程序被手工中断了！"), format);
+        return;
+    }
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    cursor.insertText(shown, format);
+
+    // Every banner "***-...-***" in red, searched from the start of the text.
+    const QString plain = RedtParser->toPlainText();
+    QTextCharFormat red;
+    red.setForeground(QColor(255, 0, 0));
+    for (int from = 0;;) {
+        const int a = plain.indexOf(QStringLiteral("***-"), from);
+        if (a < 0) break;
+        const int b = plain.indexOf(QStringLiteral("-***"), a);
+        if (b < 0 || b < a) break;
+        QTextCursor banner(RedtParser->document());
+        banner.setPosition(a);
+        banner.setPosition(b + 4, QTextCursor::KeepAnchor);
+        banner.mergeCharFormat(red);
+        from = b + 3;
+    }
+    QTextCursor start(RedtParser->document());
+    RedtParser->setTextCursor(start);
+}
+
+void TScriptTab::BtoProCanClick() {
+    ScriptCancel(w_) = true;
+    PanProcess->hide();
+}
+
+TScriptTab* ScriptTab(TFrmMain& w) {
+    return w.findChild<TScriptTab*>(QStringLiteral("ScriptTab"), Qt::FindDirectChildrenOnly);
+}
+
+void InstallScriptTab(TFrmMain& w) {
+    if (ScriptTab(w)) return;
+    auto* tab = new TScriptTab(w);
+    SetScriptListView(w, [tab](const std::vector<TScriptItem>& items) { tab->ShowList(items); });
+    // A script still running when the window closes stops at its next check.
+    w.AddCloseStep(TFrmMain::kCloseLists, [&w] { ScriptCancel(w) = true; });
+}

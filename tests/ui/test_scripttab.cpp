@@ -1,0 +1,539 @@
+// The main window's script tab: the script list with its commands (new, edit,
+// external editor, rename, delete, import) and the run of the ticked scripts
+// with its progress, cancel, error report and red banners in RedtParser.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "MainWindowFixture.h"
+#include "app/AppGlobals.h"
+#include "app/UserDialogs.h"
+#include "common/IniFile.h"
+#include "common/TextUtil.h"
+#include "scripting/ScriptManage.h"
+#include "scripting/ui/FrmScriptEdit.h"
+#include "scripting/ui/ScriptCommands.h"
+#include "scripting/ui/ScriptTab.h"
+
+using testsupport::MainWindow;
+using testsupport::MessageRecorder;
+using testsupport::TempAppDir;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Answers the input boxes from a queue and closes every script editor that
+// opens (after an optional action in it), keeping what it saw.
+class ModalAnswers {
+public:
+    struct Box {
+        QString text;
+        bool accept = true;
+    };
+    ModalAnswers() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    std::deque<Box> boxes;
+    std::function<void(TFrmScriptEdit&)> inEditor;
+    QStringList boxTitles, boxLabels, boxDefaults;
+    QStringList editorTitles, editorFiles, editorTexts;
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QInputDialog*>(modal)) {
+            boxTitles << box->windowTitle();
+            boxLabels << box->labelText();
+            boxDefaults << box->textValue();
+            const Box b = boxes.empty() ? Box{QString(), false} : boxes.front();
+            if (!boxes.empty()) boxes.pop_front();
+            box->setTextValue(b.text);
+            b.accept ? box->accept() : box->reject();
+        } else if (auto* editor = qobject_cast<TFrmScriptEdit*>(modal)) {
+            if (!editor->isVisible() || seen_ == editor) return;
+            seen_ = editor;
+            editorTitles << editor->windowTitle();
+            editorFiles << QString::fromStdString(editor->ScriptFile);
+            editorTexts << editor->Memo1->toPlainText();
+            if (inEditor) inEditor(*editor);
+            editor->close();
+        }
+    }
+    QTimer timer_;
+    QWidget* seen_ = nullptr;
+};
+
+// Records the URLs the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace
+
+class TestScriptTab : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppDir> dir_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<MessageRecorder> messages_;
+    std::unique_ptr<ModalAnswers> modal_;
+    TScriptTab* tab_ = nullptr;
+
+    // The window with these scripts listed (name, text), in slot order.
+    void Open(const std::vector<std::pair<QString, QString>>& scripts = {}) {
+        QString ini = QStringLiteral("[head]\r\ncount=%1\r\ndcount=0\r\n").arg(scripts.size());
+        int slot = 0;
+        for (const auto& [name, text] : scripts) {
+            ++slot;
+            ini += QStringLiteral("[t%1]\r\nname=%2\r\nindex=%1\r\ndel=0\r\n").arg(slot).arg(name);
+            dir_->write(QStringLiteral("script/") + name + QStringLiteral(".lua"), text);
+        }
+        if (!scripts.empty()) dir_->write(QStringLiteral("script/script.ini"), ini);
+        main_ = std::make_unique<MainWindow>();
+        main_->w->PageMain->setCurrentWidget(main_->w->TabScript);
+        messages_ = std::make_unique<MessageRecorder>(QMessageBox::Yes);
+        modal_ = std::make_unique<ModalAnswers>();
+        tab_ = ScriptTab(*main_->w);
+        QVERIFY(tab_);
+    }
+    QTreeWidgetItem* Select(const QString& name) {
+        QTreeWidgetItem* row = tab_->Row(name);
+        if (row) tab_->ListScript->setCurrentItem(row);
+        return row;
+    }
+    void Tick(const QString& name) {
+        if (QTreeWidgetItem* row = tab_->Row(name)) row->setCheckState(0, Qt::Checked);
+    }
+    QStringList Rows() const {
+        QStringList out;
+        for (int i = 0; i < tab_->ListScript->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* r = tab_->ListScript->topLevelItem(i);
+            out << r->text(0) + QLatin1Char(':') + r->text(1);
+        }
+        return out;
+    }
+    QString ScriptFile(const QString& name) const { return dir_->path(QStringLiteral("script/") + name + ".lua"); }
+    hex::IniFile List() const { return hex::IniFile(hex::AppPath("script/script.ini")); }
+    QString Output() const { return tab_->RedtParser->toPlainText(); }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempAppDir>();
+        QDir(dir_->path(QStringLiteral("."))).mkpath(QStringLiteral("script"));
+        InitGlobalObjects();
+    }
+    void cleanup() {
+        modal_.reset();
+        messages_.reset();
+        main_.reset();
+        tab_ = nullptr;
+        hex::SetFileDialogHook({});
+        FreeGlobalObjects();
+        dir_.reset();
+    }
+
+    void theTabListsTheScriptsAndCarriesItsMenus() {
+        Open({{U("财运"), U("输出('x')")}, {U("天气"), U("输出('y')")}});
+        QCOMPARE(Rows(), QStringList({U("财运:1"), U("天气:2")}));
+        QCOMPARE(tab_->ListScript->headerItem()->text(0), U("脚本"));
+        QCOMPARE(tab_->ListScript->headerItem()->text(1), U("ID"));
+        QVERIFY(tab_->ListScript->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
+        QCOMPARE(tab_->ListScript->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(tab_->ToolButton1->text(), U("开始解释"));
+        QCOMPARE(tab_->ToolButton1->toolTip(), U("运行"));
+        QCOMPARE(tab_->BtoProCan->text(), U("取消"));
+        QVERIFY(!tab_->PanProcess->isVisible());
+        QStringList items;
+        for (QAction* a : main_->w->PMenuScript->actions())
+            if (!a->isSeparator()) items << a->text();
+        QCOMPARE(items, QStringList({U("新建"), U("编辑"), U("调用《记事本》编辑"), U("修改名称"), U("删除脚本"),
+                                     U("导入脚本文件")}));
+        QCOMPARE(tab_->ListScript->contextMenuPolicy(), Qt::CustomContextMenu);
+        // The output box is the one the text commands of PEdtScript act on.
+        QCOMPARE(tab_->RedtParser->objectName(), QStringLiteral("RedtParser"));
+        QCOMPARE(tab_->RedtParser->contextMenuPolicy(), Qt::CustomContextMenu);
+        tab_->RedtParser->setPlainText(U("一二三"));
+        main_->w->Action(QStringLiteral("MenuItem57"))->trigger();  // 全选
+        QCOMPARE(tab_->RedtParser->textCursor().selectedText(), U("一二三"));
+    }
+
+    void newCreatesTheFileListsItAndOpensTheEditor() {
+        Open();
+        modal_->boxes = {{U("测试"), true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        QCOMPARE(modal_->boxTitles, QStringList({U("脚本名")}));
+        QCOMPARE(modal_->boxLabels, QStringList({U("请输入新建的脚本名称：")}));
+        QCOMPARE(modal_->boxDefaults, QStringList({U("新的脚本")}));
+        std::string bytes;
+        QVERIFY(hex::readFileBytes(ScriptFile(U("测试")).toStdString(), bytes));
+        QCOMPARE(QString::fromStdString(bytes), U("-- 编写你的脚本\r\n"));
+        QCOMPARE(Rows(), QStringList({U("测试:1")}));
+        QCOMPARE(List().ReadInteger("head", "count", 0), 1);
+        QCOMPARE(QString::fromStdString(List().ReadString("t1", "name", "")), U("测试"));
+        // The editor opened on the new file with its caption.
+        QCOMPARE(modal_->editorTitles, QStringList({U("脚本：测试")}));
+        QCOMPARE(modal_->editorFiles, QStringList({ScriptFile(U("测试"))}));
+        QCOMPARE(modal_->editorTexts, QStringList({U("-- 编写你的脚本\n")}));
+        QVERIFY(messages_->seen.empty());
+
+        // Cancel ends; the same name again is refused as a duplicate.
+        modal_->boxes = {{U("x"), false}, {U("测试"), true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QCOMPARE(messages_->seen[0].text, U("已有这个脚本文件名，请另起一个名"));
+        QCOMPARE(messages_->seen[0].caption, U("重复"));
+        QCOMPARE(messages_->seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(Rows(), QStringList({U("测试:1")}));
+        QCOMPARE(modal_->editorTitles.size(), 1);
+    }
+
+    void newScriptNamesMustFitAndStayInTheFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString han30 = QString(30, QChar(0x6C49));  // 汉 x 30: 60 bytes
+        QTest::newRow("61 bytes") << han30 + U("a") << U("脚本名长度在1-30个汉字之间。");
+        QTest::newRow("empty") << QString() << U("脚本名长度在1-30个汉字之间。");
+        QTest::newRow("60 bytes") << han30 << QString();
+        QTest::newRow("folder") << U("../外面") << U("bad");
+        QTest::newRow("separator") << U("a/b") << U("bad");
+        QTest::newRow("backslash") << U("a\\b") << U("bad");
+        QTest::newRow("leading dot") << U(".隐藏") << U("bad");
+        QTest::newRow("colon") << U("a:b") << U("bad");
+        QTest::newRow("inner dot and blank") << U("财运 v1.2") << QString();
+    }
+    void newScriptNamesMustFitAndStayInTheFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Open();
+        modal_->boxes = {{name, true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        if (message.isEmpty()) {
+            QVERIFY(messages_->seen.empty());
+            QCOMPARE(Rows(), QStringList({name + U(":1")}));
+            QVERIFY(QFile::exists(ScriptFile(name)));
+            return;
+        }
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        if (message == U("bad"))
+            QVERIFY(messages_->seen[0].text.startsWith(U("脚本名不能含有")));
+        else
+            QCOMPARE(messages_->seen[0].text, message);
+        QVERIFY(Rows().isEmpty());
+        QCOMPARE(QDir(dir_->path(QStringLiteral("script"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir_->path(QStringLiteral("."))).entryList(QDir::Files), QStringList());
+        QVERIFY(modal_->editorTitles.isEmpty());
+    }
+
+    void aNewScriptThatCannotBeWrittenIsNotListed() {
+        Open();
+        // The script folder is a file: nothing can be created in it.
+        QDir(dir_->path(QStringLiteral("."))).rmdir(QStringLiteral("script"));
+        dir_->write(QStringLiteral("script"), U("x"));
+        modal_->boxes = {{U("测试"), true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QVERIFY(messages_->seen[0].text.startsWith(U("无法建立脚本文件")));
+        QVERIFY(Rows().isEmpty());
+        QVERIFY(modal_->editorTitles.isEmpty());
+    }
+
+    void editOpensTheSelectedScript() {
+        Open({{U("甲"), U("输出('甲')\r\n")}, {U("乙"), U("输出('乙')\r\n")}});
+        main_->w->Action(QStringLiteral("MenuItem44"))->trigger();
+        QCOMPARE(messages_->texts(), QStringList({U("请先选择一个脚本！")}));
+        messages_->seen.clear();
+        Select(U("乙"));
+        modal_->inEditor = [](TFrmScriptEdit& e) {
+            e.Memo1->moveCursor(QTextCursor::End);
+            e.Memo1->insertPlainText(U("输出('丙')"));
+            QTest::keyClick(e.Memo1, Qt::Key_S, Qt::ControlModifier);
+        };
+        main_->w->Action(QStringLiteral("MenuItem44"))->trigger();
+        QCOMPARE(modal_->editorTitles, QStringList({U("脚本：乙")}));
+        QCOMPARE(messages_->texts(), QStringList({U("已保存！")}));
+        QCOMPARE(dir_->read(QStringLiteral("script/乙.lua")), U("输出('乙')\r\n输出('丙')\r\n"));
+        // A double click edits too.
+        modal_->inEditor = nullptr;
+        QTreeWidgetItem* row = Select(U("甲"));
+        emit tab_->ListScript->itemDoubleClicked(row, 0);
+        QCOMPARE(modal_->editorTitles, QStringList({U("脚本：乙"), U("脚本：甲")}));
+        // A script whose file is gone.
+        messages_->seen.clear();
+        QFile::remove(ScriptFile(U("甲")));
+        main_->w->Action(QStringLiteral("MenuItem44"))->trigger();
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QCOMPARE(messages_->seen[0].text, U("找不到这个脚本，请重新启动软件。"));
+        QCOMPARE(messages_->seen[0].caption, U("文件丢失"));
+        QCOMPARE(modal_->editorTitles.size(), 2);
+    }
+
+    void theExternalEditorIsTheDesktopsHandler() {
+        Open({{U("甲"), U("输出('甲')")}});
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        main_->w->Action(QStringLiteral("MenuItem45"))->trigger();
+        QCOMPARE(messages_->texts(), QStringList({U("请先选择一个脚本！")}));
+        Select(U("甲"));
+        main_->w->Action(QStringLiteral("MenuItem45"))->trigger();
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls[0].toLocalFile(), ScriptFile(U("甲")));
+        QFile::remove(ScriptFile(U("甲")));
+        main_->w->Action(QStringLiteral("MenuItem45"))->trigger();
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(messages_->seen.back().text, U("脚本文件丢失，请重新启动软件"));
+        QCOMPARE(messages_->seen.back().caption, U("找不到脚本"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    void renameMovesTheFileAndTheListEntry() {
+        Open({{U("甲"), U("输出('甲')")}, {U("乙"), U("输出('乙')")}});
+        Select(U("甲"));
+        // Its own name and another script's name are both taken.
+        modal_->boxes = {{U("甲"), true}, {U("乙"), true}, {U("a/b"), true}};
+        for (int i = 0; i < 3; ++i) main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
+        QCOMPARE(modal_->boxTitles.first(), U("新脚本名"));
+        QCOMPARE(modal_->boxLabels.first(), U("请输入新的脚本名称："));
+        QCOMPARE(modal_->boxDefaults.first(), U("甲"));
+        QCOMPARE(messages_->seen.size(), size_t(3));
+        QCOMPARE(messages_->seen[0].text, U("已有这个脚本文件名，请另起一个名"));
+        QCOMPARE(messages_->seen[0].caption, U("重复"));
+        QCOMPARE(messages_->seen[1].text, U("已有这个脚本文件名，请另起一个名"));
+        QVERIFY(messages_->seen[2].text.startsWith(U("脚本名不能含有")));
+        QCOMPARE(Rows(), QStringList({U("甲:1"), U("乙:2")}));
+
+        messages_->seen.clear();
+        modal_->boxes = {{U("丙"), true}};
+        main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
+        QVERIFY(messages_->seen.empty());
+        QCOMPARE(Rows(), QStringList({U("丙:1"), U("乙:2")}));
+        QVERIFY(!QFile::exists(ScriptFile(U("甲"))));
+        QCOMPARE(dir_->read(QStringLiteral("script/丙.lua")), U("输出('甲')"));
+        QCOMPARE(QString::fromStdString(List().ReadString("t1", "name", "")), U("丙"));
+        // A file that vanished cannot be renamed: reported, nothing changes.
+        QFile::remove(ScriptFile(U("乙")));
+        Select(U("乙"));
+        modal_->boxes = {{U("丁"), true}};
+        main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QVERIFY(messages_->seen[0].text.startsWith(U("脚本改名失败")));
+        QCOMPARE(Rows(), QStringList({U("丙:1"), U("乙:2")}));
+        QCOMPARE(QString::fromStdString(List().ReadString("t2", "name", "")), U("乙"));
+    }
+
+    void deleteAsksTwiceWithNoAsDefault() {
+        Open({{U("甲"), U("输出('甲')")}, {U("乙"), U("输出('乙')")}});
+        Select(U("甲"));
+        // No to the first, then No to the second question: the script stays.
+        messages_->answers = {QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
+        main_->w->Action(QStringLiteral("MenuItem48"))->trigger();
+        main_->w->Action(QStringLiteral("MenuItem48"))->trigger();
+        QCOMPARE(messages_->seen.size(), size_t(3));
+        QCOMPARE(messages_->seen[0].text, U("要删除这个脚本吗？"));
+        QCOMPARE(messages_->seen[0].caption, U("小心！"));
+        QCOMPARE(messages_->seen[0].icon, QMessageBox::Warning);
+        QCOMPARE(messages_->seen[0].defaultButton, QMessageBox::No);
+        QCOMPARE(messages_->seen[2].text, U("确定要删除\"甲\"这个脚本吗？"));
+        QCOMPARE(messages_->seen[2].caption, U("注意！"));
+        QCOMPARE(messages_->seen[2].defaultButton, QMessageBox::No);
+        QVERIFY(QFile::exists(ScriptFile(U("甲"))));
+        QCOMPARE(Rows(), QStringList({U("甲:1"), U("乙:2")}));
+
+        messages_->seen.clear();
+        main_->w->Action(QStringLiteral("MenuItem48"))->trigger();
+        QCOMPARE(messages_->texts().last(), U("已删除！"));
+        QVERIFY(!QFile::exists(ScriptFile(U("甲"))));
+        QCOMPARE(Rows(), QStringList({U("乙:2")}));
+        QCOMPARE(List().ReadInteger("t1", "del", 0), 1);
+        QCOMPARE(List().ReadInteger("head", "dcount", 0), 1);
+        // The next new script takes the freed slot.
+        modal_->boxes = {{U("丙"), true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        QCOMPARE(Rows(), QStringList({U("乙:2"), U("丙:1")}));
+        messages_->seen.clear();
+        tab_->ListScript->clearSelection();
+        main_->w->Action(QStringLiteral("MenuItem48"))->trigger();
+        QCOMPARE(messages_->texts(), QStringList({U("请先选择一个脚本！")}));
+    }
+
+    void importNumbersTakenNamesAndReportsFailedCopies() {
+        Open();
+        QTemporaryDir from;
+        const QString a = from.path() + U("/a.lua");
+        QFile f(a);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("输出('a')");
+        f.close();
+        std::vector<hex::FileDialogRequest> requests;
+        std::deque<QStringList> answers = {{a}, {a}, {a, from.path() + U("/没有.lua"), a}};
+        hex::SetFileDialogHook([&](const hex::FileDialogRequest& r) {
+            requests.push_back(r);
+            hex::FileDialogAnswer ans;
+            if (!answers.empty()) {
+                ans.paths = answers.front();
+                ans.path = ans.paths.first();
+                answers.pop_front();
+            }
+            return ans;
+        });
+        for (int i = 0; i < 3; ++i) main_->w->Action(QStringLiteral("MenuItem50"))->trigger();
+        QCOMPARE(requests.size(), size_t(3));
+        QCOMPARE(requests[0].filter, U("All.lua (*.lua)"));
+        QVERIFY(requests[0].multiple);
+        QCOMPARE(Rows(), QStringList({U("a:1"), U("a_1:2"), U("a_2:3"), U("a_3:4")}));
+        for (const char* n : {"a", "a_1", "a_2", "a_3"})
+            QCOMPARE(dir_->read(QStringLiteral("script/") + U(n) + ".lua"), U("输出('a')"));
+        QCOMPARE(QString::fromStdString(List().ReadString("t3", "name", "")), U("a_2"));
+        // Only the file that could not be copied is reported.
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QVERIFY(messages_->seen[0].text.contains(U("没有.lua")));
+        QVERIFY(!messages_->seen[0].text.contains(a));
+        // Cancelling imports nothing.
+        main_->w->Action(QStringLiteral("MenuItem50"))->trigger();
+        QCOMPARE(Rows().size(), 4);
+    }
+
+    void runNeedsAChartAndATickedScript() {
+        Open({{U("甲"), U("输出('甲')")}});
+        tab_->RedtParser->setPlainText(U("旧的输出"));
+        QVERIFY(!tab_->RunScripts());
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QCOMPARE(messages_->seen[0].text, U("请先排一个正确的盘"));
+        QCOMPARE(messages_->seen[0].caption, U("排盘"));
+        QCOMPARE(messages_->seen[0].icon, QMessageBox::Information);
+        QVERIFY(main_->Cast());
+        messages_->seen.clear();
+        tab_->ToolButton1->click();
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QCOMPARE(messages_->seen[0].text, U("请勾选要运行的脚本"));
+        QCOMPARE(messages_->seen[0].caption, U("请先选择"));
+        QCOMPARE(Output(), U("旧的输出"));
+        QVERIFY(!tab_->PanProcess->isVisible());
+    }
+
+    void twoScriptsShowTheirOutputsWithRedBanners() {
+        Open({{U("甲"), U("输出('甲')\r\n")}, {U("不运行"), U("输出('不')")}, {U("乙"), U("输出(主卦())")}});
+        QVERIFY(main_->Cast("111113", "111112"));
+        Tick(U("乙"));
+        Tick(U("甲"));
+        QVERIFY(tab_->RunScripts());
+        QVERIFY(messages_->seen.empty());
+        const QString b1 = U("***----------------------甲.lua------------------***");
+        const QString b2 = U("***----------------------乙.lua------------------***");
+        QCOMPARE(Output(), b1 + U("\n甲\n\n\n") + b2 + U("\n乾\n\n\n"));
+        QCOMPARE(tab_->ProgScript->value(), 2);
+        QCOMPARE(tab_->ProgScript->maximum(), 2);
+        QVERIFY(!tab_->PanProcess->isVisible());
+        // Each banner in red, without its line break; the rest black, 2 points below the box's font.
+        QTextDocument* doc = tab_->RedtParser->document();
+        auto formatAt = [doc](int pos) {
+            QTextCursor c(doc);
+            c.setPosition(pos + 1);
+            return c.charFormat();
+        };
+        const int second = Output().indexOf(b2);
+        for (int pos : {0, int(b1.size()) - 1, second, second + int(b2.size()) - 1})
+            QCOMPARE(formatAt(pos).foreground().color(), QColor(255, 0, 0));
+        for (int pos : {int(b1.size()) + 1, second + int(b2.size()) + 1}) {
+            QCOMPARE(formatAt(pos).foreground().color(), QColor(0, 0, 0));
+            QCOMPARE(qRound(formatAt(pos).fontPointSize()), tab_->RedtParser->font().pointSize() - 2);
+            QVERIFY(formatAt(pos).fontWeight() <= QFont::Normal);
+        }
+        QCOMPARE(tab_->RedtParser->textCursor().position(), 0);
+        QVERIFY(!tab_->RedtParser->textCursor().hasSelection());
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        main_->w->resize(1100, 760);
+        QApplication::processEvents();
+        QVERIFY(main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_run.png")));
+    }
+
+    void anErrorInTheSecondScriptStopsTheRun() {
+        const QString marker = dir_->path(QStringLiteral("third_ran"));
+        Open({{U("一"), U("全局 = 1\r\n输出('一')")},
+              {U("二"), U("输出('二')\r\n输出(")},
+              {U("三"), U("local f = io.open([[") + marker + U("]], 'w') f:write('x') f:close()")}});
+        QVERIFY(main_->Cast());
+        Tick(U("一"));
+        Tick(U("二"));
+        Tick(U("三"));
+        tab_->RedtParser->setPlainText(U("旧的输出"));
+        QVERIFY(!tab_->RunScripts());
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        const QString text = messages_->seen[0].text;
+        QVERIFY2(text.startsWith(U("脚本文件错误：") + ScriptFile(U("二"))), qPrintable(text));
+        QVERIFY2(text.contains(U("二.lua:")), qPrintable(text));  // where Lua found the error
+        QCOMPARE(Output(), U("旧的输出"));
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(!tab_->PanProcess->isVisible());
+        QVERIFY(tab_->ToolButton1->isEnabled());
+        // The machine was reset: the first script's global is gone.
+        dir_->write(QStringLiteral("probe.lua"), U("输出(tostring(全局))"));
+        MLuaMachine& m = ScriptMachine(*main_->w);
+        QVERIFY(m.Run(dir_->path(QStringLiteral("probe.lua")).toStdString()));
+        QVERIFY(QString::fromStdString(m.GetOutput()).endsWith(U("nil\r\n")));
+    }
+
+    void cancellingStopsALongScript() {
+        Open({{U("长"), U("while true do end")}, {U("后"), U("输出('后')")}});
+        QVERIFY(main_->Cast());
+        Tick(U("长"));
+        Tick(U("后"));
+        tab_->RedtParser->setPlainText(U("旧的输出"));
+        main_->w->resize(1100, 760);
+        bool panelShown = false, buttonDisabled = false;
+        int maximum = 0;
+        QTimer::singleShot(300, [&] {
+            panelShown = tab_->PanProcess->isVisible();
+            buttonDisabled = !tab_->ToolButton1->isEnabled();
+            maximum = tab_->ProgScript->maximum();
+            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+            main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_running.png"));
+            QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!tab_->RunScripts());
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(panelShown);
+        QVERIFY(buttonDisabled);
+        QCOMPARE(maximum, 2);
+        QCOMPARE(Output(), U("解释程序被手工中断了！"));
+        QVERIFY(messages_->seen.empty());
+        QVERIFY(!tab_->PanProcess->isVisible());
+        QVERIFY(tab_->ToolButton1->isEnabled());
+        // The next run starts afresh.
+        tab_->Row(U("长"))->setCheckState(0, Qt::Unchecked);
+        QVERIFY(tab_->RunScripts());
+        QVERIFY(Output().contains(U("后")));
+    }
+};
+
+QTEST_MAIN(TestScriptTab)
+#include "test_scripttab.moc"
