@@ -712,43 +712,12 @@ int MRecordBase::selectOn(SqliteDb& c, int id, TRecordData& rec) {
     return 1;
 }
 
-int MRecordBase::scanOn(SqliteDb& c, int from, int to,
-                        const std::function<bool(const std::vector<std::string>&)>& wanted,
-                        const std::function<bool(TRecordData&)>& fn) {
-    SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id between ?1 and ?2 order by id");
-    if (!st) {
-        lastError = c.ErrorMessage();
-        return -1;
-    }
-    st->BindInt(1, from);
-    st->BindInt(2, to);
-    std::vector<std::string> values;
-    int rc;
-    while ((rc = st->Step()) == SQLITE_ROW) {
-        rowValues(*st, values);
-        if (wanted && !wanted(values)) continue;
-        TRecordData rec;
-        ValuesToRecord(values, rec);
-        if (!fn(rec)) {
-            st->Reset();
-            return 0;
-        }
-    }
-    st->Reset();
-    if (rc != SQLITE_DONE) {
-        lastError = c.ErrorMessage();
-        return -1;
-    }
-    return 1;
-}
-
-int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
-                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
-    SqliteDb c;
-    if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
-        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorMessage();
-        return -1;
-    }
+// Rows with ids from..to in id order; `wantedId` (by id, before the row is
+// read) and `wanted` (by the row's columns) skip rows when given. 1 when every
+// row was seen, 0 when `fn` stopped the scan, -1 with `error` on failure.
+int MRecordBase::scanRows(SqliteDb& c, int from, int to, const std::function<bool(int)>& wantedId,
+                          const std::function<bool(const std::vector<std::string>&)>& wanted,
+                          const std::function<bool(TRecordData&)>& fn, std::string& error) {
     SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id between ?1 and ?2 order by id");
     if (!st) {
         error = c.ErrorMessage();
@@ -761,6 +730,7 @@ int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wan
     while ((rc = st->Step()) == SQLITE_ROW) {
         if (wantedId && !wantedId(static_cast<int>(st->ColumnInt(0)))) continue;
         rowValues(*st, values);
+        if (wanted && !wanted(values)) continue;
         TRecordData rec;
         ValuesToRecord(values, rec);
         if (!fn(rec)) {
@@ -774,6 +744,22 @@ int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wan
         return -1;
     }
     return 1;
+}
+
+int MRecordBase::scanOn(SqliteDb& c, int from, int to,
+                        const std::function<bool(const std::vector<std::string>&)>& wanted,
+                        const std::function<bool(TRecordData&)>& fn) {
+    return scanRows(c, from, to, {}, wanted, fn, lastError);
+}
+
+int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
+                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
+    SqliteDb c;
+    if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
+        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorMessage();
+        return -1;
+    }
+    return scanRows(c, from, to, wantedId, {}, fn, error);
 }
 
 bool MRecordBase::SelectById(int id, TRecordData& rec) {

@@ -156,6 +156,9 @@ private:
     // Every case with an id in from..to, in id order: wanted (may be empty)
     // sees the raw column values first, fn gets the case and returns false to
     // stop. 1 done, 0 stopped, -1 SQL failure.
+    int scanRows(hex::SqliteDb& c, int from, int to, const std::function<bool(int)>& wantedId,
+                 const std::function<bool(const std::vector<std::string>&)>& wanted,
+                 const std::function<bool(TRecordData&)>& fn, std::string& error);
     int scanOn(hex::SqliteDb& c, int from, int to,
                const std::function<bool(const std::vector<std::string>&)>& wanted,
                const std::function<bool(TRecordData&)>& fn);
