@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/WindowPlacement.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/MessageBox.h"
@@ -82,9 +83,7 @@ TFrmGuaStyle::TFrmGuaStyle(QWidget* parent) : QDialog(parent) {
         layout->addWidget(button);
     }
     adjustSize();
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    hex::CentreOnScreen(this);
 }
 
 void TFrmGuaStyle::BitBtn1Click() {

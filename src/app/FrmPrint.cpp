@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/WindowPlacement.h"
 #include "app/MessageBox.h"
 #include "app/UserDialogs.h"
 #include "chart/ui/RtfTextDocument.h"
@@ -86,8 +87,7 @@ TFrmPrint::TFrmPrint(const QString& fileName, QWidget* parent)
     Preview->setZoomFactor(zoom_ / 100.0);
     updatePageLabel();
     resize(820, 900);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    hex::CentreOnScreen(this);
 }
 
 TFrmPrint::~TFrmPrint() = default;

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/WindowPlacement.h"
 #include "app/AppGlobals.h"
 #include "app/MessageBox.h"
 #include "common/AppDir.h"
@@ -96,8 +97,7 @@ void TFrmTips::showEvent(QShowEvent* event) {
 void TFrmTips::FormShow() {
     if (loaded_) return;
     loaded_ = true;
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    hex::CentreOnScreen(this);
 
     file_ = std::make_unique<hex::IniFile>(tipsPath());
     ChkShow->setChecked(file_->ReadBool("set", "hide", false));

@@ -11,16 +11,12 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/WindowPlacement.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/TextUtil.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-void centreOnScreen(QWidget* w) {
-    if (const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
-        w->move(s->availableGeometry().center() - w->rect().center());
-}
 
 QTextBrowser* readOnlyPage(const QString& text) {
     auto* page = new QTextBrowser;
@@ -46,7 +42,7 @@ TFrmTxtHelp::TFrmTxtHelp(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Pages, 1);
     layout->addWidget(close);
     resize(720, 560);
-    centreOnScreen(this);
+    hex::CentreOnScreen(this);
 }
 
 QString TFrmTxtHelp::UsageText() {
@@ -103,7 +99,7 @@ TFrmHtml::TFrmHtml(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebPan);
     resize(820, 640);
-    centreOnScreen(this);
+    hex::CentreOnScreen(this);
 }
 
 bool TFrmHtml::Shows(const QString& path) {

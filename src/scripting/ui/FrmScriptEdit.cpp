@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/WindowPlacement.h"
 #include "app/FrmMain.h"
 #include "app/MessageBox.h"
 #include "app/UserDialogs.h"
@@ -228,11 +229,7 @@ void TFrmScriptEdit::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;  // back from minimised
     if (!shown_) {
         shown_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            move(r.topLeft());
-        }
+        hex::CentreOnScreen(this);
     }
     FormShow();
 }

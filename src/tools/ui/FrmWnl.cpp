@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/WindowPlacement.h"
 #include "app/MessageBox.h"
 #include "app/UiFont.h"
 #include "calendar/EraNames.h"
@@ -363,7 +364,7 @@ TFrmWnl* OpenWnl(QWidget* owner, const QDateTime& now) {
                              static_cast<int16_t>(t.minute())});
     if (created) {
         w->adjustSize();
-        if (const QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
+        hex::CentreOnScreen(w);
     }
     w->show();
     w->raise();

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/WindowPlacement.h"
 #include "chart/ClassicText.h"
 #include "chart/ui/QtSurface.h"
 #include "common/Constants.h"
@@ -147,7 +148,7 @@ TFrmZhouYi* OpenZhouYi(QWidget* owner) {
     if (w.isNull()) {
         w = new TFrmZhouYi(owner);
         w->adjustSize();
-        if (const QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
+        hex::CentreOnScreen(w);
     }
     w->show();
     w->raise();
