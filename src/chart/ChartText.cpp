@@ -41,7 +41,7 @@ std::string methodLine(const CastInput& c) {
             static constexpr std::string_view kStyles[4] = {"(年月日时)\r\n", "(年月日时刻)\r\n", "(时分)\r\n",
                                                             "(分秒)\r\n"};
             // A lifetime cast has no time text: a bare "时间：(年月日时)" says nothing.
-            if (c.castText.empty()) return {};
+            if (!HasCastText(c)) return {};
             return "时间：" + c.castText + name(c.timeStyle < 4 ? kStyles[c.timeStyle] : "\r\n");
         }
         case 3:

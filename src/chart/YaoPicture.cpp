@@ -95,6 +95,7 @@ std::vector<std::string> PictureHeaderLines(const PictureInput& in, bool fullWid
     lines.push_back("起卦方式：" + c.methodName + "   占问事宜：" + c.question);
     switch (c.method) {
         case 1: {
+            if (!HasCastText(c)) break;  // a lifetime cast: no time text to show
             static constexpr std::string_view kLabels[4] = {"(年月日时)", "(年月日时刻)", "(时分)", "(分秒)"};
             std::string t = "时间：" + c.castText;
             if (c.timeStyle < 4) t += kLabels[c.timeStyle];

@@ -43,6 +43,10 @@ struct CastInput {
     bool operator==(const CastInput&) const = default;
 };
 
+// The case store keeps an empty cast text as "n" (its columns are blank-split),
+// so a stored case without one reads back with "n": both mean "no cast text".
+inline bool HasCastText(const CastInput& c) { return !c.castText.empty() && c.castText != "n"; }
+
 // One case: the cast plus its place in the store.
 struct TRecordData {
     CastInput cast;                         // cleared: all zero / empty

@@ -453,6 +453,9 @@ TEST(ChartText, HeaderVariants) {
         {"a lifetime cast has no time text, so no time line", [](ChartTextInput& in) {
              in.cast.method = 1; in.cast.castText.clear(); in.cast.timeStyle = 0; },
          {"求财\r\n起卦公历"}, {"时间："}},
+        {"a stored lifetime case reads its empty time text back as \"n\"", [](ChartTextInput& in) {
+             in.cast.method = 1; in.cast.castText = "n"; in.cast.timeStyle = 0; },
+         {"求财\r\n起卦公历"}, {"时间："}},
         {"first day, eleventh month, hour 23", [](ChartTextInput& in) { in.lunarDate = {2024, 11, 1, 23, 10}; },
          {"年 十一月 初一日 子时"}, {"闰"}},
         {"day 30, hour 1 is 丑", [](ChartTextInput& in) { in.lunarDate = {2024, 12, 30, 1, 0}; },
