@@ -3,7 +3,8 @@
 // same minimal window showing two Chinese characters (which loads the CJK
 // font, as any Chinese window must). Each start is its own process, so none
 // inherits another's warmed-up caches; the program's folder is a fresh copy
-// of the runtime folder each time.
+// of the runtime folder each time, made before the start is timed (copying
+// files is no part of the program's start-up).
 //
 //   build/bench/bench_startup [runs]
 #include <QApplication>
@@ -64,10 +65,8 @@ int Child(int argc, char** argv, bool program, bool chinese, Clock::time_point s
     QApplication app(argc, argv);
     FirstPaint watch(start);
     if (program) {
-        QTemporaryDir dir;
-        for (const char* sub : {"dat", "script", "skins", "doc"})
-            CopyTree(QStringLiteral(HEX_RUNTIME_DIR "/") + QLatin1String(sub), dir.path() + "/" + QLatin1String(sub));
-        hex::SetAppDir(dir.path().toStdString());
+        if (argc < 3) return 1;
+        hex::SetAppDir(argv[2]);
         hex::SetMessageBoxHook([](const hex::MessageBoxRequest&) { return QMessageBox::Yes; });
         GlobalObjectsScope services;
         TFrmMain w;
@@ -105,8 +104,16 @@ int main(int argc, char** argv) {
     std::vector<double> times[3];
     for (int i = 0; i < runs; ++i) {
         for (int m = 0; m < 3; ++m) {
+            QTemporaryDir dir;
+            std::vector<std::string> args{argv[0], kModes[m]};
+            if (m == 2) {
+                for (const char* sub : {"dat", "script", "skins", "doc"})
+                    CopyTree(QStringLiteral(HEX_RUNTIME_DIR "/") + QLatin1String(sub),
+                             dir.path() + "/" + QLatin1String(sub));
+                args.push_back(dir.path().toStdString());
+            }
             bool ok = false;
-            const std::string out = bench::Run({argv[0], kModes[m]}, ok);
+            const std::string out = bench::Run(args, ok);
             const double us = std::atof(out.c_str());
             if (ok && us > 0) times[m].push_back(us);
         }
