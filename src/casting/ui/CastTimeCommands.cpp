@@ -1,8 +1,6 @@
 #include "casting/ui/CastTimeCommands.h"
 
 #include <QAction>
-#include <QEvent>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTime>
 
@@ -47,31 +45,6 @@ void Store(std::array<int16_t, 6>& target, const casting::CastClock& c) {
 void ReapplyCast(TFrmMain& w) {
     if (w.ChartValid) w.ApplyCast();
 }
-
-// Runs the refresh once the window's own start-up (which sets the entered
-// time) is done: the filter sees the first show before the window does.
-class StartUpRefresh : public QObject {
-public:
-    explicit StartUpRefresh(TFrmMain& w) : QObject(&w), w_(w) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &w_ && event->type() == QEvent::Show) {
-            w_.removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                &w_,
-                [w = &w_] {
-                    // A failure keeps the entered time the start-up put there.
-                    if (!TakeCastTimeFromRecord(*w, w->CastTimeClock[5])) StateOf(*w).valid = true;
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    TFrmMain& w_;
-};
 
 }  // namespace
 
@@ -146,7 +119,11 @@ void N7Click(TFrmMain& w) {
 
 void InstallCastTimeCommands(TFrmMain& w) {
     StateOf(w);
-    w.installEventFilter(new StartUpRefresh(w));
+    // Once the start-up has set the entered time: the corrected cast time of it.
+    w.AddStartupStep(TFrmMain::kStartCastTime + 1, [&w] {
+        // A failure keeps the entered time the start-up put there.
+        if (!TakeCastTimeFromRecord(w, w.CastTimeClock[5])) StateOf(w).valid = true;
+    });
     if (w.BtnTime) {
         w.BtnTime->setEnabled(true);
         QObject::connect(w.BtnTime, &QPushButton::clicked, &w, [&w] { BtnTimeClick(w); });
