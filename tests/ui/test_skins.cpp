@@ -1,6 +1,9 @@
 // The skins delivered in resources/skins over the program's own kinds of controls.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -32,6 +35,35 @@ struct RadioBox {
     }
 };
 
+QString readSkin(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList skinFiles() {
+    const QDir dir(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
+    QStringList out;
+    for (const QString& name : dir.entryList({QStringLiteral("*.qss")}, QDir::Files)) out << dir.filePath(name);
+    return out;
+}
+
+// Whether the square at the start of a check box or radio button (its indicator)
+// stands out from the dialog's background anywhere.
+bool indicatorShows(QDialog& dlg, QWidget* button) {
+    const QImage img = dlg.grab().toImage();
+    const QColor bg = img.pixelColor(1, 1);
+
+    const QRect r = button->geometry();
+    const int side = qMin(r.height(), 18);
+    for (int y = r.top(); y < r.top() + r.height(); ++y)
+        for (int x = r.left(); x < r.left() + side; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (qAbs(c.red() - bg.red()) + qAbs(c.green() - bg.green()) + qAbs(c.blue() - bg.blue()) > 90)
+                return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 class TestSkins : public QObject {
@@ -39,21 +71,35 @@ class TestSkins : public QObject {
 
 private slots:
     void thePictureStyleBoxKeepsNoTitleSpace() {
-        const QDir dir(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
-        const QStringList skins = dir.entryList({QStringLiteral("*.qss")}, QDir::Files);
+        const QStringList skins = skinFiles();
         QVERIFY(!skins.isEmpty());
         for (const QString& name : skins) {
             // The skin comes after the window is built, as in the program.
             RadioBox bare{QStringLiteral("RdoPanStyle"), QString()};
             RadioBox titled{QStringLiteral("RdoSex"), U("性别")};
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            qApp->setStyleSheet(QString::fromUtf8(f.readAll()));
+            qApp->setStyleSheet(readSkin(name));
             bare.layOut();
             titled.layOut();
             QVERIFY2(bare.first->y() < bare.first->height() / 2,
                      qPrintable(name + QStringLiteral(": first button at %1").arg(bare.first->y())));
             QVERIFY2(titled.first->y() >= titled.box.fontMetrics().height(), qPrintable(name));
+        }
+        qApp->setStyleSheet(QString());
+    }
+
+    void uncheckedBoxesShowTheirIndicator() {
+        const QStringList skins = skinFiles();
+        QVERIFY(!skins.isEmpty());
+        for (const QString& path : skins) {
+            qApp->setStyleSheet(readSkin(path));
+            QDialog dlg;
+            auto* box = new QCheckBox(&dlg);  // no text: only the indicator is drawn
+            auto* radio = new QRadioButton(&dlg);
+            box->setGeometry(10, 10, 24, 24);
+            radio->setGeometry(10, 40, 24, 24);
+            dlg.resize(60, 80);
+            QVERIFY2(indicatorShows(dlg, box), qPrintable(path));
+            QVERIFY2(indicatorShows(dlg, radio), qPrintable(path));
         }
         qApp->setStyleSheet(QString());
     }
