@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
 #include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -48,12 +49,11 @@ QStringList skinFiles() {
 }
 
 // Whether the square at the start of a check box or radio button (its indicator)
-// stands out from the dialog's background anywhere.
+// stands out anywhere from the background beside it.
 bool indicatorShows(QDialog& dlg, QWidget* button) {
     const QImage img = dlg.grab().toImage();
-    const QColor bg = img.pixelColor(1, 1);
-
     const QRect r = button->geometry();
+    const QColor bg = img.pixelColor(r.right() - 4, r.top() + r.height() / 2);  // beside the indicator
     const int side = qMin(r.height(), 18);
     for (int y = r.top(); y < r.top() + r.height(); ++y)
         for (int x = r.left(); x < r.left() + side; ++x) {
@@ -87,7 +87,7 @@ private slots:
         qApp->setStyleSheet(QString());
     }
 
-    void uncheckedBoxesShowTheirIndicator() {
+    void uncheckedBoxesAndItemsShowTheirIndicator() {
         const QStringList skins = skinFiles();
         QVERIFY(!skins.isEmpty());
         for (const QString& path : skins) {
@@ -95,11 +95,17 @@ private slots:
             QDialog dlg;
             auto* box = new QCheckBox(&dlg);  // no text: only the indicator is drawn
             auto* radio = new QRadioButton(&dlg);
+            auto* list = new QListWidget(&dlg);  // as the lists of scripts and of stars
+            auto* item = new QListWidgetItem(list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
             box->setGeometry(10, 10, 24, 24);
             radio->setGeometry(10, 40, 24, 24);
-            dlg.resize(60, 80);
+            list->setGeometry(10, 70, 40, 24);
+            dlg.resize(60, 110);
             QVERIFY2(indicatorShows(dlg, box), qPrintable(path));
             QVERIFY2(indicatorShows(dlg, radio), qPrintable(path));
+            QVERIFY2(indicatorShows(dlg, list), qPrintable(path));
         }
         qApp->setStyleSheet(QString());
     }
