@@ -4,8 +4,32 @@
 #include <QLocale>
 #include <QTranslator>
 #include <exception>
+#include <utility>
 
 #include "app/MessageBox.h"
+
+namespace {
+
+// Texts of Qt's file dialogs that its Chinese catalogue leaves out (the type
+// column names a folder "Folder").
+class QtMissingTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || source == nullptr) return {};
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"},
+            {"Shortcut", "快捷方式"}, {"Alias", "替身"},      {"Unknown", "未知"}};
+        for (const auto& [english, chinese] : texts)
+            if (qstrcmp(source, english) == 0) return QString::fromUtf8(chinese);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+}  // namespace
 
 THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The program is Chinese whatever the system's locale says.
@@ -17,6 +41,7 @@ THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, ar
     } else {
         delete t;
     }
+    installTranslator(new QtMissingTexts(this));
 }
 
 bool THexApplication::notify(QObject* receiver, QEvent* event) {

@@ -28,6 +28,7 @@ public:
     bool ScaleRatio(int size, double& rx, double& ry) const;
     void ScaleControl(QWidget* control, double rx, double ry, int newSize);
     void ScaleBounds(QWidget* control, double rx, double ry);
+    static void KeepOnScreen(QWidget* window);
     // Font size in points of a control that has a font of its own, else 0.
     static int GetFontSize(const QWidget* control);
     static void SetFontSize(QWidget* control, int size);

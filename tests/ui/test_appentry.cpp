@@ -2,6 +2,7 @@
 // shown in the exception box and ends the event loop with a non-zero code.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileIconProvider>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -74,6 +75,8 @@ private slots:
         }
         QMessageBox qtBox(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
         QCOMPARE(qtBox.button(QMessageBox::Ok)->text(), U("确定"));
+        // The file dialogs' type column, which Qt's catalogue leaves in English.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
     }
 
     void ourMessageBoxesHaveChineseButtonsWhateverTheLocale() {

@@ -607,22 +607,24 @@ private slots:
             const char* fields[4];
             const char* message;  // "" when written
             const char* value;
+            int focus;            // the refused field: 0..3 the four numbers, 4 the name
         } cases[] = {
-            {"甲", {"-73", "30", "-33", "27"}, "", "-73:30*-33:27"},
-            {"乙", {"-0", "30", "0", "0"}, "", "-0:30*0:0"},
-            {"丙", {"180", "0", "30", "0"}, "lon", nullptr},
-            {"丙", {"120", "60", "30", "0"}, "lon", nullptr},
-            {"丙", {"120", "", "30", "0"}, "lon", nullptr},
-            {"丙", {"东", "0", "30", "0"}, "lon", nullptr},
-            {"丙", {"120", "0", "90", "0"}, "lat", nullptr},
-            {"丙", {"120", "0", "30", "-1"}, "lat", nullptr},
-            {"a=b", {"120", "0", "30", "0"}, "name", nullptr},
-            {"[x]", {"120", "0", "30", "0"}, "name", nullptr},
-            {"#x", {"120", "0", "30", "0"}, "name", nullptr},
-            {"x;y", {"120", "0", "30", "0"}, "name", nullptr},
+            {"甲", {"-73", "30", "-33", "27"}, "", "-73:30*-33:27", -1},
+            {"乙", {"-0", "30", "0", "0"}, "", "-0:30*0:0", -1},
+            {"丙", {"180", "0", "30", "0"}, "lon", nullptr, 0},
+            {"丙", {"120", "60", "30", "0"}, "lon", nullptr, 1},
+            {"丙", {"120", "", "30", "0"}, "lon", nullptr, 1},
+            {"丙", {"东", "0", "30", "0"}, "lon", nullptr, 0},
+            {"丙", {"120", "0", "90", "0"}, "lat", nullptr, 2},
+            {"丙", {"120", "0", "30", "-1"}, "lat", nullptr, 3},
+            {"a=b", {"120", "0", "30", "0"}, "name", nullptr, 4},
+            {"[x]", {"120", "0", "30", "0"}, "name", nullptr, 4},
+            {"#x", {"120", "0", "30", "0"}, "name", nullptr, 4},
+            {"x;y", {"120", "0", "30", "0"}, "name", nullptr, 4},
         };
         TFrmDiLi e;
         e.show();
+        QLineEdit* const fields[] = {e.LedtJingDu, e.LedtJingFen, e.LedtWeiDu, e.LedtWeiFen, e.LedtShiName};
         QStringList expected = diliLines(dir);
         for (const auto& k : cases) {
             e.LedtShiName->setText(U(k.name));
@@ -643,6 +645,8 @@ private slots:
             if (QByteArray(k.message) == "lon") QCOMPARE(rec.seen[0].text, lonMsg);
             if (QByteArray(k.message) == "lat") QCOMPARE(rec.seen[0].text, latMsg);
             QVERIFY2(!e.Table().HasCity(0, k.name), k.name);
+            QVERIFY2(e.focusWidget() == fields[k.focus], k.name);
+            e.BtoAdd->setFocus();
         }
         // Only the two good cities were added, after the existing ones.
         expected.insert(3, U("甲=-73:30*-33:27"));

@@ -240,9 +240,11 @@ private slots:
         QCOMPARE(w.Memo2->toPlainText(), lot);
 
         w.ledthz->setText(U("好，来"));
+        w.Btnce->setFocus();
         QTest::mouseClick(w.Btnce, Qt::LeftButton);
         QCOMPARE(rec.seen.back().text, U("找不到\"，\"这个汉字的笔画"));
         QCOMPARE(rec.seen.back().caption, U("没有的字"));
+        QCOMPARE(w.focusWidget(), w.ledthz);
 
         // The edit takes six columns at most: three Chinese characters.
         w.ledthz->clear();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
@@ -132,6 +133,26 @@ private slots:
         // Tooltips follow; menus only when asked to.
         QCOMPARE(QToolTip::font().pointSize(), 13);
         QVERIFY(QApplication::font("QMenu").pointSize() != 13);
+    }
+
+    void aGrownWindowStaysOnItsScreen() {
+        // A window that fits the screen before the offset must fit it after: its bottom
+        // with the status line and buttons cannot be reached otherwise.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QDialog form;
+        QFont f(U("宋体"));
+        f.setPointSize(9);
+        form.setFont(f);
+        form.resize(area.width() - 40, area.height() - 60);
+        form.move(area.left() + 20, area.top() + 30);
+        auto* lab = new QLabel(U("标签"), &form);
+        lab->setGeometry(10, 10, 100, 30);
+        MUiFont ui(4, false);
+        QVERIFY(ui.ApplyToForm(&form));
+        QCOMPARE(MUiFont::GetFontSize(lab), 13);
+        QVERIFY2(area.contains(form.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form.x()).arg(form.y())
+                                .arg(form.width()).arg(form.height())));
     }
 
     void menuFontFollowsWhenAsked() {

@@ -129,9 +129,27 @@ bool TFrmDiLi::WriteFields(const std::string& city) {
                            LedtJingFen->text().toStdString(), LedtWeiDu->text().toStdString(),
                            LedtWeiFen->text().toStdString())) {
         hex::ShowMessageBox(this, QString::fromStdString(table_->LastError()), U("输入错误"), QMessageBox::Critical);
+        if (QLineEdit* field = RefusedField(city)) {
+            field->setFocus();
+            field->selectAll();
+        }
         return false;
     }
     return true;
+}
+
+// The first field that the place table's checks refuse, each number tested alone
+// beside values that pass.
+QLineEdit* TFrmDiLi::RefusedField(const std::string& city) const {
+    std::string error;
+    if (!casting::CheckCityName(city, error)) return LedtShiName;
+    QLineEdit* const fields[] = {LedtJingDu, LedtJingFen, LedtWeiDu, LedtWeiFen};
+    for (int i = 0; i < 4; ++i) {
+        std::string v[4] = {"0", "0", "0", "0"};
+        v[i] = fields[i]->text().toStdString();
+        if (!casting::CheckPlaceFields(v[0], v[1], v[2], v[3], error)) return fields[i];
+    }
+    return nullptr;
 }
 
 void TFrmDiLi::BtoEditClick() {

@@ -39,6 +39,7 @@ public slots:
 private:
     // Writes the four fields under the city; false after telling the user why.
     bool WriteFields(const std::string& city);
+    QLineEdit* RefusedField(const std::string& city) const;
 
     std::unique_ptr<casting::PlaceTable> table_;
 };

@@ -187,6 +187,7 @@ void TFrmLiuRen::BtnceClick() {
     if (r == tools::ZhugeResult::NoStrokes) {
         hex::ShowMessageBox(this, QString::fromStdString(tools::ZhugeNoStrokesMessage(missing)), U("没有的字"),
                             QMessageBox::Information);
+        ledthz->setFocus();
         return;
     }
     chartui::ShowMemoText(Memo2, text);
