@@ -191,6 +191,10 @@ void TFrmMain::buildLayout() {
     Tree = new QTreeWidget(PanLeft);
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setHeaderHidden(true);
+    // A case line is wider than the panel: a horizontal scroll bar instead
+    // of lines cut at the panel's edge (sized from a sample of the rows).
+    Tree->header()->setStretchLastSection(false);
+    Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->setDragEnabled(true);
     Tree->setMinimumWidth(0);
