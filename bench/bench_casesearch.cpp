@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStore.h"
 #include "records/CaseSearch.h"
 #include "records/CategoryEdit.h"
 #include "records/RecordBase.h"
@@ -58,14 +59,7 @@ int main() {
         return 1;
     }
     const int n = 100000;
-    store.OpenConnection();
-    store.BeginTransaction();
-    for (int i = 0; i < n; ++i) {
-        TRecordData r = makeCase(i);
-        store.InsertOpen(r);
-    }
-    store.CommitTransaction();
-    store.CloseConnection();
+    bench::FillStore(store, n, makeCase);
 
     std::vector<int> hits;
     CaseCriteria c;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchStore.h"
 #include "common/CaseRecord.h"
 #include "records/RecordBase.h"
 
@@ -56,14 +57,7 @@ int main() {
     }
     const int n = 100000;
     auto t0 = Clock::now();
-    store.OpenConnection();
-    store.BeginTransaction();
-    for (int i = 0; i < n; ++i) {
-        TRecordData r = makeCase(i);
-        store.InsertOpen(r);
-    }
-    store.CommitTransaction();
-    store.CloseConnection();
+    bench::FillStore(store, n, makeCase);
     const double batchMs = msSince(t0);
     std::printf("%-44s %9.0f cases/s\n", "insert, one transaction (100,000)", n / (batchMs / 1000));
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStore.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/MessageBox.h"
@@ -29,15 +30,14 @@ constexpr int kCases = 100000;
 
 void StoreCases(int n) {
     MRecordBase store;
-    if (store.Open(hex::AppPath("dat/Hexlore.db"), false) != 0 || !store.OpenConnection() ||
-        !store.BeginTransaction()) {
+    if (store.Open(hex::AppPath("dat/Hexlore.db"), false) != 0) {
         std::fprintf(stderr, "cannot open the store: %s\n", store.lastError.c_str());
         std::exit(1);
     }
     hex::Random rnd(20240305);
     const std::vector<std::string> surnames = hex::splitChars(SurnameString());
     const std::vector<std::string>& classes = MRecordBase::DefaultClasses();
-    for (int i = 0; i < n; ++i) {
+    bench::FillStore(store, n, [&](int i) {
         TRecordData r;
         CastInput& c = r.cast;
         c.name = surnames[static_cast<size_t>(rnd.Below(static_cast<int>(surnames.size())))] + "某";
@@ -54,13 +54,8 @@ void StoreCases(int n) {
         c.place = "未知地";
         r.className = classes[static_cast<size_t>(rnd.Below(static_cast<int>(classes.size())))];
         r.remarkText = "评语";
-        if (store.InsertOpen(r) < 0) {
-            std::fprintf(stderr, "insert failed: %s\n", store.lastError.c_str());
-            std::exit(1);
-        }
-    }
-    store.CommitTransaction();
-    store.CloseConnection();
+        return r;
+    });
 }
 
 // The longest pause between two turns of the event loop while `until` is false.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../BenchStore.h"
 #include "app/MessageBox.h"
 #include "casting/CastRules.h"
 #include "common/AppDir.h"
@@ -51,13 +52,12 @@ Run Search(TFrmSearchExt& f, std::vector<SearchHit>& hits) {
 
 void StoreCases(int n) {
     MRecordBase store;
-    if (store.Open(hex::AppPath("dat/Hexlore.db"), false) != 0 || !store.OpenConnection() ||
-        !store.BeginTransaction()) {
+    if (store.Open(hex::AppPath("dat/Hexlore.db"), false) != 0) {
         std::fprintf(stderr, "cannot create the case store\n");
         std::exit(1);
     }
     hex::Random random(99);
-    for (int i = 0; i < n; ++i) {
+    bench::FillStore(store, n, [&](int i) {
         TRecordData r;
         CastInput& c = r.cast;
         c.name = "案" + std::to_string(i);
@@ -78,13 +78,8 @@ void StoreCases(int n) {
         c.place = "未知地";
         c.method = 0;
         r.className = "出行";
-        if (store.InsertOpen(r) <= 0) {
-            std::fprintf(stderr, "insert failed: %s\n", store.lastError.c_str());
-            std::exit(1);
-        }
-    }
-    store.CommitTransaction();
-    store.CloseConnection();
+        return r;
+    });
 }
 
 }  // namespace

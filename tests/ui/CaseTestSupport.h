@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "common/AppDir.h"
@@ -74,18 +75,8 @@ inline void StoreNumbered(int n) {
     StoreCases(cases);
 }
 
-inline std::unique_ptr<TFrmMain> OpenMain() {
-    auto w = std::make_unique<TFrmMain>();
-    w->SetNowProvider([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 25, 36)); });
-    w->show();
-    QApplication::processEvents();
-    return w;
-}
-
-inline void CloseMain(TFrmMain& w) {
-    testsupport::MessageRecorder rec(QMessageBox::Yes);
-    w.close();
-}
+using testsupport::CloseMain;
+using testsupport::OpenMain;
 
 inline QStringList NodeTexts(const QTreeWidget* tree) {
     QStringList out;

@@ -60,6 +60,24 @@ public:
     std::vector<hex::MessageBoxRequest> seen;
 };
 
+// The fixed "now" of the main-window tests.
+inline QDateTime TestNow() { return QDateTime(QDate(2024, 3, 5), QTime(14, 25, 36)); }
+
+// Opens the main window on the current AppDir at TestNow().
+inline std::unique_ptr<TFrmMain> OpenMain() {
+    auto w = std::make_unique<TFrmMain>();
+    w->SetNowProvider(TestNow);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+// Closes it, answering the confirmation with Yes.
+inline void CloseMain(TFrmMain& w) {
+    MessageRecorder rec(QMessageBox::Yes);
+    w.close();
+}
+
 class MainWindow {
 public:
     MainWindow() {

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/FrmSet.h"
@@ -32,22 +33,9 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 25, 36));
 
-// Opens the main window on the current AppDir with a fixed "now".
-std::unique_ptr<TFrmMain> openMain() {
-    auto w = std::make_unique<TFrmMain>();
-    w->SetNowProvider([] { return kNow; });
-    w->show();
-    QApplication::processEvents();
-    return w;
-}
-
-// Closes it answering the confirmation with Yes.
-void closeMain(TFrmMain& w) {
-    MessageRecorder rec(QMessageBox::Yes);
-    w.close();
-}
+using testsupport::CloseMain;
+using testsupport::OpenMain;
 
 // Captions of a menu's entries, "-" for a separator, sub-menus with their title.
 QStringList captions(const QMenu* m) {
@@ -96,7 +84,7 @@ private slots:
 
     void showsEveryPartOfTheLayout() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(w->windowTitle(), U("Brennic六爻 3.9 "));
 
@@ -150,12 +138,12 @@ private slots:
             if (i % 4) QCOMPARE(b->y(), w->AnalysisButtons[i - 1]->y());
             if (i >= 4) QVERIFY(b->y() > w->AnalysisButtons[i - 4]->y());
         }
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void menusHoldEveryCommandInOrder() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         QStringList titles;
         for (QAction* a : w->menuBar()->actions()) titles << a->text();
         QCOMPARE(titles, U("文件(&F) 命理知识(&S) 辅助工具(&T) 选项(&O) 帮助(&H)").split(' '));
@@ -185,14 +173,14 @@ private slots:
         QCOMPARE(captions(w->findChild<QMenu*>(QStringLiteral("pop_style"))),
                  U("分类显示 列表显示 - 时间降序（近-远） 时间升序（远-近） 姓氏升序（a-z） 姓氏降序（z-a） 无").split(' '));
         QVERIFY(w->Action(QStringLiteral("Tmnuwnl"))->isEnabled());
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void startsWithTheCastTimeNowAndThePlaceDefaults() {
         TempAppDir dir;
         CurRecord.cast.date = MDateRec{1, 1, 1, 1, 1};
         CurRecord.cast.lunarInput = 1;
-        auto w = openMain();
+        auto w = OpenMain();
         QCOMPARE(CurRecord.cast.date, (MDateRec{2024, 3, 5, 14, 25}));
         QCOMPARE(CurRecord.cast.lunarInput, uint8_t{0});
         QCOMPARE(w->CastTimeClock, (std::array<int16_t, 6>{2024, 3, 5, 14, 25, 36}));
@@ -205,7 +193,7 @@ private slots:
         QCOMPARE(w->AnalysisView, 1);
         QCOMPARE(w->CastMethodName, std::string("其他方式"));
         QVERIFY(w->UserSettingsIni() != nullptr);
-        closeMain(*w);
+        CloseMain(*w);
         QVERIFY(w->UserSettingsIni() == nullptr);
     }
 
@@ -215,7 +203,7 @@ private slots:
         w->SetNowProvider([] { return QDateTime(QDate(10001, 1, 2), QTime(3, 4)); });
         w->show();
         QCOMPARE(CurRecord.cast.date, (MDateRec{2100, 1, 2, 3, 4}));
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void settingsRoundTrip() {
@@ -226,7 +214,7 @@ private slots:
                              QStringLiteral("\nfLong=114.5\nflat=38.25"),
                          U("[minggao]\nfname=黑体\nfsize=15\nbcolor=255\n[tree]\nshowStyle=0\nsort=3\n"
                            "[soft]\niPanStyle=1\n[Img]\nsize=20.5\n")));
-        auto w = openMain();
+        auto w = OpenMain();
         QCOMPARE(w->geometry(), QRect(50, 60, 700, 560));  // the client area, as stored
         QCOMPARE(w->PanLeft->width(), 200);
         QCOMPARE(w->PanBelow->height(), 90);
@@ -243,7 +231,7 @@ private slots:
         QCOMPARE(w->PictureSize, 20.5f);
 
         w->resize(720, 580);
-        closeMain(*w);
+        CloseMain(*w);
         const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
         QCOMPARE(ini.ReadInteger("winpos", "left", 0), 50);
         QCOMPARE(ini.ReadInteger("winpos", "width", 0), 720);
@@ -282,10 +270,10 @@ private slots:
         TempAppDir dir;
         dir.write(QStringLiteral("dat/hxinit.ini"),
                   hxinit(QStringLiteral("width=700\nheight=560\ntreewid=%1\nbelowHei=%2").arg(treewid).arg(belowHei)));
-        auto w = openMain();
+        auto w = OpenMain();
         QCOMPARE(w->PanLeft->width(), leftWidth);
         QCOMPARE(w->PanBelow->height(), belowHeight);
-        closeMain(*w);
+        CloseMain(*w);
         const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
         QCOMPARE(ini.ReadInteger("winpos", "treewid", 0), leftWidth);
         QCOMPARE(ini.ReadInteger("winpos", "belowHei", 0), belowHeight);
@@ -295,10 +283,10 @@ private slots:
         TempAppDir dir;
         dir.write(QStringLiteral("dat/hxinit.ini"),
                   hxinit(QStringLiteral("left=40\ntop=30\nwidth=650\nheight=500\nstate=0")));
-        auto w = openMain();
+        auto w = OpenMain();
         w->setWindowState(Qt::WindowMaximized);
         QApplication::processEvents();
-        closeMain(*w);
+        CloseMain(*w);
         const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
         QCOMPARE(ini.ReadInteger("winpos", "state", -1), 2);
         QCOMPARE(ini.ReadInteger("winpos", "left", 0), 40);
@@ -308,10 +296,10 @@ private slots:
 
         // The next start restores the state; 258 is read as a signed byte: 2.
         dir.write(QStringLiteral("dat/hxinit.ini"), hxinit(QStringLiteral("state=258")));
-        auto again = openMain();
+        auto again = OpenMain();
         QCOMPARE(again->SavedWindowState, 2);
         QVERIFY(again->windowState() & Qt::WindowMaximized);
-        closeMain(*again);
+        CloseMain(*again);
     }
 
     void badValuesFallBack_data() {
@@ -330,7 +318,7 @@ private slots:
         QFETCH(QString, file);
         TempAppDir dir;
         dir.write(QStringLiteral("dat/hxinit.ini"), file);
-        auto w = openMain();
+        auto w = OpenMain();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(screen.intersects(QRect(w->pos(), QSize(w->width(), 30))));
         QVERIFY(w->width() >= 100 && w->width() <= std::max(screen.width(), w->minimumWidth()));
@@ -349,7 +337,7 @@ private slots:
         QCOMPARE(w->SortMode, 0);
         QCOMPARE(w->PanStyleIndex(), 0);
         QCOMPARE(w->PictureSize, 13.0f);
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void cityIndexStaysWithinTheProvincesList_data() {
@@ -371,9 +359,9 @@ private slots:
         if (withTable) dir.write(QStringLiteral("dat/dili.ini"), U("[河北省]\n石家庄=114:30*38:2\n保定=115:28*38:52\n"));
         dir.write(QStringLiteral("dat/hxinit.ini"),
                   hxinit(QStringLiteral("iProv=%1\niCity=%2").arg(province).arg(city)));
-        auto w = openMain();
+        auto w = OpenMain();
         QCOMPARE(int(CurRecord.cast.cityIndex), expected);
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void savedCustomPlaceBecomesTheCustomPlace_data() {
@@ -394,16 +382,16 @@ private slots:
         TempAppDir dir;
         QVERIFY(AppTools->SetPlace("未知地", 120.0, 30.0));
         dir.write(QStringLiteral("dat/hxinit.ini"), hxinit(winpos));
-        auto w = openMain();
+        auto w = OpenMain();
         QCOMPARE(QString::fromStdString(AppTools->placeName), name);
         QCOMPARE(AppTools->longitude, longitude);
         QCOMPARE(AppTools->latitude, latitude);
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void closingAsksFirst() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         {
             MessageRecorder rec(QMessageBox::No);
             QVERIFY(!w->close());
@@ -422,7 +410,7 @@ private slots:
 
     void closingWhileCasesLoadAsksToStop() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         w->IsLoading = [] { return true; };
         {
             MessageRecorder rec;
@@ -439,13 +427,13 @@ private slots:
             QCOMPARE(rec.texts(), (QStringList{U("是否停止显示案例？"), U("确定要关闭软件吗？")}));
             QVERIFY(w->StopLoading);
         }
-        closeMain(*w);
+        CloseMain(*w);
         QVERIFY(!w->isVisible());
     }
 
     void quitMenuRunsTheCloseSteps() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         MessageRecorder rec(QMessageBox::Yes);
         w->Action(QStringLiteral("fnumclose"))->trigger();
         QVERIFY(!w->isVisible());
@@ -455,7 +443,7 @@ private slots:
     void quickCastButtonFollowsTheSetting() {
         TempAppDir dir;
         dir.write(QStringLiteral("dat/set.ini"), QStringLiteral("[set]\nfastGua_Style=0\n"));
-        auto w = openMain();
+        auto w = OpenMain();
         QVERIFY(!w->BtoFastGua->isVisible());
 
         // "排盘设置": the button follows the kind saved, right after the dialog closes.
@@ -471,7 +459,7 @@ private slots:
             w->Action(QStringLiteral("OmenuSet"))->trigger();
             QCOMPARE(w->BtoFastGua->isVisible(), kind != 0);
         }
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void interfaceOffsetScalesTheWindowButNotTheChartPanes() {
@@ -479,7 +467,7 @@ private slots:
         MUiFont scaler(3, false);
         MUiFont* saved = UiFont;
         UiFont = &scaler;
-        auto w = openMain();
+        auto w = OpenMain();
         UiFont = saved;
         QCOMPARE(MUiFont::GetFontSize(w.get()), 11 + 3);
         QCOMPARE(MUiFont::GetFontSize(w->EdtName), 11 + 3);
@@ -487,7 +475,7 @@ private slots:
         QVERIFY(w->AnalysisButtons[0]->width() > 55);
         // The chart text keeps its own font (the settings give it 宋体 12).
         QCOMPARE(w->Redt->font().pointSize(), 12);
-        closeMain(*w);
+        CloseMain(*w);
     }
 };
 

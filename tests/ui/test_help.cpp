@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "MainWindowFixture.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/FrmTips.h"
@@ -37,18 +38,8 @@ QString tipsFile(const QString& set, const QStringList& tips) {
     return s;
 }
 
-std::unique_ptr<TFrmMain> openMain() {
-    auto w = std::make_unique<TFrmMain>();
-    w->SetNowProvider([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 25, 36)); });
-    w->show();
-    QApplication::processEvents();
-    return w;
-}
-
-void closeMain(TFrmMain& w) {
-    MessageRecorder rec(QMessageBox::Yes);
-    w.close();
-}
+using testsupport::CloseMain;
+using testsupport::OpenMain;
 
 QStringList menuTitles(const QMenu* m) {
     QStringList out;
@@ -183,7 +174,7 @@ private slots:
             TempAppDir dir;
             dir.write(QStringLiteral("dat/tips.ini"),
                       tipsFile(hide ? QStringLiteral("hide=1") : QStringLiteral("hide=0"), {U("一"), U("二")}));
-            auto w = openMain();
+            auto w = OpenMain();
             QPointer<TFrmTips> tips = w->findChild<TFrmTips*>(QStringLiteral("TFrmTips"));
             QCOMPARE(tips.isNull(), hide);
             if (tips) {
@@ -192,7 +183,7 @@ private slots:
                 QVERIFY(!tips->isModal());
                 QCOMPARE(shown(*tips), U("一"));
             }
-            closeMain(*w);
+            CloseMain(*w);
             QVERIFY(tips.isNull());
             if (!hide)
                 QCOMPARE(hex::IniFile(dir.path(QStringLiteral("dat/tips.ini")).toStdString())
@@ -222,14 +213,14 @@ private slots:
         dir.write(U("doc/基础/更深/f.html"), QStringLiteral("f"));
         dir.write(U("doc/旧.bak/g.html"), QStringLiteral("g"));
         dir.write(U("doc/top.html"), QStringLiteral("top"));
-        auto w = openMain();
+        auto w = OpenMain();
         QCOMPARE(menuTitles(w->MnuKnowledge), (QStringList{U("基础"), U("空")}));
         QStringList items;
         for (QAction* a : subMenu(w->MnuKnowledge, U("基础"))->actions()) items << a->text();
         QCOMPARE(items, (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.rtf"),
                                      QStringLiteral("d.doc"), U("纳甲.HTM")}));
         QVERIFY(subMenu(w->MnuKnowledge, U("空"))->actions().isEmpty());
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void aDocumentItemShowsItsFileOrSaysItIsMissing() {
@@ -247,7 +238,7 @@ private slots:
         dir.write(U("doc/资料/c.rtf"),
                   QStringLiteral("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 \\'cb\\'ce\\'cc\\'e5;}}"
                                  "\\f0\\b \\'d3\\'c3\\'c9\\'f1\\b0 \\par}"));
-        auto w = openMain();
+        auto w = OpenMain();
         QMenu* sub = subMenu(w->MnuKnowledge, U("资料"));
         QVERIFY(sub);
         const QStringList expected = {U("纳甲的配法"), U("六亲：生我者父母"), U("用神")};
@@ -266,12 +257,12 @@ private slots:
         sub->actions()[0]->trigger();
         QCOMPARE(rec.texts(), QStringList{U("文件丢失，无法显示！")});
         QCOMPARE(rec.seen[0].caption, U("文件丢失"));
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void theHelpDocumentOpensBesideTheWindowAndTheHelpPagesModally() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         QVERIFY(w->Action(QStringLiteral("mnuyixue"))->isEnabled());
         w->Action(QStringLiteral("mnuyixue"))->trigger();  // no help document: nothing
         QVERIFY(w->findChildren<TFrmHtml*>().isEmpty());
@@ -292,12 +283,12 @@ private slots:
                       QCOMPARE(help->Pages->tabText(0), U("使用说明"));
                       QCOMPARE(help->Pages->tabText(1), U("升级改进历史"));
                   });
-        closeMain(*w);
+        CloseMain(*w);
     }
 
     void theVoiceReaderStartsFromBesideTheProgram() {
         TempAppDir dir;
-        auto w = openMain();
+        auto w = OpenMain();
         {
             MessageRecorder rec(QMessageBox::Ok);
             QVERIFY(!N5Click(*w));
@@ -324,7 +315,7 @@ private slots:
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, 0), 0);  // running
         QCOMPARE(::kill(pid, SIGTERM), 0);
-        closeMain(*w);
+        CloseMain(*w);
     }
 };
 

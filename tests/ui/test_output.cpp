@@ -46,14 +46,15 @@ struct FileAnswers {
             requests.push_back(r);
             hex::FileDialogAnswer a;
             if (!answers.empty()) {
-                a = answers.front();
+                a.path = answers.front().first;
+                a.filterIndex = answers.front().second;
                 answers.erase(answers.begin());
             }
             return a;
         });
     }
     ~FileAnswers() { hex::SetFileDialogHook({}); }
-    std::vector<hex::FileDialogAnswer> answers;
+    std::vector<std::pair<QString, int>> answers;  // path and filter of each answer, in turn
     std::vector<hex::FileDialogRequest> requests;
 };
 
