@@ -438,7 +438,9 @@ private slots:
         hex::FileDialogRequest asked;
         hex::SetFileDialogHook([&](const hex::FileDialogRequest& r) {
             asked = r;
-            return hex::FileDialogAnswer{out.path() + QStringLiteral("/新结果"), 0};
+            hex::FileDialogAnswer a;
+            a.path = out.path() + QStringLiteral("/新结果");
+            return a;
         });
         f.N4->trigger();
         hex::SetFileDialogHook({});
