@@ -16,13 +16,13 @@
 #include "BenchStore.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "records/CaseTree.h"
 #include "records/RecordBase.h"
 #include "records/ui/CaseTree.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "../BenchStore.h"
-#include "app/MessageBox.h"
 #include "casting/CastRules.h"
 #include "common/AppDir.h"
 #include "common/Random.h"
 #include "records/RecordBase.h"
 #include "records/ui/FrmSearchExt.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

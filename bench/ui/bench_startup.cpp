@@ -24,8 +24,8 @@
 #include "../BenchUtil.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

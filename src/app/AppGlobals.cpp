@@ -4,19 +4,24 @@
 #include <QFont>
 #include <memory>
 
-#include "app/UiFont.h"
 #include "calendar/AppSpace.h"
 #include "casting/StrokeLength.h"
 #include "records/RecordBase.h"
 #include "scripting/ScriptManage.h"
+#include "ui/UiFont.h"
 
 MRecordBase* RecordBase = nullptr;
 MStrokeLength* StrokeLength = nullptr;
-MUiFont* UiFont = nullptr;
+
 MAppSpace::MAppTools* AppTools = nullptr;
 MScriptManage* ScriptManage = nullptr;
 TFrmMain* FrmMain = nullptr;
 TRecordData CurRecord;
+
+const MStrokeLength& StrokeTable() {
+    static const MStrokeLength own;
+    return StrokeLength ? *StrokeLength : own;
+}
 
 hex::Random& AppRandom() {
     static hex::Random random;

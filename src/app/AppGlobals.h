@@ -7,11 +7,11 @@
 
 #include "common/CaseRecord.h"
 #include "common/Random.h"
+#include "ui/UiFont.h"
 
 class MRecordBase;
 class MScriptManage;
 class MStrokeLength;
-class MUiFont;
 class TFrmMain;
 namespace MAppSpace {
 class MAppTools;
@@ -21,8 +21,11 @@ class MAppTools;
 extern MRecordBase* RecordBase;
 // The stroke-count table (2nd of the service objects).
 extern MStrokeLength* StrokeLength;
-// The interface font scaler (3rd of the service objects).
-extern MUiFont* UiFont;
+// The stroke table in use: the program's, or a table of its own when the
+// service objects are not built (a lone dialog).
+const MStrokeLength& StrokeTable();
+// The interface font scaler (3rd of the service objects) is `UiFont`, declared
+// with its class in ui/UiFont.h.
 // The custom place (4th of the service objects).
 extern MAppSpace::MAppTools* AppTools;
 // The script list (5th of the service objects).

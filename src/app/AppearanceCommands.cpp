@@ -16,12 +16,12 @@
 #include <string>
 
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "app/MusicPlayer.h"
-#include "app/UserDialogs.h"
 #include "common/AppDir.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
 
 namespace {
 

@@ -38,22 +38,20 @@
 
 #include "app/AppGlobals.h"
 #include "app/FrmSet.h"
-#include "app/MessageBox.h"
-#include "app/UiFont.h"
-#include "app/CastMethods.h"
 #include "calendar/AppSpace.h"
 #include "casting/CastTime.h"
+#include "casting/ui/CastMethods.h"
 #include "chart/TextStore.h"
 #include "chart/ui/PictureWidget.h"
 #include "chart/ui/QtSurface.h"
 #include "chart/ui/RichTextView.h"
-#include "common/NameCleaner.h"
-#include "judgments/TopicFramework.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
+#include "common/NameCleaner.h"
 #include "common/TextUtil.h"
-
-const char* const kApplicationTitle = "Brennic六爻 3.9 ";
+#include "judgments/TopicFramework.h"
+#include "ui/MessageBox.h"
+#include "ui/UiFont.h"
 
 namespace {
 

@@ -271,5 +271,3 @@ private:
     void registerOwnSteps();
 };
 
-// The application title shown in the main window's caption and message boxes.
-extern const char* const kApplicationTitle;

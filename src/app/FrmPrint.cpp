@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "app/WindowPlacement.h"
-#include "app/MessageBox.h"
-#include "app/UserDialogs.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

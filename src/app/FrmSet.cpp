@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
-#include "app/MessageBox.h"
-#include "app/UiFont.h"
 #include "common/AppDir.h"
+#include "ui/MessageBox.h"
+#include "ui/UiFont.h"
 
 namespace {
 

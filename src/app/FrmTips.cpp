@@ -10,11 +10,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/WindowPlacement.h"
 #include "app/AppGlobals.h"
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
 #include "common/FloorMod.h"
+#include "ui/MessageBox.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

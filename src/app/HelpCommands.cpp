@@ -12,8 +12,8 @@
 #include "app/FrmMain.h"
 #include "app/FrmTips.h"
 #include "app/HelpWindows.h"
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
+#include "ui/MessageBox.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

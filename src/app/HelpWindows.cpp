@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "app/WindowPlacement.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/TextUtil.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

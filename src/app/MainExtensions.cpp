@@ -8,7 +8,7 @@
 // AddCloseStep under the window's StepOrder numbers.
 void InstallCastTimeCommands(TFrmMain& w);
 void InstallTimeNumberCommands(TFrmMain& w);
-void InstallCastCommands1(TFrmMain& w);
+void InstallLineCastCommands(TFrmMain& w);
 void InstallCaseCommands(TFrmMain& w);
 void InstallChartSearchCommands(TFrmMain& w);
 void InstallHelpCommands(TFrmMain& w);
@@ -22,7 +22,7 @@ void InstallCaseSearchCommands(TFrmMain& w);
 void InstallMainExtensions(TFrmMain& w) {
     InstallCastTimeCommands(w);
     InstallTimeNumberCommands(w);
-    InstallCastCommands1(w);
+    InstallLineCastCommands(w);
     InstallCaseCommands(w);
     InstallChartSearchCommands(w);
     InstallHelpCommands(w);
@@ -32,5 +32,4 @@ void InstallMainExtensions(TFrmMain& w) {
     InstallScriptCommands(w);
     InstallReferenceToolCommands(w);
     InstallCaseSearchCommands(w);
-    (void)w;
 }

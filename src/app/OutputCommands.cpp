@@ -21,11 +21,11 @@
 
 #include "app/FrmMain.h"
 #include "app/FrmPrint.h"
-#include "app/MessageBox.h"
-#include "app/UserDialogs.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/HexApplication.h"
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
+#include "ui/MessageBox.h"
 
 int main(int argc, char** argv) {
     // Publish the text boxes on the accessibility bus, so the voice reader can read them.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
 #include "common/TextUtil.h"
+#include "ui/MessageBox.h"
 
 namespace testsupport {
 

@@ -17,7 +17,7 @@
 
 #include "AppTestSupport.h"
 #include "app/HexApplication.h"
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
-#include "app/CastMethods.h"
+#include "casting/ui/CastMethods.h"
 #include "casting/ui/MethodDialog.h"
 #include "chart/ui/PictureWidget.h"
 #include "common/IniFile.h"

@@ -24,7 +24,7 @@
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "casting/CastRules.h"
-#include "casting/ui/CastCommands1.h"
+#include "casting/ui/LineCastCommands.h"
 #include "casting/ui/FrmDoubleGua.h"
 #include "casting/ui/FrmGName.h"
 #include "casting/ui/FrmGua.h"

@@ -15,10 +15,10 @@
 
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
-#include "app/UiFont.h"
 #include "casting/ui/FrmFanTui.h"
 #include "casting/ui/FrmRandomGua.h"
 #include "casting/ui/FrmTime.h"
+#include "ui/UiFont.h"
 
 using testsupport::TempAppDir;
 

@@ -22,9 +22,9 @@
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "app/FrmSet.h"
-#include "app/UiFont.h"
 #include "calendar/AppSpace.h"
 #include "common/IniFile.h"
+#include "ui/UiFont.h"
 
 using testsupport::MessageRecorder;
 using testsupport::TempAppDir;

@@ -13,11 +13,11 @@
 
 #include "AppTestSupport.h"
 #include "app/FrmMain.h"
-#include "app/UiFont.h"
 #include "calendar/YiDateEx.h"
 #include "casting/ui/FrmFanTui.h"
 #include "common/Constants.h"
 #include "tools/ui/FrmWnl.h"
+#include "ui/UiFont.h"
 
 using testsupport::MessageRecorder;
 using testsupport::TempAppDir;

@@ -27,10 +27,10 @@
 #include "app/FrmPrint.h"
 #include "app/MusicPlayer.h"
 #include "app/OutputCommands.h"
-#include "app/UserDialogs.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
+#include "ui/UserDialogs.h"
 
 using testsupport::MainWindow;
 using testsupport::TempAppDir;

@@ -20,7 +20,6 @@
 
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
-#include "app/UiFont.h"
 #include "app/FrmMain.h"
 #include "chart/TextStore.h"
 #include "common/Random.h"
@@ -30,6 +29,7 @@
 #include "tools/ui/FrmPhraseBooks.h"
 #include "tools/ui/FrmTrigramTools.h"
 #include "tools/ui/ToolPictures.h"
+#include "ui/UiFont.h"
 
 using testsupport::MessageRecorder;
 using testsupport::TempAppDir;

@@ -22,12 +22,12 @@
 
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
-#include "app/UserDialogs.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
 #include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptReference.h"
 #include "scripting/ui/FrmScriptEdit.h"
+#include "ui/UserDialogs.h"
 
 using testsupport::MessageRecorder;
 using testsupport::TempAppDir;

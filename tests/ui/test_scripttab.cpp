@@ -27,13 +27,13 @@
 #include "AppTestSupport.h"
 #include "MainWindowFixture.h"
 #include "app/AppGlobals.h"
-#include "app/UserDialogs.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
 #include "scripting/ScriptManage.h"
 #include "scripting/ui/FrmScriptEdit.h"
 #include "scripting/ui/ScriptCommands.h"
 #include "scripting/ui/ScriptTab.h"
+#include "ui/UserDialogs.h"
 
 using testsupport::MainWindow;
 using testsupport::MessageRecorder;

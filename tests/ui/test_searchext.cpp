@@ -19,13 +19,13 @@
 #include <QtTest>
 
 #include "CaseTestSupport.h"
-#include "app/UserDialogs.h"
 #include "casting/CastRules.h"
 #include "common/Constants.h"
 #include "common/Random.h"
 #include "common/TextUtil.h"
-#include "records/ui/FrmSearchExt.h"
 #include "records/ui/ChartSearchCommands.h"
+#include "records/ui/FrmSearchExt.h"
+#include "ui/UserDialogs.h"
 
 using namespace casetest;
 using testsupport::MessageRecorder;

@@ -22,7 +22,7 @@
 #include "calendar/YiDateEx.h"
 #include "casting/CastRules.h"
 #include "casting/StrokeLength.h"
-#include "casting/ui/CastCommands2.h"
+#include "casting/ui/TimeNumberCastCommands.h"
 #include "casting/ui/CastTimeCommands.h"
 #include "casting/ui/FrmGTime.h"
 #include "casting/ui/FrmHanZi.h"

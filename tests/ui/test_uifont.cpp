@@ -14,7 +14,7 @@
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FrmSet.h"
-#include "app/UiFont.h"
+#include "ui/UiFont.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "calendar/YiDateEx.h"
 #include "casting/CastTime.h"
 #include "casting/TimeCast.h"
-#include "casting/ui/CastCommands2.h"
+#include "casting/ui/TimeNumberCastCommands.h"
 #include "casting/ui/FrmDiLi.h"
 #include "casting/ui/FrmFanTui.h"
 #include "casting/ui/FrmTime.h"
 #include "common/AppDir.h"
 #include "common/IniFile.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

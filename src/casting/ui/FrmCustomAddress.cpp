@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
-#include "app/MessageBox.h"
 #include "calendar/AppSpace.h"
 #include "casting/PlaceTable.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

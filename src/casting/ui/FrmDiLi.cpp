@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/MessageBox.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

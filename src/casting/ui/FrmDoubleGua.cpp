@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/MessageBox.h"
 #include "casting/CastRules.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/MessageBox.h"
 #include "calendar/YiDateEx.h"
 #include "casting/CastTime.h"
 #include "common/Constants.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/MessageBox.h"
 #include "casting/CastRules.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

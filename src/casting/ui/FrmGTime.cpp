@@ -14,13 +14,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MessageBox.h"
+#include "app/AppGlobals.h"
 #include "calendar/YiDateEx.h"
 #include "casting/CastRules.h"
 #include "casting/StrokeLength.h"
-#include "casting/ui/FrmHanZi.h"
 #include "common/AppDir.h"
 #include "common/IniFile.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TFrmGTime::TFrmGTime(TimeCastParams& params, const std::array<int16_t, 6>& clock
     AddGroup->addButton(Rdonum, 2);
     ledthz = new QLineEdit(U("爻"), timeTab);
     ledthz->setObjectName(QStringLiteral("ledthz"));
-    ledthz->setValidator(new numcastui::DisplayWidthValidator(2, ledthz));
+    ledthz->setValidator(new hex::DisplayWidthValidator(2, ledthz));
     ledtnum = new QLineEdit(QStringLiteral("1"), timeTab);
     ledtnum->setObjectName(QStringLiteral("ledtnum"));
     ledtnum->setMaxLength(3);
@@ -126,7 +127,7 @@ TFrmGTime::TFrmGTime(TimeCastParams& params, const std::array<int16_t, 6>& clock
 
     const TimeCastParams& p = *Params;
     CboDateStyle->setCurrentIndex(p.dateStyle <= 3 ? p.dateStyle : 0);
-    numcastui::CheckRadio(AddGroup, p.addedKind);
+    hex::CheckRadio(AddGroup, p.addedKind);
     if (p.addedKind == 1) ledthz->setText(QString::fromStdString(p.addedText));
     if (p.addedKind == 2) ledtnum->setText(QString::fromStdString(p.addedText));
     (p.lifetimeBase == 1 ? RdoZhi : RdoGan)->setChecked(true);
@@ -178,7 +179,7 @@ void TFrmGTime::BtnokClick() {
     int added = 0;
     std::string error;
     casting::AddedRefusal refusal = casting::AddedRefusal::None;
-    if (!casting::CheckAddedNumber(kind, text, numcastui::Strokes(), added, error, refusal)) {
+    if (!casting::CheckAddedNumber(kind, text, StrokeTable(), added, error, refusal)) {
         const QString message = QString::fromStdString(error);
         switch (refusal) {
         case casting::AddedRefusal::InvalidCharacter:

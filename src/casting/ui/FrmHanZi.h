@@ -2,52 +2,13 @@
 // The character casting dialog "汉字起卦": one or two lines of Chinese
 // characters counted by strokes. It only checks and stores the input; the
 // main window's character command computes the hexagram.
-//
-// Also the small building blocks the time and number dialogs share with it.
-#include <QValidator>
-#include <initializer_list>
-
 #include "casting/TimeCast.h"
 #include "casting/ui/MethodDialog.h"
 
-class MStrokeLength;
-class QBoxLayout;
 class QButtonGroup;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-
-namespace numcastui {
-
-// Refuses a text wider than `maxWidth` display columns (a Chinese character
-// is two): the limits of these edits were byte counts of the old code page.
-class DisplayWidthValidator : public QValidator {
-public:
-    DisplayWidthValidator(int maxWidth, QObject* parent) : QValidator(parent), maxWidth_(maxWidth) {}
-    State validate(QString& input, int& pos) const override;
-
-private:
-    int maxWidth_;
-};
-
-// A titled group of radio buttons with ids 0, 1, …; the buttons are named
-// `name` + index.
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* title,
-                      std::initializer_list<const char*> captions, QButtonGroup*& group);
-// Checks button `id`, the first one when there is none with that id.
-void CheckRadio(QButtonGroup* group, int id);
-// An edit named `name` under a caption, both added to `layout`.
-QLineEdit* LabelledEdit(QWidget* parent, const char* name, const char* caption, QBoxLayout* layout);
-// The bottom row "默认起卦 … <ok> 返回": creates `ok` (the default button,
-// named BitBtn1) and `cancel` (BitBtn2, rejects the dialog) and adds the row
-// to `layout`. The caller connects `ok` to its own check.
-void AddButtonRow(MethodDialog* dialog, const char* okCaption, QPushButton*& ok, QPushButton*& cancel,
-                  QBoxLayout* layout);
-// The program's stroke table (a table of its own when the program-wide
-// objects are not built, as in a lone dialog).
-const MStrokeLength& Strokes();
-
-}  // namespace numcastui
 
 class TFrmHanZiGua : public MethodDialog {
     Q_OBJECT

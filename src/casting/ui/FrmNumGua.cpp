@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MessageBox.h"
 #include "casting/CastRules.h"
 #include "casting/TimeCast.h"
-#include "casting/ui/FrmHanZi.h"
 #include "common/TextUtil.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -27,24 +27,24 @@ TFrmNumGua::TFrmNumGua(NumberCastParams& params, QWidget* parent)
     setObjectName(QStringLiteral("FrmNumGua"));
     setWindowTitle(U("报数起卦"));
 
-    RdoNumSel = numcastui::RadioGroup(this, "RdoNumSel", "起卦方式", {"单数起卦", "双数起卦"}, NumSelGroup);
-    RdoDong = numcastui::RadioGroup(this, "RdoDong", "动爻起法", {"时辰数加数字和", "时辰数", "数字和"}, DongGroup);
+    RdoNumSel = hex::RadioGroup(this, "RdoNumSel", "起卦方式", {"单数起卦", "双数起卦"}, NumSelGroup);
+    RdoDong = hex::RadioGroup(this, "RdoDong", "动爻起法", {"时辰数加数字和", "时辰数", "数字和"}, DongGroup);
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(RdoNumSel);
     top->addWidget(RdoDong);
     v->addLayout(top);
-    LedtOne = numcastui::LabelledEdit(this, "LedtOne", "第一个数", v);
-    LedtTwo = numcastui::LabelledEdit(this, "LedtTwo", "第二个数", v);
+    LedtOne = hex::LabelledEdit(this, "LedtOne", "第一个数", v);
+    LedtTwo = hex::LabelledEdit(this, "LedtTwo", "第二个数", v);
     LedtOne->setMaxLength(40);
     LedtTwo->setMaxLength(40);
 
-    numcastui::AddButtonRow(this, "确定", BitBtn1, BitBtn2, v);
+    hex::AddButtonRow(this, "确定", BitBtn1, BitBtn2, v, ChkDefault);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmNumGua::BitBtn1Click);
     connect(NumSelGroup, &QButtonGroup::idClicked, this, &TFrmNumGua::RdoNumSelClick);
 
-    numcastui::CheckRadio(NumSelGroup, params_.mode == 0 ? 0 : 1);
-    numcastui::CheckRadio(DongGroup, params_.movingMethod);
+    hex::CheckRadio(NumSelGroup, params_.mode == 0 ? 0 : 1);
+    hex::CheckRadio(DongGroup, params_.movingMethod);
     LedtOne->setText(QString::fromStdString(params_.first));
     LedtTwo->setText(QString::fromStdString(params_.second));
     RdoNumSelClick();

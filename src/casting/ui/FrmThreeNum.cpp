@@ -11,9 +11,10 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "app/MessageBox.h"
+#include "app/AppGlobals.h"
 #include "casting/CastRules.h"
-#include "casting/ui/FrmHanZi.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QComboBox* numberBox(QWidget* parent, const char* name, const char* caption, QBo
     for (int i = 1; i <= 99; ++i) box->addItem(QString::number(i));
     // Two digits or one Chinese character: what three bytes held before.
     box->lineEdit()->setMaxLength(2);
-    box->setValidator(new numcastui::DisplayWidthValidator(2, box));
+    box->setValidator(new hex::DisplayWidthValidator(2, box));
     label->setBuddy(box);
     layout->addWidget(label);
     layout->addWidget(box);
@@ -46,19 +47,19 @@ TFrmThreeNum::TFrmThreeNum(ThreeNumParams& params, QWidget* parent)
     CboOne = numberBox(this, "CboOne", "第一数（上卦）", v);
     CboTwo = numberBox(this, "CboTwo", "第二数（下卦）", v);
     CboThree = numberBox(this, "CboThree", "第三数（动爻）", v);
-    RdoStyle = numcastui::RadioGroup(this, "RdoStyle", "汉字笔画类型", {"繁体笔画", "简体笔画"}, StyleGroup);
+    RdoStyle = hex::RadioGroup(this, "RdoStyle", "汉字笔画类型", {"繁体笔画", "简体笔画"}, StyleGroup);
     v->addWidget(RdoStyle);
     auto* hint = new QLabel(U("也可以输入汉字起卦 "), this);
     hint->setObjectName(QStringLiteral("LabHint"));
     v->addWidget(hint);
 
-    numcastui::AddButtonRow(this, "布卦", BitBtn1, BitBtn2, v);
+    hex::AddButtonRow(this, "布卦", BitBtn1, BitBtn2, v, ChkDefault);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmThreeNum::BitBtn1Click);
 
     CboOne->setEditText(QString::fromStdString(params_.inputs[0]));
     CboTwo->setEditText(QString::fromStdString(params_.inputs[1]));
     CboThree->setEditText(QString::fromStdString(params_.inputs[2]));
-    numcastui::CheckRadio(StyleGroup, params_.strokeStyle == 0 ? 0 : 1);
+    hex::CheckRadio(StyleGroup, params_.strokeStyle == 0 ? 0 : 1);
 }
 
 TFrmThreeNum::~TFrmThreeNum() = default;
@@ -74,7 +75,7 @@ void TFrmThreeNum::BitBtn1Click() {
     for (size_t i = 0; i < 3; ++i) texts[i] = boxes[i]->currentText().toStdString();
     std::string error;
     int focus = -1;
-    if (!casting::CheckThreeNumbers(texts, StyleGroup->checkedId() == 1 ? 1 : 0, numcastui::Strokes(), params_,
+    if (!casting::CheckThreeNumbers(texts, StyleGroup->checkedId() == 1 ? 1 : 0, StrokeTable(), params_,
                                     MainLines, ChangedLines, error, focus)) {
         hex::ShowPlainMessage(this, QString::fromStdString(error));
         if (focus >= 0) boxes[static_cast<size_t>(focus)]->setFocus();

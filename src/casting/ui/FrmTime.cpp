@@ -15,18 +15,18 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
-#include "app/MessageBox.h"
 #include "calendar/AppSpace.h"
 #include "calendar/YiDateEx.h"
-#include "chart/ChartRecords.h"
-#include "chart/HexloreEx.h"
 #include "casting/CastTime.h"
 #include "casting/ui/FrmCustomAddress.h"
 #include "casting/ui/FrmFanTui.h"
+#include "chart/ChartRecords.h"
+#include "chart/HexloreEx.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -24,8 +24,6 @@
 
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
-#include "app/UserDialogs.h"
 #include "casting/ui/CastTimeCommands.h"
 #include "chart/ui/PictureWidget.h"
 #include "chart/ui/RtfTextDocument.h"
@@ -34,6 +32,8 @@
 #include "records/ui/CaseTree.h"
 #include "records/ui/FrmExportClass.h"
 #include "records/ui/FrmFenLei.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
 
 bool CaseOpen = false;
 int CurCaseId = 0;

@@ -9,7 +9,6 @@
 
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "common/TextUtil.h"
 #include "records/RecordBase.h"
 #include "records/ui/CaseCommands.h"
@@ -17,6 +16,7 @@
 #include "records/ui/FrmEditClass.h"
 #include "records/ui/FrmSameName.h"
 #include "records/ui/FrmSearch.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

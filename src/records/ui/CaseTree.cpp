@@ -17,8 +17,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "records/RecordBase.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

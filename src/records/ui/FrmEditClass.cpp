@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
-#include "app/MessageBox.h"
 #include "records/RecordBase.h"
 #include "records/ui/CaseCommands.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }

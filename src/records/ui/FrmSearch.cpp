@@ -15,12 +15,12 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
-#include "app/MessageBox.h"
 #include "casting/CastTime.h"
-#include "casting/ui/FrmHanZi.h"
 #include "common/Constants.h"
 #include "common/TextUtil.h"
 #include "records/RecordBase.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string entry(const QString& text) { return hex::trimControl(text.toStdStrin
 QLineEdit* widthLimitedEdit(QWidget* parent, const char* name, int width) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setValidator(new numcastui::DisplayWidthValidator(width, e));
+    e->setValidator(new hex::DisplayWidthValidator(width, e));
     return e;
 }
 
@@ -54,7 +54,7 @@ TFrmSearch::TFrmSearch(CaseCriteria& criteria, QWidget* parent) : QDialog(parent
     CboClass->setEditable(true);
     CboClass->setInsertPolicy(QComboBox::NoInsert);
     CboClass->setMaxVisibleItems(16);
-    CboClass->lineEdit()->setValidator(new numcastui::DisplayWidthValidator(kCriteriaClassWidth, CboClass));
+    CboClass->lineEdit()->setValidator(new hex::DisplayWidthValidator(kCriteriaClassWidth, CboClass));
     grid->addWidget(CboClass, row, 1, 1, 3);
     ChkClass = new QCheckBox(U("全字匹配"), this);
     ChkClass->setObjectName(QStringLiteral("ChkClass"));

@@ -24,13 +24,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MessageBox.h"
-#include "app/UserDialogs.h"
 #include "casting/CastTime.h"
 #include "common/Constants.h"
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "records/RecordBase.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
 
 namespace {
 

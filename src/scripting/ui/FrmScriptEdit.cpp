@@ -30,16 +30,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/WindowPlacement.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
-#include "app/UserDialogs.h"
 #include "chart/DrawSurface.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/AppDir.h"
 #include "common/TextUtil.h"
 #include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptReference.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 

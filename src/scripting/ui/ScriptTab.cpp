@@ -25,12 +25,12 @@
 
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
-#include "app/UserDialogs.h"
 #include "common/AppDir.h"
 #include "common/TextUtil.h"
 #include "scripting/ui/FrmScriptEdit.h"
 #include "scripting/ui/ScriptCommands.h"
+#include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "app/UiFont.h"
 #include "chart/ui/QtSurface.h"
 #include "tools/ui/ToolPictures.h"
+#include "ui/UiFont.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

@@ -12,13 +12,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/MessageBox.h"
+#include "app/AppGlobals.h"
 #include "calendar/YiDateEx.h"
-#include "casting/ui/FrmHanZi.h"
 #include "chart/TextStore.h"
 #include "chart/ui/RichTextView.h"
 #include "tools/LiuRen.h"
 #include "tools/ToolTexts.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -95,13 +96,13 @@ TFrmLiuRen::TFrmLiuRen(QWidget* parent) : QDialog(parent) {
     Memo2 = memo(TabSheet2, "Memo2", QColor(0, 128, 0));
     BitBtn1 = helpButton(TabSheet2, "BitBtn1");
     auto* right = new QVBoxLayout;
-    ledthz = numcastui::LabelledEdit(TabSheet2, "ledthz", "测字", right);
-    ledthz->setValidator(new numcastui::DisplayWidthValidator(6, ledthz));
+    ledthz = hex::LabelledEdit(TabSheet2, "ledthz", "测字", right);
+    ledthz->setValidator(new hex::DisplayWidthValidator(6, ledthz));
     ledthz->setPlaceholderText(U("输入三个汉字"));
     ledthz->setToolTip(U("输入三个汉字"));
     ledthz->setText(U("好运来"));
-    RdoWordStyle = numcastui::RadioGroup(TabSheet2, "RdoWordStyle", "笔画类型", {"繁体", "简体"}, WordStyleGroup);
-    numcastui::CheckRadio(WordStyleGroup, 0);
+    RdoWordStyle = hex::RadioGroup(TabSheet2, "RdoWordStyle", "笔画类型", {"繁体", "简体"}, WordStyleGroup);
+    hex::CheckRadio(WordStyleGroup, 0);
     right->addWidget(RdoWordStyle);
     right->addStretch(1);
     Btnce = new QPushButton(U("测字"), TabSheet2);
@@ -178,7 +179,7 @@ void TFrmLiuRen::BtnceClick() {
     std::string text, missing;
     const std::string input = ledthz->text().toStdString();
     const tools::ZhugeResult r = tools::DrawZhugeLot(input, WordStyleGroup->checkedId() == 1,
-                                                     numcastui::Strokes(), hex::TextStore::Program(), text, missing);
+                                                     StrokeTable(), hex::TextStore::Program(), text, missing);
     if (r == tools::ZhugeResult::NotThreeCharacters) {
         hex::ShowMessageBox(this, U("必须输入3个汉字"), U("错误"), QMessageBox::Information);
         ledthz->setFocus();

@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
-#include "app/UiFont.h"
-#include "casting/ui/FrmHanZi.h"
 #include "chart/TextStore.h"
 #include "chart/ui/RichTextView.h"
 #include "tools/LingQi.h"
 #include "tools/ToolTexts.h"
 #include "tools/ui/ToolPictures.h"
+#include "ui/UiFont.h"
+#include "ui/Widgets.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -86,12 +86,12 @@ TFrmLingQi::TFrmLingQi(QWidget* parent) : QDialog(parent) {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setMinimumSize(560, 380);
-    RdoUpper = numcastui::RadioGroup(this, "RdoUpper", "上四枚", {"无字", "一上", "二上", "三上", "四上"}, UpperGroup);
+    RdoUpper = hex::RadioGroup(this, "RdoUpper", "上四枚", {"无字", "一上", "二上", "三上", "四上"}, UpperGroup);
     RdoMiddle =
-        numcastui::RadioGroup(this, "RdoMiddle", "中四枚", {"无字", "一中", "二中", "三中", "四中"}, MiddleGroup);
-    RdoLower = numcastui::RadioGroup(this, "RdoLower", "下四枚", {"无字", "一下", "二下", "三下", "四下"}, LowerGroup);
+        hex::RadioGroup(this, "RdoMiddle", "中四枚", {"无字", "一中", "二中", "三中", "四中"}, MiddleGroup);
+    RdoLower = hex::RadioGroup(this, "RdoLower", "下四枚", {"无字", "一下", "二下", "三下", "四下"}, LowerGroup);
     for (QButtonGroup* g : {UpperGroup, MiddleGroup, LowerGroup}) {
-        numcastui::CheckRadio(g, 0);
+        hex::CheckRadio(g, 0);
         connect(g, &QButtonGroup::idClicked, this, [this] { ShowSelected(); });
     }
     Button1 = new QPushButton(U("随机起课"), this);
@@ -130,9 +130,9 @@ void TFrmLingQi::ShowLingQiText(int upper, int middle, int lower) {
 void TFrmLingQi::Button1Click() {
     int u = 0, m = 0, l = 0;
     tools::LingQiRandom(Generator ? *Generator : AppRandom(), u, m, l);
-    numcastui::CheckRadio(UpperGroup, u);
-    numcastui::CheckRadio(MiddleGroup, m);
-    numcastui::CheckRadio(LowerGroup, l);
+    hex::CheckRadio(UpperGroup, u);
+    hex::CheckRadio(MiddleGroup, m);
+    hex::CheckRadio(LowerGroup, l);
     ShowSelected();
 }
 

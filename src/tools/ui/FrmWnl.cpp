@@ -13,15 +13,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/WindowPlacement.h"
-#include "app/MessageBox.h"
-#include "app/UiFont.h"
 #include "calendar/EraNames.h"
 #include "calendar/YiDateEx.h"
 #include "casting/CastTime.h"
 #include "casting/Numbers.h"
 #include "casting/ui/FrmFanTui.h"
 #include "chart/ui/QtSurface.h"
+#include "ui/MessageBox.h"
+#include "ui/UiFont.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 

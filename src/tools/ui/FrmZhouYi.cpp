@@ -11,11 +11,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/WindowPlacement.h"
 #include "chart/ClassicText.h"
 #include "chart/ui/QtSurface.h"
 #include "common/Constants.h"
 #include "tools/HexagramBrowser.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/AppGlobals.h"
-#include "app/CastMethods.h"
 #include "app/FrmMain.h"
 #include "casting/CastRules.h"
-#include "casting/ui/CastCommands1.h"
+#include "casting/ui/LineCastCommands.h"
+#include "casting/ui/CastMethods.h"
 #include "casting/ui/FrmDoubleGua.h"
 #include "casting/ui/FrmGName.h"
 #include "casting/ui/FrmGua.h"
@@ -99,7 +99,7 @@ void CastDouble(TFrmMain& w) {
     applyLines(w, casting::kCastDouble, mainLines, changedLines);
 }
 
-void InstallCastCommands1(TFrmMain& w) {
+void InstallLineCastCommands(TFrmMain& w) {
     (void)w;
     RegisterCastMethod(casting::kCastCoins, CastByCoins);
     RegisterCastMethod(casting::kCastName, CastByName);

@@ -1,13 +1,12 @@
-#include "casting/ui/CastCommands2.h"
+#include "casting/ui/TimeNumberCastCommands.h"
 
 #include <QObject>
 #include <QToolButton>
 
 #include "app/AppGlobals.h"
-#include "app/CastMethods.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "casting/CastRules.h"
+#include "casting/ui/CastMethods.h"
 #include "casting/ui/CastTimeCommands.h"
 #include "casting/ui/FrmGTime.h"
 #include "casting/ui/FrmHanZi.h"
@@ -15,6 +14,7 @@
 #include "casting/ui/FrmThreeNum.h"
 #include "common/AppDir.h"
 #include "common/IniFile.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void CastByCharacters(TFrmMain& w) {
         if (dlg.exec() != QDialog::Accepted) return;
     }
     std::string error;
-    if (!casting::CastByCharacters(st.HanZiCastParams, correctedHour(w), numcastui::Strokes(), CurRecord.cast,
+    if (!casting::CastByCharacters(st.HanZiCastParams, correctedHour(w), StrokeTable(), CurRecord.cast,
                                    error)) {
         hex::ShowMessageBox(&w, QString::fromStdString(error), U("错误"), QMessageBox::Critical);
         return;
@@ -146,7 +146,7 @@ void BtoFastGuaClick(TFrmMain& w) {
                              static_cast<int16_t>(d.day()),  static_cast<int16_t>(t.hour()),
                              static_cast<int16_t>(t.minute()), static_cast<int16_t>(t.second())};
     const hex::IniFile set(hex::AppPath("dat/set.ini"));
-    if (!st.FastGua.Cast(clock, set, AppRandom(), numcastui::Strokes())) return;
+    if (!st.FastGua.Cast(clock, set, AppRandom(), StrokeTable())) return;
     followCastDate(w, clock.second);
     setMethodName(w, st.FastGua.GetMethod());
     w.ApplyCast();

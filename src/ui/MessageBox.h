@@ -8,6 +8,9 @@
 
 class QWidget;
 
+// The application title shown in the main window's caption and message boxes.
+extern const char* const kApplicationTitle;
+
 namespace hex {
 
 struct MessageBoxRequest {

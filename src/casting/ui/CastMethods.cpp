@@ -1,4 +1,4 @@
-#include "app/CastMethods.h"
+#include "casting/ui/CastMethods.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "app/WindowPlacement.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
-#include "app/MessageBox.h"
 #include "casting/CastRules.h"
 #include "common/AppDir.h"
 #include "common/IniFile.h"
+#include "ui/MessageBox.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 

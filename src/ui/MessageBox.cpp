@@ -1,10 +1,10 @@
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
-#include "app/FrmMain.h"
+const char* const kApplicationTitle = "Brennic六爻 3.9 ";
 
 namespace hex {
 

@@ -62,3 +62,7 @@ private:
 // it is shown, except Qt's own standard dialogs and windows excluded above, so
 // no window can forget it. Installed once on the application.
 void InstallUiFontHook(QCoreApplication* app);
+
+// The program's scaler, which the hook applies: the program sets it while its
+// service objects exist (the 3rd of them), tests set their own.
+extern MUiFont* UiFont;

@@ -1,8 +1,9 @@
 #pragma once
-// The main window's casting commands for coins (method 0), the hexagram name
-// (2), trigrams (5), random codes (6) and the main/changed pair (7). Each shows
-// its dialog modally; on acceptance it fills CurRecord's line strings, the
-// method and the window's CastMethodName, and applies the cast.
+// The main window's casting commands whose dialogs give the lines themselves:
+// coins (method 0), the hexagram name (2), trigrams (5), random codes (6) and
+// the main/changed pair (7). Each shows its dialog modally; on acceptance it
+// fills CurRecord's line strings, the method and the window's CastMethodName,
+// and applies the cast.
 class TFrmMain;
 
 void CastByCoins(TFrmMain& w);   // TFrmMain::CastByCoins
@@ -15,4 +16,4 @@ void CastDouble(TFrmMain& w);    // TFrmMain::CastDouble
 void FillRandomCodes(TFrmMain& w);
 
 // Registers the five commands with the Cast button.
-void InstallCastCommands1(TFrmMain& w);
+void InstallLineCastCommands(TFrmMain& w);

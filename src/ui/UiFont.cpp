@@ -1,4 +1,4 @@
-#include "app/UiFont.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,7 +14,6 @@
 #include <QToolTip>
 #include <QWidget>
 
-#include "app/AppGlobals.h"
 #include "common/AppDir.h"
 #include "common/IniFile.h"
 
@@ -55,6 +54,8 @@ void pinFont(QWidget* w) {
 }
 
 }  // namespace
+
+MUiFont* UiFont = nullptr;
 
 MUiFont::MUiFont() {
     const hex::IniFile ini(hex::AppPath("dat/set.ini"));

@@ -1,0 +1,43 @@
+#pragma once
+// Small building blocks the program's dialogs share: titled radio groups,
+// captioned edits, the display-width validator and the OK/返回 button row.
+#include <QValidator>
+#include <initializer_list>
+
+class QBoxLayout;
+class QButtonGroup;
+class QDialog;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace hex {
+
+// Refuses a text wider than `maxWidth` display columns (a Chinese character
+// is two): the limits of these edits were byte counts of the old code page.
+class DisplayWidthValidator : public QValidator {
+public:
+    DisplayWidthValidator(int maxWidth, QObject* parent) : QValidator(parent), maxWidth_(maxWidth) {}
+    State validate(QString& input, int& pos) const override;
+
+private:
+    int maxWidth_;
+};
+
+// A titled group of radio buttons with ids 0, 1, …; the buttons are named
+// `name` + index.
+QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* title,
+                      std::initializer_list<const char*> captions, QButtonGroup*& group);
+// Checks button `id`, the first one when there is none with that id.
+void CheckRadio(QButtonGroup* group, int id);
+// An edit named `name` under a caption, both added to `layout`.
+QLineEdit* LabelledEdit(QWidget* parent, const char* name, const char* caption, QBoxLayout* layout);
+// The bottom row "<leading> … <ok> 返回": creates `ok` (the default button,
+// named BitBtn1) and `cancel` (BitBtn2, rejects the dialog) and adds the row
+// to `layout`; `leading` (may be null) sits at the left. The caller connects
+// `ok` to its own check.
+void AddButtonRow(QDialog* dialog, const char* okCaption, QPushButton*& ok, QPushButton*& cancel,
+                  QBoxLayout* layout, QWidget* leading = nullptr);
+
+}  // namespace hex
