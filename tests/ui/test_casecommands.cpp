@@ -631,9 +631,9 @@ private slots:
         MessageRecorder rec;  // Yes: open the folder
         Act(*w, "db2")->trigger();
         const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
+        const QString cannot = U("无法打开所在文件夹：这个桌面没有可以显示文件夹的程序。\r\n导出的文件在：");
         QCOMPARE(rec.texts(), (QStringList{U(" 1 个案例文件已经保存到：%1，要打开所在文件夹吗？").arg(file),
-                                           U("无法打开所在文件夹：这个桌面没有可以显示文件夹的程序。\r\n导出的文件在：") +
-                                               QDir::toNativeSeparators(file)}));
+                                           cannot + QDir::toNativeSeparators(file)}));
         CloseMain(*w);
     }
 
