@@ -942,7 +942,17 @@ void TFrmMain::connectChartCommands() {
 
 void TFrmMain::BtnGuaStyleClick() { CastButtonClick(*this); }
 
-void TFrmMain::BtnBuGuaClick() { ApplyCast(); }
+void TFrmMain::BtnBuGuaClick() {
+    // Nothing cast yet: the chart's own check would only complain about line digits.
+    if (CurRecord.cast.mainLines.empty()) {
+        hex::ShowMessageBox(this,
+                            U("还没有起卦，无法布卦。\r\n请先按“起卦”（或“速”）起一个卦；"
+                              "以后改了求测人、占问事宜或用神，再按“布卦”重新分析。"),
+                            U("提示"), QMessageBox::Information);
+        return;
+    }
+    ApplyCast();
+}
 
 void TFrmMain::ApplyCast() {
     if (OfferCommentSave) OfferCommentSave();

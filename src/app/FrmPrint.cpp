@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "chart/ui/RtfTextDocument.h"
@@ -122,24 +124,49 @@ void TFrmPrint::ToolButton5Click() {
     updatePageLabel();
 }
 
+void TFrmPrint::allPages() {
+    // The range goes with the page numbers: a printer keeps them even when
+    // told to print all pages, and the next "打印" would print them alone.
+    printer_->setPrintRange(QPrinter::AllPages);
+    printer_->setFromTo(0, 0);
+}
+
 void TFrmPrint::ToolButton7Click() {
     const int pages = Preview->pageCount();
     printer_->setPrintRange(QPrinter::AllPages);
     printer_->setFromTo(1, pages);
-    if (!hex::AskPrint(this, *printer_, pages)) return;
-    int from = 1, to = pages;
-    if (printer_->printRange() == QPrinter::PageRange) {
-        from = printer_->fromPage();
-        to = printer_->toPage();
+    hex::PrintPages typed;
+    if (!hex::AskPrint(this, *printer_, pages, &typed)) {
+        allPages();
+        return;
     }
+    const bool split = printer_->pageRanges().toRangeList().size() > 1;
+    int from = 1, to = pages;
+    if (typed.from != 0 || typed.to != 0) {
+        from = typed.from;
+        to = typed.to;
+    }
+    allPages();
     if (!hex::PageRangeOk(from, to)) {
         hex::ShowPlainMessage(this, U("页码选择错误：结束页码必须大于开始页码，并且页码要大于0！"));
         return;
     }
+    if (from > pages) {
+        hex::ShowPlainMessage(this, U("页码选择错误：开始页码大于总页数%1！").arg(pages));
+        return;
+    }
+    // A range the preview cannot print as given is said before it is printed.
+    if (split)
+        hex::ShowPlainMessage(this, U("只能打印连续的页码，将打印第%1页到第%2页。").arg(from).arg(std::min(to, pages)));
+    else if (to > pages)
+        hex::ShowPlainMessage(this, U("文档只有%1页，将打印第%2页到第%1页。").arg(pages).arg(from));
     printer_->setPrintRange(QPrinter::PageRange);
     printer_->setFromTo(from, std::min(to, pages));
     printDocument(printer_.get());
-    printer_->setPrintRange(QPrinter::AllPages);
+    allPages();
 }
 
-void TFrmPrint::ToolBtoPrtClick() { printDocument(printer_.get()); }
+void TFrmPrint::ToolBtoPrtClick() {
+    allPages();
+    printDocument(printer_.get());
+}

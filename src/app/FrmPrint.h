@@ -44,6 +44,8 @@ public slots:
 private:
     void updatePageLabel();
     void printDocument(QPrinter* printer);
+    // Back to the whole document after a ranged print (or none).
+    void allPages();
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QTextDocument> doc_;

@@ -138,8 +138,14 @@ void TFrmTips::Button3Click() {
 }
 
 void TFrmTips::ChkShowClick() {
-    hex::IniFile ini(tipsPath());
-    ini.WriteBool("set", "hide", ChkShow->isChecked());
+    // Through the window's own copy of the file: a second copy would be
+    // written back over by the first at close, and the tick lost.
+    if (file_) {
+        file_->Reload();
+        file_->WriteBool("set", "hide", ChkShow->isChecked());
+    } else {
+        hex::IniFile(tipsPath()).WriteBool("set", "hide", ChkShow->isChecked());
+    }
     if (ChkShow->isChecked())
         hex::ShowPlainMessage(
             this, U("点击菜单“选项-排盘设置”，再点击窗口左下角的“启动窗口”，可以再次打开！"));
@@ -154,6 +160,8 @@ void TFrmTips::closeEvent(QCloseEvent* event) {
 
 void TFrmTips::FormClose() {
     if (!file_) return;  // the second close stores nothing
+    // What others wrote meanwhile (the settings dialog's "启动窗口") stays.
+    file_->Reload();
     file_->WriteInteger("set", "index", index_);
     file_.reset();
     tips_.clear();

@@ -42,6 +42,9 @@ THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, ar
         delete t;
     }
     installTranslator(new QtMissingTexts(this));
+    // No display name: Qt would append it to every window title, and a narrow
+    // dialog would show "起卦方式…爻 3.9" instead of its own words.
+    setApplicationName(QString::fromUtf8(kApplicationTitle));
 }
 
 bool THexApplication::notify(QObject* receiver, QEvent* event) {

@@ -115,6 +115,19 @@ bool askPrint(QWidget* owner) {
 
 const QImage pictureOf(TFrmMain& w) { return w.Img->pixmap().toImage(); }
 
+// A chart's text, even a long one with its formats, stays far below this.
+constexpr qint64 kMaxChartFileBytes = 2 * 1024 * 1024;
+
+// RTF, or plain text in UTF-8 or GB18030 with no control characters but
+// line ends, tabs and page breaks: what a chart text can be saved as.
+bool IsChartFileText(const std::string& bytes) {
+    if (bytes.rfind("{\\rtf", 0) == 0) return bytes.find('\0') == std::string::npos;
+    for (const unsigned char c : bytes)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
+    std::string utf8;
+    return hex::isValidUtf8(bytes) || hex::gb18030ToUtf8(bytes, utf8);
+}
+
 }  // namespace
 
 bool SaveRichEditAs(QWidget* owner, QTextEdit* edit) {
@@ -151,8 +164,16 @@ bool ImportChartFile(TFrmMain& w) {
     req.filter = U("All.rtf (*.rtf);;All.txt (*.txt)");
     const hex::FileDialogAnswer a = hex::AskFile(&w, req);
     if (a.Cancelled()) return false;
+    // Refused before anything is read or cleared: a picture given the name of
+    // a text took minutes to lay out and showed nothing but replacement marks.
     std::string bytes;
-    const bool read = hex::readFileBytes(a.path.toStdString(), bytes);
+    const QFileInfo info(a.path);
+    if (!info.isFile() || info.size() > kMaxChartFileBytes || !hex::readFileBytes(a.path.toStdString(), bytes) ||
+        !IsChartFileText(bytes)) {
+        hex::ShowMessageBox(&w, U("导入文件出错,请重试一次"), U("重试一次"), QMessageBox::NoIcon,
+                            QMessageBox::Ok);
+        return false;
+    }
     w.Redt->clear();
     QTextCharFormat plain;
     plain.setFontPointSize(w.Redt->font().pointSizeF() > 0 ? w.Redt->font().pointSizeF() : 12);
@@ -161,11 +182,6 @@ bool ImportChartFile(TFrmMain& w) {
     plain.setFontItalic(false);
     plain.setFontUnderline(false);
     w.Redt->setCurrentCharFormat(plain);
-    if (!read) {
-        hex::ShowMessageBox(&w, U("导入文件出错,请重试一次"), U("重试一次"), QMessageBox::NoIcon,
-                            QMessageBox::Ok);
-        return false;
-    }
     if (bytes.rfind("{\\rtf", 0) == 0)
         chartui::SetRtfText(w.Redt->document(), bytes);
     else

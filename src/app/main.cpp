@@ -11,8 +11,6 @@ int main(int argc, char** argv) {
     // Publish the text boxes on the accessibility bus, so the voice reader can read them.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     THexApplication app(argc, argv);
-    app.setApplicationName(QString::fromUtf8(kApplicationTitle));
-    app.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     // Everything the program reads and writes lies under its own folder.
     hex::SetAppDir(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
 

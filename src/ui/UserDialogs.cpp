@@ -5,6 +5,8 @@
 #include <QFontDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <algorithm>
 
 namespace hex {
@@ -85,15 +87,29 @@ bool AskColour(QWidget* parent, QColor& colour) {
     return true;
 }
 
-bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage) {
-    if (auto& hook = hookOf<PrintDialogHook>()) return hook(printer, maxPage);
+bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage, PrintPages* typed) {
+    if (typed) *typed = {};
+    if (auto& hook = hookOf<PrintDialogHook>()) {
+        if (!hook(printer, maxPage)) return false;
+        if (typed && printer.printRange() == QPrinter::PageRange) *typed = {printer.fromPage(), printer.toPage()};
+        return true;
+    }
     QPrintDialog dialog(&printer, parent);
     if (maxPage > 0) {
         dialog.setMinMax(1, maxPage);
         dialog.setFromTo(1, maxPage);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     }
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (typed && printer.printRange() == QPrinter::PageRange) {
+        *typed = {printer.fromPage(), printer.toPage()};
+        // The "from"/"to" boxes still hold what was typed.
+        const auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
+        const auto* from = dialog.findChild<QSpinBox*>(QStringLiteral("from"));
+        const auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to"));
+        if (range && range->isChecked() && from && to) *typed = {from->value(), to->value()};
+    }
+    return true;
 }
 
 }  // namespace hex

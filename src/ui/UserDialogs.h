@@ -43,8 +43,13 @@ ColourDialogHook SetColourDialogHook(ColourDialogHook hook);
 bool AskColour(QWidget* parent, QColor& colour);
 
 // Print dialog over `printer` (page range 1..maxPage when maxPage > 0): true on OK.
+// `typed` receives the page range as the user typed it (0, 0 for all pages):
+// the dialog itself turns "4 到 2" into 4 to 4 on the printer.
+struct PrintPages {
+    int from = 0, to = 0;
+};
 using PrintDialogHook = std::function<bool(QPrinter& printer, int maxPage)>;
 PrintDialogHook SetPrintDialogHook(PrintDialogHook hook);
-bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage = 0);
+bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage = 0, PrintPages* typed = nullptr);
 
 }  // namespace hex

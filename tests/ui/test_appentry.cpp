@@ -89,6 +89,19 @@ private slots:
         if (t) QCoreApplication::installTranslator(t);
     }
 
+    void windowTitlesKeepTheirOwnWords() {
+        QCOMPARE(QCoreApplication::applicationName(), U("Brennic六爻 3.9 "));
+        // An explicit display name would be appended to every title that does
+        // not end in it ("起卦方式 — Brennic六爻 3.9"), and a narrow dialog then
+        // shows the program's name instead of its own words. Without one the
+        // display name follows the application name.
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString shown = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(shown, QStringLiteral("probe"));
+    }
+
     void exceptionsEndTheLoopThroughTheExceptionBox_data() {
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QString>("message");

@@ -259,6 +259,24 @@ private slots:
         CurRecord.cast.date = good;
     }
 
+    void reChartBeforeAnyCastSaysHowToCast() {
+        CurRecord.cast.mainLines.clear();  // as at start: nothing cast yet
+        CurRecord.cast.changedLines.clear();
+        MainWindow m;
+        m.w->BtnBuGua->click();
+        QCOMPARE(m.messages.texts().size(), 1);
+        QVERIFY2(m.messages.texts()[0].startsWith(U("还没有起卦")), qPrintable(m.messages.texts()[0]));
+        QVERIFY(m.messages.texts()[0].contains(U("请先按“起卦”")));
+        QCOMPARE(m.messages.seen[0].caption, U("提示"));
+        QVERIFY(!m.w->ChartValid);
+        // Once cast, the same button charts again.
+        QVERIFY(m.Cast());
+        m.messages.seen.clear();
+        m.w->BtnBuGua->click();
+        QVERIFY(m.messages.seen.empty());
+        QVERIFY(m.w->ChartValid);
+    }
+
     void reChartTakesThePanelsNewInputs() {
         MainWindow m;
         QVERIFY(m.Cast());

@@ -5,10 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -19,6 +23,7 @@
 
 #include "CaseTestSupport.h"
 #include "chart/ui/RtfTextDocument.h"
+#include "common/TextUtil.h"
 #include "records/ui/FrmExportClass.h"
 #include "records/ui/FrmFenLei.h"
 
@@ -87,7 +92,10 @@ struct Hooks {
             chosen = exportClasses;
             return !exportClasses.isEmpty();
         };
-        CaseHooks().openFolder = [this](const QString& f) { opened = f; };
+        CaseHooks().openFolder = [this](const QString& f) {
+            opened = f;
+            return true;
+        };
         CaseHooks().exitProgram = [this] { ++exits; };
         CaseHooks().now = [] { return QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)); };
     }
@@ -179,6 +187,31 @@ private slots:
         QCOMPARE(at.charFormat().foreground().color(), QColor(255, 0, 0));
         at.setPosition(6);
         QVERIFY(at.charFormat().fontWeight() < QFont::DemiBold);
+        CloseMain(*w);
+    }
+
+    void aCommentComesBackAtTheSizeItWasWrittenIn() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}), Case("乙", {2020, 2, 2, 2, 2})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        // The comment box writes in the interface font, sized in pixels.
+        const int pixels = w->RedtPingYu->font().pixelSize();
+        QVERIFY(pixels > 0);
+        TypeComment(*w, U("按像素写的评语"));
+        MessageRecorder rec;
+        w->SbtoSave->click();
+        Select(*w, 2);
+        Act(*w, "pop_ming_pai")->trigger();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("按像素写的评语"));
+        QTextCursor at(w->RedtPingYu->document());
+        at.setPosition(2);
+        const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+        QCOMPARE(qRound(at.charFormat().fontPointSize() * dpi / 72.0), pixels);
         CloseMain(*w);
     }
 
@@ -449,6 +482,73 @@ private slots:
         CloseMain(*w);
     }
 
+    void exportingLeavesTheOpenCommentToBeSaved() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}, "出行"), Case("乙", {2020, 2, 2, 2, 2}, "疾病")});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("评语甲"));
+        // Every category, and No to opening the folder.
+        CaseHooks().pickExportClasses = [](QWidget*, const QStringList& classes, QStringList& chosen) {
+            chosen = classes;
+            return true;
+        };
+        hooks.folder = scratch.path();
+        MessageRecorder rec;
+        rec.answers = {QMessageBox::No};
+        Act(*w, "db2")->trigger();
+        QCOMPARE(rec.texts().size(), 1);
+        QVERIFY(rec.texts()[0].startsWith(U(" 2 个案例文件已经保存到：")));
+        QVERIFY(hooks.opened.isEmpty());
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("评语甲"));
+        QVERIFY(!w->RedtPingYu->document()->isModified());
+
+        // 存旧: the row and the comment file hold the comment, not a progress text.
+        rec.seen.clear();
+        w->SbtoSave->click();
+        QCOMPARE(rec.texts(), (QStringList{U("要修改“甲”这条记录吗？"), U("已保存编辑后的案例。")}));
+        QCOMPARE(Stored(1).remarkText, std::string("评语甲"));
+        std::string bytes;
+        QVERIFY(hex::readFileBytes(CurCommentPath, bytes));
+        QTextDocument file;
+        chartui::SetRtfText(&file, bytes);
+        QCOMPARE(file.toPlainText(), U("评语甲"));
+        CloseMain(*w);
+    }
+
+    void theDeleteCodeStandsInTheDialogsText() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        MessageRecorder rec;
+        CaseHooks().inputQuery = hooks.saved.inputQuery;  // the real input dialog
+        QString title, label;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            seen = true;
+            title = d->windowTitle();
+            label = d->labelText();
+            const QRegularExpressionMatch code = QRegularExpression(QStringLiteral("\\d{4}")).match(label);
+            d->setTextValue(code.hasMatch() ? code.captured() : QString());
+            d->accept();
+        });
+        Act(*w, "N14")->trigger();
+        QVERIFY(seen);
+        QVERIFY(title.startsWith(U("删除码：")));
+        // The code the title names is in the text, which is never cut short.
+        QVERIFY2(label.contains(title.mid(4, 4)), qPrintable(label));
+        QCOMPARE(rec.texts().back(), U("成功删除所有记录，请重新打开软件！"));
+        QCOMPARE(hooks.exits, 1);
+        QCOMPARE(StoredCount(), 0);
+        CloseMain(*w);
+    }
+
     void compactionBelowFiveHundredIsRefused() {
         TempAppDir dir;
         Hooks hooks;
@@ -515,6 +615,25 @@ private slots:
         Act(*w, "db1")->trigger();
         QCOMPARE(rec.texts(), QStringList{U("这个数据库文件中没有可以导入的案例！")});
         QCOMPARE(hooks.exits, 1);
+        CloseMain(*w);
+    }
+
+    void openingTheFolderSaysWhenTheDesktopCannot() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}, "出行")});
+        auto w = OpenMain();
+        hooks.exportClasses = {U("出行")};
+        hooks.folder = scratch.path();
+        // The desktop's own opener: this session has no file manager.
+        CaseHooks().openFolder = hooks.saved.openFolder;
+        MessageRecorder rec;  // Yes: open the folder
+        Act(*w, "db2")->trigger();
+        const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
+        const QString cannot = U("无法打开所在文件夹：这个桌面没有可以显示文件夹的程序。\r\n导出的文件在：");
+        QCOMPARE(rec.texts(), (QStringList{U(" 1 个案例文件已经保存到：%1，要打开所在文件夹吗？").arg(file),
+                                           cannot + QDir::toNativeSeparators(file)}));
         CloseMain(*w);
     }
 

@@ -272,6 +272,22 @@ private slots:
         d.Edtyear->clear();
         QTest::keyClicks(d.Edtyear, QStringLiteral("12345"));
         QCOMPARE(d.Edtyear->text(), QStringLiteral("1234"));
+        // Every year the message allows can be typed whole, a minus sign included.
+        const struct {
+            const char* typed;
+            const char* shown;
+        } typing[] = {{"-4713", "-4713"}, {"-47135", "-4713"}, {"-120", "-120"}, {"9999", "9999"}};
+        for (const auto& k : typing) {
+            d.Edtyear->clear();
+            QTest::keyClicks(d.Edtyear, QString::fromUtf8(k.typed));
+            QCOMPARE(d.Edtyear->text(), QString::fromUtf8(k.shown));
+        }
+        d.Edtyear->clear();
+        QTest::keyClicks(d.Edtyear, QStringLiteral("-4713"));
+        MessageRecorder rec(QMessageBox::Ok);
+        d.Btnok->click();
+        QVERIFY2(rec.seen.empty(), qPrintable(rec.texts().join(QLatin1Char('|'))));
+        QCOMPARE(c.date.year, int16_t(-4712));
     }
 
     void timeDialogRefusesADateTheChartWouldRefuse() {

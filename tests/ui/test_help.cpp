@@ -19,6 +19,7 @@
 #include "MainWindowFixture.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
+#include "app/FrmSet.h"
 #include "app/FrmTips.h"
 #include "app/HelpCommands.h"
 #include "app/HelpWindows.h"
@@ -154,6 +155,36 @@ private slots:
         t->Button2Click();
         t->close();
         QCOMPARE(hex::IniFile(path).ReadInteger("set", "index", -9), 7);
+    }
+
+    void theTickStaysAcrossARestart() {
+        struct Case {
+            const char* name;
+            bool settingsAskAgain;  // "启动窗口" of the settings dialog while the tips are open
+            bool hidden;            // at the next start
+        } cases[] = {{"ticked, then 学习了", false, true}, {"ticked, then 启动窗口", true, false}};
+        for (const Case& c : cases) {
+            TempAppDir dir;
+            const std::string path = dir.path(QStringLiteral("dat/tips.ini")).toStdString();
+            dir.write(QStringLiteral("dat/tips.ini"), tipsFile(QStringLiteral("hide=0"), {U("一"), U("二")}));
+            {
+                auto w = OpenMain();
+                TFrmTips* tips = w->findChild<TFrmTips*>(QStringLiteral("TFrmTips"));
+                QVERIFY2(tips, c.name);
+                MessageRecorder rec(QMessageBox::Ok);
+                QTest::mouseClick(tips->ChkShow, Qt::LeftButton);
+                if (c.settingsAskAgain) {
+                    TFrmSet set(w.get());
+                    set.Button1->click();
+                }
+                QTest::mouseClick(tips->OKButton, Qt::LeftButton);  // "学习了"
+                CloseMain(*w);
+            }
+            QVERIFY2(hex::IniFile(path).ReadBool("set", "hide", !c.hidden) == c.hidden, c.name);
+            auto w = OpenMain();
+            QVERIFY2((w->findChild<TFrmTips*>(QStringLiteral("TFrmTips")) == nullptr) == c.hidden, c.name);
+            CloseMain(*w);
+        }
     }
 
     void withoutTipsTheWindowSaysSoAndItsButtonsRest() {

@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -227,6 +231,71 @@ private slots:
         }
     }
 
+    void aRangeIsSaidAndDoesNotOutliveItsPrint() {
+        TempAppDir dir;
+        MainWindow m;
+        QString text;
+        for (int i = 1; i <= 400; ++i) text += U("第%1行 初爻动，化出官鬼。\n").arg(i);
+        m.w->Redt->setPlainText(text);
+        struct Case {
+            const char* name;
+            int from, to;
+            bool typedInTheDialog;  // Qt's own print dialog, else its stand-in
+            int pages;              // printed by the range; -1: up to the last page
+            const char* message;    // %1: the number of pages
+        } cases[] = {
+            {"4 到 2", 4, 2, true, 0, "页码选择错误：结束页码必须大于开始页码，并且页码要大于0！"},
+            {"2 到 3", 2, 3, true, 2, nullptr},
+            {"past the last page", 2, 99, false, -1, "文档只有%1页，将打印第2页到第%1页。"},
+            {"after the last page", 90, 99, false, 0, "页码选择错误：开始页码大于总页数%1！"},
+        };
+        int n = 0;
+        for (const Case& c : cases) {
+            const QString ranged = dir.path(QStringLiteral("ranged%1.pdf").arg(++n));
+            const QString whole = dir.path(QStringLiteral("whole%1.pdf").arg(n));
+            m.messages.seen.clear();
+            int total = 0;
+            withModal([&] { PrintRichEdit(m.w.get(), m.w->Redt, true); },
+                      [&](QWidget* w) {
+                          auto* p = qobject_cast<TFrmPrint*>(w);
+                          total = p->PageCount();
+                          QVERIFY(total >= 5);
+                          if (c.typedInTheDialog) {
+                              p->Printer().setOutputFormat(QPrinter::PdfFormat);
+                              p->Printer().setOutputFileName(ranged);
+                              QTimer::singleShot(0, [&] {
+                                  auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                                  QVERIFY(d);
+                                  auto* range = d->findChild<QRadioButton*>(QStringLiteral("printRange"));
+                                  auto* from = d->findChild<QSpinBox*>(QStringLiteral("from"));
+                                  auto* to = d->findChild<QSpinBox*>(QStringLiteral("to"));
+                                  QVERIFY(range && from && to);
+                                  range->setChecked(true);
+                                  from->setValue(c.from);
+                                  to->setValue(c.to);
+                                  d->accept();
+                              });
+                              p->ToolButton7Click();
+                          } else {
+                              PrintToPdf printer(ranged, c.from, c.to);
+                              p->ToolButton7Click();
+                          }
+                          // The toolbar's "打印" prints the whole document again.
+                          p->Printer().setOutputFileName(whole);
+                          p->ToolBtoPrtClick();
+                      });
+            const int expected = c.pages < 0 ? total - 1 : c.pages;
+            if (expected == 0) QVERIFY2(pdfPages(ranged) <= 0, c.name);
+            else QCOMPARE(pdfPages(ranged), expected);
+            QCOMPARE(pdfPages(whole), total);
+            QStringList said;
+            if (c.message) said << (QString::fromUtf8(c.message).contains(QLatin1String("%1"))
+                                        ? QString::fromUtf8(c.message).arg(total)
+                                        : QString::fromUtf8(c.message));
+            QCOMPARE(m.messages.texts(), said);
+        }
+    }
+
     void printingASelectionNeedsOneAndLeavesTheClipboardAlone() {
         TempAppDir dir;
         MainWindow m;
@@ -324,6 +393,55 @@ private slots:
         QVERIFY(!ImportChartFile(*m.w));
         QCOMPARE(m.messages.seen.back().text, U("导入文件出错,请重试一次"));
         QCOMPARE(m.messages.seen.back().caption, U("重试一次"));
+    }
+
+    void importRefusesWhatIsNoChartTextAtOnce() {
+        TempAppDir dir;
+        MainWindow m;
+        // A photograph given the name of a chart file.
+        QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        quint32 x = 12345;
+        while (picture.size() < 3 * 1024 * 1024) {
+            x = x * 1103515245u + 12345u;
+            picture.append(static_cast<char>(x >> 24));
+        }
+        QByteArray controls;
+        for (int i = 1; i < 256; ++i) controls.append(static_cast<char>(i));
+        QByteArray tooLong;
+        while (tooLong.size() <= 2 * 1024 * 1024) tooLong += U("初爻动，化出官鬼。\r\n").toUtf8();
+        struct Case {
+            const char* name;
+            QString file;
+            QByteArray bytes;
+            bool taken;
+        } cases[] = {
+            {"picture renamed .rtf", U("照片.rtf"), picture, false},
+            {"control bytes", U("c.txt"), controls, false},
+            {"text longer than any chart", U("long.txt"), tooLong, false},
+            {"GBK text", U("gbk.txt"), QByteArray("\xd3\xc3\xc9\xf1\xcd\xfa\xcf\xe0"), true},
+        };
+        FileAnswers files;
+        for (const Case& c : cases) {
+            m.w->Redt->setPlainText(U("原来的卦"));
+            QFile f(dir.path(c.file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+            f.close();
+            files.answers = {{f.fileName(), 0}};
+            m.messages.seen.clear();
+            QElapsedTimer took;
+            took.start();
+            QCOMPARE(ImportChartFile(*m.w), c.taken);
+            QVERIFY2(took.elapsed() < 3000, c.name);
+            if (c.taken) {
+                QCOMPARE(m.w->Redt->toPlainText(), U("用神旺相"));
+                QVERIFY(m.messages.seen.empty());
+                continue;
+            }
+            QCOMPARE(m.messages.texts(), QStringList{U("导入文件出错,请重试一次")});
+            QCOMPARE(m.messages.seen.back().caption, U("重试一次"));
+            QVERIFY2(m.w->Redt->toPlainText() == U("原来的卦"), c.name);  // nothing lost
+        }
     }
 
     void thePictureSavesAsBmpAndJpgAndPrintsFitted() {

@@ -229,6 +229,26 @@ private slots:
         CloseMain(*w);
     }
 
+    void hitsShowTheYearsAsTheyAreTyped() {
+        TempAppDir dir;
+        GuaCondition q;
+        std::vector<SearchHit> hits;
+        TFrmSearchExt f(&q, &hits);
+        f.show();
+        f.RdoData3->setChecked(true);
+        f.LedtStartYear->setText(QStringLiteral("-4713"));
+        MessageRecorder rec(QMessageBox::Ok);
+        f.BtnNormal->click();
+        QCOMPARE(q.startYear, -4712);
+        QVERIFY(!hits.empty());
+        // Years before the common era without a year 0: the sweep typed as
+        // -4713 runs through -4713 and -4712.
+        QCOMPARE(f.RowTexts(0).value(3), U("-4712-12-31 22:30"));
+        QVERIFY2(f.RowTexts(static_cast<int>(hits.size()) - 1).value(3).startsWith(U("-4713-1-1 ")),
+                 qPrintable(f.RowTexts(static_cast<int>(hits.size()) - 1).value(3)));
+        QCOMPARE(f.LedtStartYear->text(), QStringLiteral("-4713"));
+    }
+
     void sweepVisitsEveryDoubleHourOfTwoYears() {
         TempAppDir dir;
         GuaCondition q;

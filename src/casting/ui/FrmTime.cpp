@@ -33,12 +33,15 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
-// At most four typed characters; a year the spinner or the record puts there
-// ("-4713") may be longer and stays whole.
+// Four typed characters, one more for the minus sign of a year before the
+// common era: every year the dialog accepts (-4713..9999) fits whole.
 class TypedYearValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override { return input.size() > 4 ? Invalid : Acceptable; }
+    State validate(QString& input, int&) const override {
+        const qsizetype most = input.startsWith(QLatin1Char('-')) ? 5 : 4;
+        return input.size() > most ? Invalid : Acceptable;
+    }
 };
 
 QComboBox* list(QWidget* parent, const char* name) {

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -28,14 +30,25 @@ QTextCharFormat formatOf(const hex::RtfRun& run) {
     return f;
 }
 
+double pointsOf(int pixels) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    return pixels * 72.0 / dpi;
+}
+
 hex::RtfRun runOf(const QTextCharFormat& f, const QFont& base) {
     hex::RtfRun r;
     const QStringList families = f.fontFamilies().toStringList();
     QString family = families.isEmpty() ? QString() : families.front();
     if (family.isEmpty()) family = base.family();
     r.font = family.toStdString();
+    // RTF knows points only: a size set in pixels (the interface font is 14 px)
+    // is written as the points it shows at, not as a default 9.
     double pt = f.fontPointSize();
+    const int pixels = f.intProperty(QTextFormat::FontPixelSize);
+    if (pt <= 0 && pixels > 0) pt = pointsOf(pixels);
     if (pt <= 0) pt = base.pointSizeF();
+    if (pt <= 0 && base.pixelSize() > 0) pt = pointsOf(base.pixelSize());
     if (pt <= 0) pt = 9;
     r.halfPoints = std::max(1, static_cast<int>(std::lround(pt * 2)));
     r.bold = f.fontWeight() >= QFont::DemiBold;

@@ -13,12 +13,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -46,17 +49,34 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kCompactMinimum = 500;
 
-// The store's progress texts go into the comment editor.
-class CommentProgress : public IRecordProgress {
+// The store's progress texts go into a progress window of their own: in the
+// comment editor they would replace the open case's comment, and a save
+// afterwards would store them in its place.
+class StoreProgress : public IRecordProgress {
 public:
-    explicit CommentProgress(QTextEdit* edit) : edit_(edit) {}
+    StoreProgress(QWidget* owner, const QString& title) : dialog_(owner) {
+        dialog_.setObjectName(QStringLiteral("StoreProgress"));
+        dialog_.setWindowTitle(title);
+        dialog_.setCancelButton(nullptr);  // the store cannot stop half-way
+        dialog_.setRange(0, 100);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setWindowModality(Qt::WindowModal);
+    }
     void ShowProgress(const std::string& text) override {
-        edit_->setPlainText(Q(text));
+        const QString t = Q(text);
+        dialog_.setLabelText(t);
+        // "导出进度：40％": the number before the percent sign moves the bar.
+        static const QRegularExpression percent(QStringLiteral("(\\d+)\\s*[％%]"));
+        const QRegularExpressionMatch m = percent.match(t);
+        if (m.hasMatch()) dialog_.setValue(std::clamp(m.captured(1).toInt(), 0, 100));
+        if (!dialog_.isVisible()) dialog_.show();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
-    QTextEdit* edit_;
+    QProgressDialog dialog_;
 };
 
 void showStoreError(TFrmMain& w) { hex::ShowPlainMessage(&w, Q(RecordBase ? RecordBase->lastError : std::string())); }
@@ -227,7 +247,7 @@ CaseCommandHooks& CaseHooks() {
             chosen = dlg.CheckedClasses();
             return true;
         };
-        h.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+        h.openFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
         h.exitProgram = [] { QCoreApplication::exit(0); };
         h.now = [] { return QDateTime::currentDateTime(); };
         return h;
@@ -449,7 +469,9 @@ void N14Click(TFrmMain& w) {
     QString code;
     for (int i = 0; i < 4; ++i) code += QString::number(AppRandom().Next15() % 10);
     QString typed;
-    if (!CaseHooks().inputQuery(&w, U("删除码：") + code + U(" "), U("请输入删除码：      "), typed)) return;
+    // The code stands in the text too: a narrow dialog may cut its title short.
+    if (!CaseHooks().inputQuery(&w, U("删除码：") + code + U(" "), U("删除码：%1\n请输入删除码：").arg(code), typed))
+        return;
     if (typed != code) {
         hex::ShowPlainMessage(&w, U("删除码错误，无法删除！"));
         return;
@@ -472,7 +494,7 @@ void N30Click(TFrmMain& w) {
                   U("只有数据库案例较多，并且经过频繁删除、改名等操作，才需要整理数据。确定要整理吗？"),
                   U("整理数据"), QMessageBox::Warning, true))
         return;
-    CommentProgress progress(w.RedtPingYu);
+    StoreProgress progress(&w, U("整理数据"));
     const int n = RecordBase->Compact(&progress);
     if (n < 1) showStoreError(w);
     else hex::ShowPlainMessage(&w, U(" %1 个案例已经整理出来！").arg(n));
@@ -487,7 +509,7 @@ void db1Click(TFrmMain& w) {
         hex::ShowPlainMessage(&w, U("不存在这个数据库文件，无法导入！"));
         return;
     }
-    CommentProgress progress(w.RedtPingYu);
+    StoreProgress progress(&w, U("添加db文件"));
     RecordBase->lastError.clear();
     const int n = RecordBase->ImportDatabase(file.toStdString(), &progress);
     if (n >= 1) {
@@ -517,15 +539,17 @@ void db2Click(TFrmMain& w) {
     }
     std::vector<std::string> cats;
     for (const QString& c : chosen) cats.push_back(c.toStdString());
-    CommentProgress progress(w.RedtPingYu);
+    StoreProgress progress(&w, U("导出db文件"));
     const int n = RecordBase->ExportDatabase(file.toStdString(), cats, all, &progress);
     if (n < 1) {
         hex::ShowPlainMessage(&w, U("没有可以导出的案例，或者无法创建导出数据库，导出失败，请重启软件再次试试！"));
         return;
     }
     if (hex::ShowMessageBox(&w, U(" %1 个案例文件已经保存到：%2，要打开所在文件夹吗？").arg(n).arg(file), U("打开文件夹"),
-                            QMessageBox::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        CaseHooks().openFolder(folder);
+                            QMessageBox::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+        !CaseHooks().openFolder(folder))
+        hex::ShowPlainMessage(&w, U("无法打开所在文件夹：这个桌面没有可以显示文件夹的程序。\r\n导出的文件在：") +
+                                      QDir::toNativeSeparators(file));
 }
 
 void InstallCaseCommands(TFrmMain& w) {

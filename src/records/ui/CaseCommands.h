@@ -30,8 +30,9 @@ struct CaseCommandHooks {
     std::function<bool(QWidget* parent, const QStringList& classes, QString& chosen)> pickCategory;
     // The categories to export (TFrmExportClass), ticked ones in list order; false when not OK.
     std::function<bool(QWidget* parent, const QStringList& classes, QStringList& chosen)> pickExportClasses;
-    // Shows a folder in the desktop's file manager.
-    std::function<void(const QString& folder)> openFolder;
+    // Shows a folder in the desktop's file manager; false when the desktop
+    // has nothing to show it with.
+    std::function<bool(const QString& folder)> openFolder;
     // Ends the program at once, without the close steps (the store changed
     // under the running window).
     std::function<void()> exitProgram;

@@ -47,9 +47,15 @@ QString PillarText(int pillar) {
 
 QStringList HitRow(const SearchHit& h) {
     const MDateRec& d = h.date;
+    // The year as the user types it, without a year 0 (stored -4712 is -4713).
     return {Q(h.cast.name), Q(h.pairText),
             PillarText(h.pillars.month) + U("月") + PillarText(h.pillars.day) + U("日"),
-            QStringLiteral("%1-%2-%3 %4:%5").arg(d.year).arg(d.month).arg(d.day).arg(d.hour).arg(d.minute)};
+            QStringLiteral("%1-%2-%3 %4:%5")
+                .arg(casting::ShownYear(d.year))
+                .arg(d.month)
+                .arg(d.day)
+                .arg(d.hour)
+                .arg(d.minute)};
 }
 
 QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items) {
