@@ -57,8 +57,11 @@ bool THexApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void THexApplication::HandleException(const QString& message) {
-    if (exceptionSeen_) return;  // one box is enough while the loops wind down
-    exceptionSeen_ = true;
+    ++exceptionCount_;
+    // One box at a time: a handler that throws on every repaint behind the box
+    // must not stack boxes up.
+    if (boxShown_) return;
+    boxShown_ = true;
     hex::ShowExceptionBox(message);
-    exit(kExceptionExitCode);
+    boxShown_ = false;
 }
