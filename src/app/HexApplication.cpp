@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "app/MessageBox.h"
@@ -47,6 +48,9 @@ THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, ar
 bool THexApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        // Its own text is the run time's English.
+        HandleException(QString::fromUtf8("内存不足"));
     } catch (const std::exception& e) {
         HandleException(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "AppTestSupport.h"
@@ -94,19 +95,21 @@ private slots:
     }
 
     void exceptionsAreShownAndTheLoopRunsOn_data() {
-        QTest::addColumn<bool>("standard");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("standard exception") << true << U("数据损坏");
-        QTest::newRow("anything else") << false << QString();
+        QTest::newRow("standard exception") << 0 << U("数据损坏");
+        QTest::newRow("out of memory") << 1 << U("内存不足");
+        QTest::newRow("anything else") << 2 << QString();
     }
     void exceptionsAreShownAndTheLoopRunsOn() {
-        QFETCH(bool, standard);
+        QFETCH(int, kind);
         QFETCH(QString, message);
         auto* app = static_cast<THexApplication*>(qApp);
         const int before = app->ExceptionCount();
         testsupport::MessageRecorder rec(QMessageBox::Ok);
-        QTimer::singleShot(0, [standard] {
-            if (standard) throw std::runtime_error("数据损坏");
+        QTimer::singleShot(0, [kind] {
+            if (kind == 0) throw std::runtime_error("数据损坏");
+            if (kind == 1) throw std::bad_alloc();
             throw 42;
         });
         bool ranOn = false;
