@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "ui/MessageBox.h"
@@ -50,6 +51,9 @@ THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, ar
 bool THexApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        // Its own text is the run time's English.
+        HandleException(QString::fromUtf8("内存不足"));
     } catch (const std::exception& e) {
         HandleException(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -60,8 +64,11 @@ bool THexApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void THexApplication::HandleException(const QString& message) {
-    if (exceptionSeen_) return;  // one box is enough while the loops wind down
-    exceptionSeen_ = true;
+    ++exceptionCount_;
+    // One box at a time: a handler that throws on every repaint behind the box
+    // must not stack boxes up.
+    if (boxShown_) return;
+    boxShown_ = true;
     hex::ShowExceptionBox(message);
-    exit(kExceptionExitCode);
+    boxShown_ = false;
 }

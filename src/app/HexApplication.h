@@ -1,9 +1,9 @@
 #pragma once
 // The application object of the main program. An exception that escapes an
 // event handler ends up here: it is shown in the application's exception box
-// and the program ends with a non-zero exit code instead of running on in an
-// unknown state. It also gives Qt's own texts (standard buttons, the edit
-// boxes' context menus) in Chinese, as the rest of the program is.
+// and the program runs on, so the user can still save the work and close the
+// window with its usual steps. It also gives Qt's own texts (standard buttons,
+// the edit boxes' context menus) in Chinese, as the rest of the program is.
 #include <QApplication>
 
 class QTranslator;
@@ -15,19 +15,17 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Exit code used after an exception reached the event handling.
-    static constexpr int kExceptionExitCode = 1;
-    // Whether an exception has reached the event handling.
-    bool ExceptionSeen() const { return exceptionSeen_; }
-    void ClearException() { exceptionSeen_ = false; }
+    // Exceptions that have reached the event handling so far.
+    int ExceptionCount() const { return exceptionCount_; }
 
-    // Shows an exception's text in the exception box and asks the event loops to end.
+    // Shows an exception's text in the exception box; the program goes on.
     void HandleException(const QString& message);
 
     // Whether Qt's Chinese texts were found and installed.
     bool QtChineseTexts() const { return qtTexts_ != nullptr; }
 
 private:
-    bool exceptionSeen_ = false;
+    int exceptionCount_ = 0;
+    bool boxShown_ = false;  // an exception box is open
     QTranslator* qtTexts_ = nullptr;
 };

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     // Everything the program reads and writes lies under its own folder.
     hex::SetAppDir(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
 
+    // An exception that reaches this far (the window could not even be built)
+    // is shown; the program still ends normally.
     int rc = 0;
     try {
         GlobalObjectsScope services;
@@ -22,15 +24,12 @@ int main(int argc, char** argv) {
         w.show();
         rc = app.exec();
         FrmMain = nullptr;
-        if (app.ExceptionSeen()) rc = THexApplication::kExceptionExitCode;
     } catch (const std::exception& e) {
         FrmMain = nullptr;
         hex::ShowExceptionBox(QString::fromUtf8(e.what()));
-        rc = THexApplication::kExceptionExitCode;
     } catch (...) {
         FrmMain = nullptr;
         hex::ShowExceptionBox(QString());
-        rc = THexApplication::kExceptionExitCode;
     }
     return rc;
 }

@@ -271,30 +271,62 @@ bool YearInRange(ScriptContext& c, int64_t year) {
     return c.Fail(buf);
 }
 
-// The date table of argument 1 with the field count of argument 2, checked.
-bool DateArg(ScriptContext& c, MDateRec& d) {
+// The fields of the date table of argument 1, as many as argument 2 says; the
+// fields not read are 0. A month or day of 0 is a real date: the last month of
+// the year before, the last day of the month before (the Julian-day formula
+// counts on from there), so {2024, 3} read with 3 fields is 2024-02-29.
+bool DateFields(ScriptContext& c, MDateRec& raw) {
     const ScriptArg& a = c.Arg(1);
     if (a.type != LUA_TTABLE) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "%s：第1个参数应为日期表，不能是%s", c.name, TypeName(a.type));
         return c.Fail(buf);
     }
-    int64_t n = c.Int(2);
-    n = std::clamp<int64_t>(n, 0, 5);
+    if (!c.Present(2)) return c.Fail(std::string(c.name) + "：缺少第2个参数（日期表的项数，1到5）");
+    const int64_t n = std::clamp<int64_t>(c.Int(2), 0, 5);
     int64_t f[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < n; ++i) f[i] = a.fields[i];
-    const bool ok = f[0] >= kMinYear && f[0] <= kMaxYear && f[1] >= 1 && f[1] <= 12 && f[2] >= 1 && f[2] <= 31 &&
-                    f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59;
-    if (ok) {
-        d = MDateRec{static_cast<int16_t>(f[0]), static_cast<int16_t>(f[1]), static_cast<int16_t>(f[2]),
-                     static_cast<int16_t>(f[3]), static_cast<int16_t>(f[4])};
-        if (c.dates.IsValidDate(d)) return true;
+    struct Range {
+        const char* field;
+        int64_t low, high;
+    };
+    static constexpr Range kRanges[5] = {
+        {"年", kMinYear, kMaxYear}, {"月", 0, 12}, {"日", 0, 31}, {"时", 0, 23}, {"分", 0, 59}};
+    for (int i = 0; i < 5; ++i)
+        if (f[i] < kRanges[i].low || f[i] > kRanges[i].high) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "%s：日期表不是有效的日期：%s（第%d项）应在%lld到%lld之间，不能是%lld",
+                          c.name, kRanges[i].field, i + 1, static_cast<long long>(kRanges[i].low),
+                          static_cast<long long>(kRanges[i].high), static_cast<long long>(f[i]));
+            return c.Fail(buf);
+        }
+    raw = MDateRec{static_cast<int16_t>(f[0]), static_cast<int16_t>(f[1]), static_cast<int16_t>(f[2]),
+                   static_cast<int16_t>(f[3]), static_cast<int16_t>(f[4])};
+    if (raw.year == 1582 && raw.month == 10 && raw.day >= 5 && raw.day <= 14)
+        return c.Fail(std::string(c.name) + "：日期表不是有效的日期：1582年10月5日到14日不存在（改历时删去）");
+    if (raw.month >= 1 && !c.dates.IsValidDate(raw)) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s：日期表不是有效的日期：%d年%d月没有%d日", c.name, raw.year, raw.month,
+                      raw.day);
+        return c.Fail(buf);
     }
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "%s：日期表不是有效的日期（%lld年%lld月%lld日%lld时%lld分，读了%lld项）", c.name,
-                  static_cast<long long>(f[0]), static_cast<long long>(f[1]), static_cast<long long>(f[2]),
-                  static_cast<long long>(f[3]), static_cast<long long>(f[4]), static_cast<long long>(n));
-    return c.Fail(buf);
+    return true;
+}
+
+// The date of argument 1 as a calendar date, month and day 0 worked out; the
+// date must then still lie in the calendar's years.
+bool DateArg(ScriptContext& c, MDateRec& d) {
+    MDateRec raw;
+    if (!DateFields(c, raw)) return false;
+    if (raw.month >= 1 && raw.day >= 1) {
+        d = raw;
+        return true;
+    }
+    const MDateRec first{kMinYear, 1, 1, 0, 0};
+    const double jd = c.dates.ToJulianDay(raw);
+    if (jd < c.dates.ToJulianDay(first)) return YearInRange(c, kMinYear - 1);
+    c.dates.FromJulianDay(jd, d);
+    return true;
 }
 
 // The input box; not accepted when cancelled or when there is no window to ask.
@@ -566,7 +598,7 @@ bool NowBody(ScriptContext& c) {
 
 bool JulianDayBody(ScriptContext& c) {
     MDateRec d;
-    if (!DateArg(c, d)) return false;
+    if (!DateFields(c, d)) return false;
     c.ReturnNumber(c.dates.ToJulianDay(d));
     return true;
 }

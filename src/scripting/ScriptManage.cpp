@@ -81,24 +81,44 @@ std::vector<TScriptItem> MScriptManage::ListItems() const {
 
 std::string MScriptManage::ScriptPath(const std::string& name) const { return folder_ + name + ".lua"; }
 
+namespace {
+
+bool RefusedInName(unsigned char ch) {
+    return ch < 0x20 || ch == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(ch)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TrimScriptName(const std::string& name) {
+    const size_t b = name.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return name.substr(b, name.find_last_not_of(' ') - b + 1);
+}
+
 std::string MScriptManage::ImportName(const std::string& fileName) const {
     std::string base = fileName;
     if (base.size() >= 4 && hex::equalsNoCase(base.substr(base.size() - 4), ".lua")) base.resize(base.size() - 4);
-    base = hex::cutToWidth(base, kMaxScriptNameWidth);
+    for (char& ch : base)
+        if (RefusedInName(static_cast<unsigned char>(ch))) ch = '_';
+    for (base = TrimScriptName(base); !base.empty() && base.front() == '.'; base = TrimScriptName(base))
+        base.erase(0, 1);
     if (base.empty()) base = "脚本";
-    std::string name = base;
+    std::string name = TrimScriptName(hex::cutToWidth(base, kMaxScriptNameWidth));
     std::error_code ec;
-    for (int n = 1; std::filesystem::exists(ScriptPath(name), ec) && n < 100000; ++n)
-        name = base + "_" + std::to_string(n);
+    for (int n = 1; std::filesystem::exists(ScriptPath(name), ec) && n < 100000; ++n) {
+        // The number must fit too, so the name keeps within the width.
+        const std::string suffix = "_" + std::to_string(n);
+        name = TrimScriptName(hex::cutToWidth(base, kMaxScriptNameWidth - static_cast<int>(suffix.size()))) + suffix;
+    }
     return name;
 }
 
 ScriptNameCheck CheckScriptName(const std::string& name) {
     const int width = hex::displayWidth(name);
     if (width < 1 || width > kMaxScriptNameWidth) return ScriptNameCheck::BadLength;
+    if (name.front() == ' ' || name.back() == ' ') return ScriptNameCheck::OuterBlanks;
     if (name.front() == '.') return ScriptNameCheck::BadCharacters;
     for (unsigned char ch : name)
-        if (ch < 0x20 || ch == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(ch)) != std::string_view::npos)
-            return ScriptNameCheck::BadCharacters;
+        if (RefusedInName(ch)) return ScriptNameCheck::BadCharacters;
     return ScriptNameCheck::Ok;
 }

@@ -11,10 +11,13 @@
 // Names the script tab gives new and renamed scripts: 1 to 60 display
 // columns (30 Chinese characters), and a file name that stays inside script/:
 // no folder separators, no leading dot, none of the characters file systems
-// refuse, no control characters.
-enum class ScriptNameCheck { Ok, BadLength, BadCharacters };
+// refuse, no control characters. No blank at either end either: the list file
+// drops those when it is read, and the script would lose its file.
+enum class ScriptNameCheck { Ok, BadLength, BadCharacters, OuterBlanks };
 inline constexpr int kMaxScriptNameWidth = 60;
 ScriptNameCheck CheckScriptName(const std::string& name);
+// A typed name with the blanks at its ends dropped, as the list keeps it.
+std::string TrimScriptName(const std::string& name);
 
 // One slot as read back.
 struct TScriptItem {
@@ -47,9 +50,10 @@ public:
     std::vector<TScriptItem> ListItems() const;
     // The script file of a name: folder + name + ".lua".
     std::string ScriptPath(const std::string& name) const;
-    // The name an imported file takes: its name without ".lua" (cut to the
-    // width of new names, so the list keeps it whole), then "_1", "_2", ...
-    // until no script file of that name exists.
+    // The name an imported file takes: its name without ".lua", made to keep
+    // the rules of new names (outer blanks and leading dots dropped, refused
+    // characters replaced by "_", cut to the width of new names), then "_1",
+    // "_2", ... until no script file of that name exists.
     std::string ImportName(const std::string& fileName) const;
 
 private:

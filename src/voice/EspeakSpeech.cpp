@@ -76,13 +76,16 @@ EspeakSpeech::EspeakSpeech() {
     espeak_VOICE spec{};
     spec.languages = "zh";
     const espeak_VOICE** list = espeak_ListVoices(&spec);
+    int unnamed = 0;
     // The library orders the voices by how well they match; voices that need
     // the separate MBROLA synthesiser are left out, it is not a dependency.
     for (int i = 0; list && list[i]; ++i) {
         const espeak_VOICE* v = list[i];
         if (!v->name || !v->identifier || std::strncmp(v->identifier, "mb/", 3) == 0) continue;
         if (!speaksMandarin(v)) continue;
-        voices_.push_back({v->name, v->identifier});
+        std::string shown = ChineseVoiceName(v->name);
+        if (shown.empty()) shown = "普通话语音" + std::to_string(++unnamed);
+        voices_.push_back({shown, v->identifier});
     }
     if (!voices_.empty()) voiceIndex_ = 0;
     out_ = std::make_unique<PcmOut>(sampleRate_);

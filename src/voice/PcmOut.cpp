@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace voice {
@@ -44,6 +45,23 @@ PcmOut::~PcmOut() {
     }
 }
 
+std::string SoundDeviceError(int alsaCode) {
+    std::string reason;
+    switch (-alsaCode) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: reason = "电脑上找不到声音设备（没有声卡，或声音服务没有运行）"; break;
+        case EBUSY:
+        case EAGAIN: reason = "声音设备正被别的程序占用"; break;
+        case EACCES:
+        case EPERM: reason = "没有使用声音设备的权限"; break;
+        case EINVAL: reason = "声音设备不支持朗读所用的声音格式"; break;
+        case ENOMEM: reason = "内存不足"; break;
+        default: reason = "错误码 " + std::to_string(alsaCode); break;
+    }
+    return "无法打开声音设备：" + reason;
+}
+
 std::string PcmOut::OpenError() const {
     std::lock_guard<std::mutex> lock(errMutex_);
     return openError_;
@@ -65,7 +83,7 @@ bool PcmOut::open() {
     if (rc < 0) {
         if (pcm) snd_pcm_close(pcm);
         std::lock_guard<std::mutex> lock(errMutex_);
-        openError_ = std::string("无法打开声音设备：") + snd_strerror(rc);
+        openError_ = SoundDeviceError(rc);
         return false;
     }
     pcm_ = pcm;

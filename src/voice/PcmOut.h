@@ -17,6 +17,10 @@ namespace voice {
 std::vector<int16_t> MakeTone(int frequencyHz, int milliseconds, int sampleRate,
                               double amplitude = 0.5);
 
+// The reason the sound device could not be opened, in Chinese, for an ALSA
+// error code (a negative errno).
+std::string SoundDeviceError(int alsaCode);
+
 class PcmOut {
 public:
     explicit PcmOut(int sampleRate);

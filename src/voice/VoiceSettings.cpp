@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
@@ -73,10 +74,22 @@ int ParseCaptureText(std::string_view text) {
 
 bool CaptureSecondsAccepted(int seconds) { return seconds > 2; }
 
+std::string ChineseVoiceName(std::string_view libraryName) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"Chinese (Mandarin, latin as English)", "普通话（拉丁字母按英语读）"},
+        {"Chinese (Mandarin, latin as Pinyin)", "普通话（拉丁字母按拼音读）"},
+    };
+    for (const auto& [library, chinese] : kNames)
+        if (hex::equalsNoCase(library, libraryName)) return std::string(chinese);
+    return {};
+}
+
 int ChooseVoiceIndex(const std::vector<std::string>& voices, std::string_view name) {
     if (voices.empty()) return -1;
+    const std::string chinese = ChineseVoiceName(name);
+    const std::string_view wanted = chinese.empty() ? name : std::string_view(chinese);
     for (size_t i = 0; i < voices.size(); ++i)
-        if (hex::equalsNoCase(voices[i], name)) return static_cast<int>(i);
+        if (hex::equalsNoCase(voices[i], wanted) || hex::equalsNoCase(voices[i], name)) return static_cast<int>(i);
     return 0;
 }
 

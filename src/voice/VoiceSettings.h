@@ -45,8 +45,13 @@ int ReadHoverSeconds(const std::string& iniPath);
 int ParseCaptureText(std::string_view text);
 bool CaptureSecondsAccepted(int seconds);
 
-// Index of the first name equal to `name` ignoring case, else 0; -1 when the
-// list is empty.
+// The name the settings show and store for a voice of the speech library,
+// whose own names are English; empty for a voice the program has no name for.
+// Settings written with the library's name still choose the same voice.
+std::string ChineseVoiceName(std::string_view libraryName);
+
+// Index of the first name equal to `name` ignoring case (a library name read
+// as its Chinese name), else 0; -1 when the list is empty.
 int ChooseVoiceIndex(const std::vector<std::string>& voices, std::string_view name);
 
 // Stored rate and volume brought into their ranges.

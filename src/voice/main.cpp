@@ -12,6 +12,7 @@
 #include "voice/PcmOut.h"
 #include "voice/VoiceSettings.h"
 #include "voice/ui/FrmReader.h"
+#include "voice/ui/VoiceApplication.h"
 #include "voice/ui/VoiceMessageBox.h"
 
 namespace {
@@ -19,34 +20,10 @@ namespace {
 // The one speaker of the program, alive for its whole run.
 voice::MLectorin Lectorin;
 
-class TVoiceApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            fail(QString::fromUtf8(e.what()));
-        } catch (...) {
-            fail(QString());
-        }
-        return false;
-    }
-
-private:
-    void fail(const QString& message) {
-        if (failed_) return;
-        failed_ = true;
-        voice::ShowVoiceMessage(activeWindow(), message, QMessageBox::Critical);
-        exit(1);
-    }
-    bool failed_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    TVoiceApplication app(argc, argv);
+    voice::TVoiceApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(voice::kReaderTitle));
     const std::string dir = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString();
     voice::SetVoiceIniPath(voice::ResolveVoiceIniPath(dir, voice::UserConfigDir()));

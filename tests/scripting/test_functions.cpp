@@ -179,6 +179,44 @@ TEST(ScriptFunctionSet, EveryFunctionOverTwoCharts) {
     }
 }
 
+// Fields a date table leaves out read as 0, and a month or day of 0 is worked
+// out as the date before the 1st: each call must give what the same date
+// written out in full gives.
+TEST(ScriptFunctionSet, DateTablesWithZeroFieldsAreWorkedOut) {
+    ChartMachine m(scripttest::kChartA);
+    struct Same {
+        const char* shortForm;
+        const char* fullForm;
+    };
+    const Same cases[] = {
+        {"儒略日({2024, 3, 0}, 3)", "儒略日({2024, 2, 29}, 3)"},
+        {"儒略日({2023, 3}, 2)", "儒略日({2023, 2, 28}, 3)"},
+        {"儒略日({2024, 0, 15, 6, 30}, 5)", "儒略日({2023, 12, 15, 6, 30}, 5)"},
+        {"儒略日({2024}, 1)", "儒略日({2023, 11, 30}, 3)"},
+        {"儒略日({1582, 10, 0}, 3)", "儒略日({1582, 9, 30}, 3)"},
+        {"儒略日({1582, 10, 15}, 3) - 儒略日({1582, 10, 0}, 3)", "5.0"},
+        {"公转农({2000, 1, 0}, 3)", "公转农({1999, 12, 31}, 3)"},
+        {"公转农({2024, 3, 0, 10, 30}, 5)", "公转农({2024, 2, 29, 10, 30}, 5)"},
+        {"公转农({2024, 0, 0}, 3)", "公转农({2023, 11, 30}, 3)"},
+        {"公转农({2024, 2, 19, 10, 30}, 2)", "公转农({2024, 1, 31}, 3)"},
+        {"算四柱({2024, 1}, 2)", "算四柱({2023, 12, 31}, 3)"},
+        {"算四柱({2024, 2, 0, 23, 0}, 5)", "算四柱({2024, 1, 31, 23, 0}, 5)"},
+        {"算四柱({}, 5)", "算四柱({-1, 11, 30}, 3)"},
+        {"算四柱({2024, 3, 5}, 0)", "算四柱({-1, 11, 30}, 3)"},
+    };
+    for (const Same& c : cases) {
+        const std::string got = m.Eval(c.shortForm);
+        EXPECT_EQ(got.rfind("ERROR", 0), std::string::npos) << c.shortForm << ": " << got;
+        EXPECT_EQ(got, m.Eval(c.fullForm)) << c.shortForm;
+    }
+    // Known values: Julian day 2451545 is 2000-01-01 12:00.
+    EXPECT_EQ(m.Eval("儒略日({2000, 1, 0, 12, 0}, 5)"), "2451544.00001");
+    EXPECT_EQ(m.Eval("儒略日({2000, 0, 31, 12, 0}, 5)"), "2451544.00001");
+    // Before the calendar's first year there is no lunar date to give.
+    EXPECT_FALSE(m.RunText("算四柱({-4712, 1, 0}, 3)"));
+    EXPECT_NE(m.Machine().LastError().find("年份应在"), std::string::npos) << m.Machine().LastError();
+}
+
 TEST(ScriptFunctionSet, TheCasesCoverEveryFunction) {
     std::vector<std::string> exprs;
     for (const Case& c : kCases) exprs.push_back(c.expr);

@@ -135,6 +135,11 @@ TEST(ScriptManage, NewNamesFitTheListAndStayInTheFolder) {
         {"a|b", ScriptNameCheck::BadCharacters},
         {"a\tb", ScriptNameCheck::BadCharacters},
         {"a\nb", ScriptNameCheck::BadCharacters},
+        // the list file drops outer blanks when read: the script would lose its file
+        {" a", ScriptNameCheck::OuterBlanks},
+        {"a ", ScriptNameCheck::OuterBlanks},
+        {"   ", ScriptNameCheck::OuterBlanks},
+        {" .a", ScriptNameCheck::OuterBlanks},
     };
     for (const auto& c : kCases) EXPECT_EQ(CheckScriptName(c.name), c.expected) << c.name;
 }
@@ -156,4 +161,44 @@ TEST(ScriptManage, ImportedNamesAreNumberedUntilFree) {
     EXPECT_EQ(hex::displayWidth(cut), 60);
     EXPECT_EQ(longName.rfind(cut, 0), 0u);
     EXPECT_EQ(list.ImportName(".lua"), "脚本");
+}
+
+// An imported file keeps the rules a typed name keeps, so 新建 and 修改名称
+// would accept its name and the list gives it back after a restart.
+TEST(ScriptManage, ImportedNamesKeepTheRulesOfNewNames) {
+    TempFolder dir;
+    MScriptManage list;
+    list.Open(dir.Path().string());
+    const std::string han29 = [] {
+        std::string s;
+        for (int i = 0; i < 29; ++i) s += "汉";
+        return s;
+    }();
+    dir.Write(han29 + "ab.lua", "x");  // 60 columns, taken
+    dir.Write("c.lua", "x");
+    const struct {
+        std::string file, name;
+    } kCases[] = {
+        {".hidden.lua", "hidden"},
+        {"..两点.lua", "两点"},
+        {". 点空.lua", "点空"},
+        {"  财运  .lua", "财运"},
+        {"   .lua", "脚本"},
+        {"a:b*c?.lua", "a_b_c_"},
+        {"a\tb.lua", "a_b"},
+        {" c .lua", "c_1"},
+        {han29 + "ab.lua", han29 + "_1"},  // the number fits within 60 columns
+    };
+    for (const auto& c : kCases) {
+        const std::string name = list.ImportName(c.file);
+        EXPECT_EQ(name, c.name) << c.file;
+        EXPECT_EQ(CheckScriptName(name), ScriptNameCheck::Ok) << c.file;
+        EXPECT_EQ(TrimScriptName(name), name) << c.file;
+    }
+}
+
+TEST(ScriptManage, TypedNamesLoseTheirOuterBlanksOnly) {
+    EXPECT_EQ(TrimScriptName("  财 运  "), "财 运");
+    EXPECT_EQ(TrimScriptName("   "), "");
+    EXPECT_EQ(TrimScriptName("a"), "a");
 }

@@ -1,10 +1,11 @@
 // The application object: an exception that reaches the event handling is
-// shown in the exception box and ends the event loop with a non-zero code.
+// shown in the exception box and the program runs on.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -13,9 +14,13 @@
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "AppTestSupport.h"
+#include "MainWindowFixture.h"
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
 #include "app/HexApplication.h"
 #include "ui/MessageBox.h"
 
@@ -102,30 +107,81 @@ private slots:
         QCOMPARE(shown, QStringLiteral("probe"));
     }
 
-    void exceptionsEndTheLoopThroughTheExceptionBox_data() {
-        QTest::addColumn<bool>("standard");
+    void exceptionsAreShownAndTheLoopRunsOn_data() {
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("standard exception") << true << U("数据损坏");
-        QTest::newRow("anything else") << false << QString();
+        QTest::newRow("standard exception") << 0 << U("数据损坏");
+        QTest::newRow("out of memory") << 1 << U("内存不足");
+        QTest::newRow("anything else") << 2 << QString();
     }
-    void exceptionsEndTheLoopThroughTheExceptionBox() {
-        QFETCH(bool, standard);
+    void exceptionsAreShownAndTheLoopRunsOn() {
+        QFETCH(int, kind);
         QFETCH(QString, message);
         auto* app = static_cast<THexApplication*>(qApp);
-        app->ClearException();
+        const int before = app->ExceptionCount();
         testsupport::MessageRecorder rec(QMessageBox::Ok);
-        QTimer::singleShot(0, [standard] {
-            if (standard) throw std::runtime_error("数据损坏");
+        QTimer::singleShot(0, [kind] {
+            if (kind == 0) throw std::runtime_error("数据损坏");
+            if (kind == 1) throw std::bad_alloc();
             throw 42;
         });
-        QTimer::singleShot(5000, [] { qApp->exit(99); });  // never reached when it works
-        const int rc = QCoreApplication::exec();
-        QCOMPARE(rc, THexApplication::kExceptionExitCode);
-        QVERIFY(app->ExceptionSeen());
+        bool ranOn = false;
+        QTimer::singleShot(20, [&ranOn] {
+            ranOn = true;
+            qApp->exit(7);
+        });
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY(ranOn);
+        QCOMPARE(app->ExceptionCount(), before + 1);
         QCOMPARE(rec.seen.size(), size_t{1});
         QCOMPARE(rec.seen[0].text, message);
         QCOMPARE(rec.seen[0].caption, U("Brennic六爻 3.9 "));
         QCOMPARE(rec.seen[0].icon, QMessageBox::Critical);
+    }
+
+    // A menu command that fails with an exception: the user sees why, and the
+    // window goes on working: its menus still run commands, and closing it
+    // still asks and writes the settings.
+    void anExceptionInAMenuCommandLeavesTheWindowWorking() {
+        testsupport::TempAppDir dir;
+        InitGlobalObjects();
+        auto w = testsupport::OpenMain();
+        QMenu* menu = w->menuBar()->actions().last()->menu();
+        QVERIFY(menu);
+        int calls = 0;
+        QAction* failing = menu->addAction(U("会出错的命令"));
+        QObject::connect(failing, &QAction::triggered, [&calls] {
+            ++calls;
+            throw std::runtime_error("读取失败");
+        });
+        const auto clickItem = [&] {
+            menu->popup(w->mapToGlobal(QPoint(10, 10)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            const QPoint at = menu->actionGeometry(failing).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(!menu->isVisible());
+        };
+        testsupport::MessageRecorder rec(QMessageBox::Yes);
+        int rc = -1;
+        QTimer::singleShot(0, [&] {
+            clickItem();
+            clickItem();
+            QCoreApplication::exit(7);
+        });
+        rc = QCoreApplication::exec();
+        QCOMPARE(rc, 7);
+        QCOMPARE(calls, 2);
+        QCOMPARE(rec.texts(), (QStringList{U("读取失败"), U("读取失败")}));
+        QCOMPARE(rec.seen[0].icon, QMessageBox::Critical);
+        QVERIFY(w->isVisible());
+        // The close steps run as ever.
+        rec.seen.clear();
+        QVERIFY(w->close());
+        QCOMPARE(rec.texts(), QStringList{U("确定要关闭软件吗？")});
+        QVERIFY(dir.exists(QStringLiteral("dat/hxinit.ini")));
+        w.reset();
+        FreeGlobalObjects();
     }
 };
 

@@ -1,6 +1,16 @@
 // The tips window, the help and document windows, the document menus and the
 // start of the voice reader.
 #include <QAction>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -22,7 +32,12 @@
 #include "app/FrmSet.h"
 #include "app/FrmTips.h"
 #include "app/HelpCommands.h"
+#include "app/FrmSet.h"
 #include "app/HelpWindows.h"
+#include "casting/TimeCast.h"
+#include "casting/ui/FrmGTime.h"
+#include "casting/ui/FrmGua.h"
+#include "scripting/ui/FrmScriptEdit.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
 
@@ -56,6 +71,58 @@ QMenu* subMenu(const QMenu* m, const QString& title) {
 }
 
 QString shown(const TFrmTips& t) { return t.MeoShow->toPlainText(); }
+
+// Every text a user can read on a window's controls: captions of menus and
+// their items, buttons, labels, group boxes, tabs, list items and the title;
+// without keyboard accelerators, shortcuts and trailing blanks.
+void addWindowTexts(QObject* root, QSet<QString>& out) {
+    auto add = [&out](QString t) {
+        const int tab = t.indexOf(QLatin1Char('\t'));
+        if (tab >= 0) t.truncate(tab);
+        t.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+        t.remove(QLatin1Char('&'));
+        t = t.trimmed();
+        if (!t.isEmpty()) out.insert(t);
+    };
+    QList<QObject*> all = root->findChildren<QObject*>();
+    all << root;
+    for (QObject* o : all) {
+        if (auto* a = qobject_cast<QAction*>(o)) add(a->text());
+        if (auto* m = qobject_cast<QMenu*>(o)) add(m->title());
+        if (auto* b = qobject_cast<QAbstractButton*>(o)) add(b->text());
+        if (auto* l = qobject_cast<QLabel*>(o)) add(l->text());
+        if (auto* g = qobject_cast<QGroupBox*>(o)) add(g->title());
+        if (auto* t = qobject_cast<QTabWidget*>(o))
+            for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+        if (auto* c = qobject_cast<QComboBox*>(o))
+            for (int i = 0; i < c->count(); ++i) add(c->itemText(i));
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) add(w->windowTitle());
+    }
+}
+
+// The texts that describe the program to its user: the tips, the help
+// window's pages, the manual and the method documents.
+std::vector<std::pair<QString, QString>> programDescriptions() {
+    std::vector<std::pair<QString, QString>> out;
+    auto file = [&out](const QString& path) {
+        std::string text;
+        if (!hex::readTextFile(path.toStdString(), text)) {
+            out.emplace_back(path, QString());
+            return;
+        }
+        QString t = QString::fromStdString(text);
+        t.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        out.emplace_back(QFileInfo(path).fileName(), t);
+    };
+    file(QStringLiteral(HEX_RESOURCES_DIR "/dat/tips.ini"));
+    file(QStringLiteral(HEX_RESOURCES_DIR "/dat/hxzs.html"));
+    QDirIterator docs(QStringLiteral(HEX_RESOURCES_DIR "/doc"), QDir::Files, QDirIterator::Subdirectories);
+    while (docs.hasNext()) file(docs.next());
+    out.emplace_back(QStringLiteral("使用说明"), TFrmTxtHelp::UsageText());
+    out.emplace_back(QStringLiteral("升级改进历史"), TFrmTxtHelp::HistoryText());
+    return out;
+}
+
 
 // Runs `check` on the modal dialog that `open` shows, then closes it.
 template <class Open, class Check>
@@ -315,6 +382,73 @@ private slots:
                       QCOMPARE(help->Pages->tabText(1), U("升级改进历史"));
                   });
         CloseMain(*w);
+    }
+
+    // What the help texts tell the user to click or choose must be on the
+    // windows: every quoted name is a caption of the main window, its menus
+    // and the dialogs it opens, or a word of the chart text. And every list
+    // of the topics names the analysis buttons as they are captioned.
+    void theHelpTextsQuoteOnlyWhatTheWindowsShow() {
+        TempAppDir dir;
+        QSet<QString> texts;
+        testsupport::MainWindow m;
+        QVERIFY(m.Cast("111113", "111112"));
+        addWindowTexts(m.w.get(), texts);
+        const QString chart = m.w->Redt->toPlainText() + m.w->MeoDec->toPlainText();
+        QStringList topics;
+        for (QToolButton* b : m.w->AnalysisButtons)
+            if (b->text() != U("解释")) topics << b->text();
+        QCOMPARE(topics.size(), 11);
+        {
+            TFrmSet set(m.w.get());
+            addWindowTexts(&set, texts);
+            TFrmGua coins(m.w.get());  // every casting dialog has the default box
+            addWindowTexts(&coins, texts);
+            TimeCastParams params{};
+            const std::array<int16_t, 6> clock{2024, 3, 5, 14, 25, 0};
+            TFrmGTime time(params, clock, clock, m.w.get());
+            addWindowTexts(&time, texts);
+            TFrmScriptEdit editor(m.w.get());
+            addWindowTexts(&editor, texts);
+        }
+        // Words of the craft, not of a window.
+        const QSet<QString> craft = {U("我")};
+        // The save button reads so while an opened case is shown.
+        texts.insert(U("存旧"));
+
+        const QRegularExpression quoted(QStringLiteral("“([^”]+)”"));
+        const QRegularExpression topicList(U("财运(、[^、，。；）\\s]{2})+"));
+        for (const auto& [name, text] : programDescriptions()) {
+            QVERIFY2(!text.isEmpty(), qPrintable(name));
+            for (auto it = quoted.globalMatch(text); it.hasNext();) {
+                const QString q = it.next().captured(1);
+                if (texts.contains(q) || craft.contains(q) || chart.contains(q)) continue;
+                // A menu path: 选项-排盘设置.
+                const QStringList parts = q.split(QLatin1Char('-'));
+                const bool path = parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [&](const QString& p) {
+                                      return texts.contains(p);
+                                  });
+                QVERIFY2(path, qPrintable(name + U("：“") + q + U("”不在任何窗口上")));
+            }
+            for (auto it = topicList.globalMatch(text); it.hasNext();) {
+                const QString list = it.next().captured(0);
+                for (const QString& t : list.split(U("、")))
+                    QVERIFY2(topics.contains(t), qPrintable(name + U("：") + list + U(" 中的“") + t + U("”不是分类按钮")));
+            }
+        }
+    }
+
+    // Things the texts once promised and the program does not have.
+    void theHelpTextsPromiseNothingThatIsNotThere() {
+        const char* const kGone[] = {
+            "“自动”",            // the use-god list has no such entry
+            "默认方式清除",      // the default is cleared in the casting dialog itself
+            "四柱、卦象、用神分析",  // not headings of the quick view
+            "按起卦日期、时辰",  // the criteria search asks for years, no hour
+            "界面下方的十二个按钮", "排盘文字下方的十二个按钮", "下方的按钮",  // they are on the right
+        };
+        for (const auto& [name, text] : programDescriptions())
+            for (const char* gone : kGone) QVERIFY2(!text.contains(U(gone)), qPrintable(name + U("：") + U(gone)));
     }
 
     void theVoiceReaderStartsFromBesideTheProgram() {

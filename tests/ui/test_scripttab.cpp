@@ -228,6 +228,9 @@ private slots:
         QTest::newRow("leading dot") << U(".隐藏") << U("bad");
         QTest::newRow("colon") << U("a:b") << U("bad");
         QTest::newRow("inner dot and blank") << U("财运 v1.2") << QString();
+        // the list file would drop them when read, and the file could not be found
+        QTest::newRow("outer blanks dropped") << U("  财运  ") << QString();
+        QTest::newRow("only blanks") << U("   ") << U("脚本名长度在1-30个汉字之间。");
     }
     void newScriptNamesMustFitAndStayInTheFolder() {
         QFETCH(QString, name);
@@ -236,9 +239,14 @@ private slots:
         modal_->boxes = {{name, true}};
         main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
         if (message.isEmpty()) {
+            const QString kept = name.trimmed();
             QVERIFY(messages_->seen.empty());
-            QCOMPARE(Rows(), QStringList({name + U(":1")}));
-            QVERIFY(QFile::exists(ScriptFile(name)));
+            QCOMPARE(Rows(), QStringList({kept + U(":1")}));
+            QVERIFY(QFile::exists(ScriptFile(kept)));
+            // What the list file gives back after a restart names that file.
+            MScriptManage reread;
+            reread.Open(hex::AppPath("script/"));
+            QCOMPARE(QString::fromStdString(reread.ListItems().at(0).name), kept);
             return;
         }
         QCOMPARE(messages_->seen.size(), size_t(1));

@@ -97,6 +97,32 @@ TEST(VoiceSettings, ChooseVoiceIgnoresCaseAndFallsBackToTheFirst) {
     EXPECT_EQ(voice::ChooseVoiceIndex({}, "anything"), -1);
 }
 
+// The settings show Chinese names; a voice.ini written with the speech
+// library's English name still picks the same voice.
+TEST(VoiceSettings, VoicesHaveChineseNamesAndOldSettingsStillChoose) {
+    const struct {
+        const char* library;
+        const char* chinese;
+    } kNames[] = {
+        {"Chinese (Mandarin, latin as English)", "普通话（拉丁字母按英语读）"},
+        {"Chinese (Mandarin, latin as Pinyin)", "普通话（拉丁字母按拼音读）"},
+        {"chinese (mandarin, LATIN AS PINYIN)", "普通话（拉丁字母按拼音读）"},
+        {"Klingon", ""},
+    };
+    for (const auto& n : kNames) EXPECT_EQ(voice::ChineseVoiceName(n.library), n.chinese) << n.library;
+    const std::vector<std::string> shown = {"普通话（拉丁字母按英语读）", "普通话（拉丁字母按拼音读）"};
+    const struct {
+        const char* stored;
+        int chosen;
+    } kStored[] = {
+        {"Chinese (Mandarin, latin as Pinyin)", 1},  // written before the names were Chinese
+        {"Chinese (Mandarin, latin as English)", 0},
+        {"普通话（拉丁字母按拼音读）", 1},
+        {"", 0},
+    };
+    for (const auto& c : kStored) EXPECT_EQ(voice::ChooseVoiceIndex(shown, c.stored), c.chosen) << c.stored;
+}
+
 TEST(Lectorin, ApplySettingsHandsVoiceRateAndVolumeToTheVoiceObject) {
     TempDir dir;
     voice::SetVoiceIniPath(dir.path("voice.ini"));

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -36,9 +38,29 @@ TEST(EspeakSpeech, OffersMandarinVoicesWithTheDefaultFirst) {
     ASSERT_TRUE(speech.Ready()) << speech.LastError();
     const auto voices = speech.VoiceDescriptions();
     ASSERT_FALSE(voices.empty());
-    EXPECT_NE(voices[0].find("Mandarin"), std::string::npos) << voices[0];
-    for (const auto& v : voices) EXPECT_EQ(v.find("Cantonese"), std::string::npos) << v;
+    EXPECT_EQ(voices[0], "普通话（拉丁字母按英语读）");
+    // The names are what the settings window shows: Chinese, no English.
+    for (const auto& v : voices)
+        EXPECT_TRUE(std::none_of(v.begin(), v.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            << v;
     EXPECT_FALSE(speech.SelectVoice(static_cast<int>(voices.size())));
+}
+
+TEST(PcmOut, TheReasonASoundDeviceFailsIsChinese) {
+    const struct {
+        int code;
+        const char* reason;
+    } kCases[] = {
+        {-ENOENT, "找不到声音设备"}, {-ENODEV, "找不到声音设备"}, {-EBUSY, "别的程序占用"},
+        {-EACCES, "权限"}, {-EINVAL, "声音格式"}, {-77777, "错误码 -77777"},
+    };
+    for (const auto& c : kCases) {
+        const std::string text = voice::SoundDeviceError(c.code);
+        EXPECT_EQ(text.rfind("无法打开声音设备：", 0), 0u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)); }))
+            << text;
+    }
 }
 
 TEST(EspeakSpeech, RateShortensTheSpeechAndVolumeZeroIsSilent) {

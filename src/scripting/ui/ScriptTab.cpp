@@ -169,6 +169,7 @@ QTreeWidgetItem* TScriptTab::selectedRow() const {
 
 bool TScriptTab::askName(const QString& caption, const QString& prompt, QString& name) {
     if (!AskTextBox(&w_, caption, prompt, name)) return false;
+    name = Q(TrimScriptName(name.toStdString()));
     switch (CheckScriptName(name.toStdString())) {
         case ScriptNameCheck::Ok:
             return true;
@@ -177,6 +178,9 @@ bool TScriptTab::askName(const QString& caption, const QString& prompt, QString&
             return false;
         case ScriptNameCheck::BadCharacters:
             Plain(&w_, U("脚本名不能含有 \\ / : * ? \" < > | 和控制字符，也不能以“.”开头。"));
+            return false;
+        case ScriptNameCheck::OuterBlanks:
+            Plain(&w_, U("脚本名的开头和结尾不能是空格。"));
             return false;
     }
     return false;

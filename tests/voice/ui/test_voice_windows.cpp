@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <deque>
+#include <stdexcept>
 
 #include "RecordingSpeech.h"
 #include "common/IniFile.h"
@@ -24,6 +25,7 @@
 #include "voice/ui/FrmReader.h"
 #include "voice/ui/FrmSetVoice.h"
 #include "voice/ui/ReadingPlan.h"
+#include "voice/ui/VoiceApplication.h"
 #include "voice/ui/VoiceMessageBox.h"
 
 namespace {
@@ -112,6 +114,36 @@ class TestVoiceWindows : public QObject {
 
 private slots:
     void init() { voice::SetVoiceIniPath(ini()); QFile::remove(QString::fromStdString(ini())); }
+
+    // A handler that throws: the reader says why in its box and runs on, its
+    // buttons still answering.
+    void anExceptionInAHandlerIsShownAndTheReaderRunsOn() {
+        auto* app = static_cast<voice::TVoiceApplication*>(qApp);
+        const int before = app->ExceptionCount();
+        Reader r;
+        r.w->show();
+        r.w->MeoTxt->setPlainText(U("一二三"));
+        Messages m;
+        int calls = 0;
+        QObject::connect(r.w->BtnBreak, &QPushButton::clicked, [&calls] {
+            if (++calls == 1) throw std::runtime_error("读取失败");
+        });
+        bool ranOn = false;
+        QTimer::singleShot(0, [&] { QTest::mouseClick(r.w->BtnBreak, Qt::LeftButton); });  // throws
+        QTimer::singleShot(20, [&] {
+            ranOn = true;
+            QTest::mouseClick(r.w->BtnSpeak, Qt::LeftButton);
+            QTest::mouseClick(r.w->BtnBreak, Qt::LeftButton);
+            QCoreApplication::exit(7);
+        });
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY(ranOn);
+        QCOMPARE(app->ExceptionCount(), before + 1);
+        QCOMPARE(m.texts, QStringList{U("读取失败")});
+        QCOMPARE(calls, 2);
+        QCOMPARE(r.speech.spoken, std::vector<std::string>{"一二三"});
+        QVERIFY(r.w->BtnSpeak->isEnabled());  // "结束" ran in full the second time
+    }
 
     void startsWithItsTextAndCommands() {
         Reader r;
@@ -392,5 +424,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVoiceWindows)
+int main(int argc, char** argv) {
+    voice::TVoiceApplication app(argc, argv);
+    TestVoiceWindows t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_voice_windows.moc"
