@@ -184,9 +184,23 @@ int StoppablePcall(lua_State* L) {
     return FinishProtectedCall(L, status, 0);
 }
 
+// The script's message handler, skipped once a stop was asked for: Lua runs
+// a handler before unwinding, and after an error raised by the hook it runs
+// with hooks off, so a handler that loops could never be stopped.
+int StopAwareHandler(lua_State* L) {
+    if (StopAsked(L)) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 int StoppableXpcall(lua_State* L) {
     const int n = lua_gettop(L);
     luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, StopAwareHandler, 1);
+    lua_replace(L, 2);
     lua_pushboolean(L, 1);
     lua_pushvalue(L, 1);
     lua_rotate(L, 3, 2);  // handler, true, function, arguments
@@ -421,8 +435,8 @@ std::string ExplainScriptError(const std::string& message) {
         {{"break outside a loop"}, "语法错误：break 不在循环里。"},
         {{"attempt to ", "nil"}, "使用了空值（nil）：用到的变量、表的字段或函数不存在，常见于名字写错、"
                                 "忘了赋值，或函数没有返回值。"},
+        {{"attempt to divide by zero"}, "除以零：整数除法的除数是0。"},
         {{"attempt to perform 'n%0'"}, "除以零：整数取余的除数是0。"},
-        {{"attempt to perform 'n//0'"}, "除以零：整数除法的除数是0。"},
         {{"attempt to "}, "类型错误：对一个值做了它不支持的操作，比如把文字当作函数调用、对表做算术、"
                          "拿数字和文字比较大小。"},
         {{"bad argument #"}, "参数错误：调用函数时给的参数不对（类型不对、缺少或超出范围）。"},
