@@ -97,21 +97,24 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
 
     PanProcess = new QWidget(tab);
     PanProcess->setObjectName(QStringLiteral("PanProcess"));
-    auto* pan = new QHBoxLayout(PanProcess);
-    pan->setContentsMargins(4, 2, 4, 4);
+    auto* column = new QVBoxLayout(PanProcess);
+    column->setContentsMargins(4, 2, 4, 4);
+    auto* pan = new QHBoxLayout;
     ProgScript = new QProgressBar(PanProcess);
     ProgScript->setObjectName(QStringLiteral("ProgScript"));
     ProgScript->setFormat(U("%v/%m"));
     BtoProCan = new QPushButton(U("取消"), PanProcess);
     BtoProCan->setObjectName(QStringLiteral("BtoProCan"));
+    pan->addWidget(ProgScript, 1);
+    pan->addWidget(BtoProCan);
+    column->addLayout(pan);
     LabStop = new QLabel(U("脚本正在做一次很长的运算，停不下来。可以等它做完，也可以关闭程序（设置和注释照常保存）。"),
                          PanProcess);
     LabStop->setObjectName(QStringLiteral("LabStop"));
     LabStop->setWordWrap(true);
+    LabStop->setStyleSheet(QStringLiteral("color: #b00000;"));
     LabStop->hide();
-    pan->addWidget(ProgScript, 1);
-    pan->addWidget(LabStop, 2);
-    pan->addWidget(BtoProCan);
+    column->addWidget(LabStop);
     PanProcess->hide();
     layout->addWidget(PanProcess);
 
