@@ -601,6 +601,30 @@ private slots:
         QVERIFY2(Output().contains(U("\n王五\n")), qPrintable(Output()));
     }
 
+    // Closing the window during a run stops the script, and the window closes.
+    void closingTheWindowStopsARunningScript() {
+        Open({{U("循环"), U("while true do pcall(function() while true do end end) end")}});
+        QVERIFY(main_->Cast());
+        Tick(U("循环"));
+        QFile::remove(dir_->path(QStringLiteral("dat/hxinit.ini")));
+        const MLuaMachine* machine = &ScriptMachine(*main_->w);
+        qint64 closeTook = -1;
+        QTimer::singleShot(200, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            main_->w->close();
+            closeTook = clock.elapsed();
+        });
+        QVERIFY(!tab_->RunScripts());
+        QVERIFY2(closeTook >= 0 && closeTook < 3000, qPrintable(QString::number(closeTook)));
+        // The script stopped: its machine was not given up on.
+        QCOMPARE(&ScriptMachine(*main_->w), machine);
+        QVERIFY(!main_->w->isVisible());
+        QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
+        QVERIFY(!ScriptWorker(*main_->w).Busy());
+        QVERIFY(!tab_->LabStop->isVisible());
+    }
+
     void aFailedScriptsErrorIsExplained() {
         Open({{U("错"), U("输出('x'\r\n输出('y')")}});
         QVERIFY(main_->Cast());
@@ -627,6 +651,7 @@ private slots:
         connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
         beat.start();
         QFile::remove(dir_->path(QStringLiteral("dat/hxinit.ini")));
+        const MLuaMachine* stuck = &ScriptMachine(*main_->w);
         bool reportedEarly = true, reported = false, panelShown = false;
         int ticksAtStop = 0, ticksAtReport = 0;
         qint64 closeTook = -1;
@@ -660,6 +685,7 @@ private slots:
         QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
         QCOMPARE(Output(), U("解释程序被手工中断了！"));
         // The window's machine is a fresh one, free for scripts.
+        QVERIFY(&ScriptMachine(*main_->w) != stuck);
         QVERIFY(!ScriptWorker(*main_->w).Busy());
         dir_->write(QStringLiteral("probe.lua"), U("输出('新')"));
         MLuaMachine& m = ScriptMachine(*main_->w);
