@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "common/TextUtil.h"
 #include "scripting/LuaNames.h"
@@ -20,8 +22,8 @@ namespace {
 
 // Instructions between two looks at the stop request.
 constexpr int kHookCount = 4096;
-// The host lets events through at most this often (milliseconds).
-constexpr long long kEventPeriodMs = 50;
+// The host is asked whether to go on at most this often (milliseconds).
+constexpr long long kAskPeriodMs = 50;
 
 long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -55,67 +57,193 @@ void RenameInto(std::string& out, const char* s, size_t n) noexcept {
 // A script must not end the program (and lose the user's unsaved work).
 int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 结束程序，脚本已停止"); }
 
-// load, loadfile and dofile read text only: a precompiled chunk can corrupt
-// memory. Text given to load gets the identifier pass like a script file.
-// An environment given as nil differs from none, so the argument count is kept.
+constexpr const char* kStopped = "脚本已被中止";
+
+bool StopAsked(lua_State* L) { return hex::script::ContextOf(L).cancel.load(std::memory_order_relaxed); }
+
+// Once a stop was asked for, an error caught inside the script is raised
+// again: the stop must reach the machine whatever the script catches.
+int RaiseStop(lua_State* L) { return luaL_error(L, "%s", kStopped); }
+
+// The loaders read text only: a precompiled chunk, malformed or crafted, can
+// corrupt memory. They are written here in full rather than wrapped around
+// Lua's own, so no function able to load a binary chunk stays reachable (a
+// wrapper's upvalue is one debug.getupvalue away).
+//
+// An environment argument given as nil differs from none, hence `envIndex`.
+int LoadResult(lua_State* L, int status, int envIndex) {
+    if (status != LUA_OK) {
+        if (StopAsked(L)) return RaiseStop(L);
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    if (envIndex != 0) {
+        lua_pushvalue(L, envIndex);
+        if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return 1;
+}
+
+// The stack slot that keeps the reader's last piece alive while it is parsed.
+constexpr int kPieceSlot = 5;
+
+const char* ReadPiece(lua_State* L, void*, size_t* size) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    lua_replace(L, kPieceSlot);
+    return lua_tolstring(L, kPieceSlot, size);
+}
+
+// load(chunk [, name [, mode [, env]]]): the mode asked for is checked as a
+// text but a binary chunk is refused whatever it says. Text given to load
+// gets the identifier pass like a script file.
 int TextOnlyLoad(lua_State* L) {
-    const int n = lua_gettop(L) < 4 ? 3 : 4;
-    lua_settop(L, n);
-    if (lua_type(L, 1) == LUA_TSTRING) {
-        size_t n = 0;
-        const char* s = lua_tolstring(L, 1, &n);
+    const int env = lua_isnone(L, 4) ? 0 : 4;
+    luaL_optstring(L, 3, nullptr);
+    size_t n = 0;
+    const char* s = lua_tolstring(L, 1, &n);
+    int status;
+    if (s) {
+        const char* name = luaL_optstring(L, 2, s);
         ScriptContext& c = hex::script::ContextOf(L);
         RenameInto(c.text, s, n);
-        lua_pushlstring(L, c.text.data(), c.text.size());
-        lua_replace(L, 1);
+        status = luaL_loadbufferx(L, c.text.data(), c.text.size(), name, "t");
+    } else {
+        const char* name = luaL_optstring(L, 2, "=(load)");
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        lua_settop(L, kPieceSlot);
+        status = lua_load(L, ReadPiece, nullptr, name, "t");
     }
-    lua_pushliteral(L, "t");
-    lua_replace(L, 3);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    return LoadResult(L, status, env);
 }
 
+// loadfile([name [, mode [, env]]])
 int TextOnlyLoadFile(lua_State* L) {
-    const int n = lua_gettop(L) < 3 ? 2 : 3;
-    lua_settop(L, n);
-    lua_pushliteral(L, "t");
-    lua_replace(L, 2);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    const char* name = luaL_optstring(L, 1, nullptr);
+    luaL_optstring(L, 2, nullptr);
+    const int env = lua_isnone(L, 3) ? 0 : 3;
+    return LoadResult(L, luaL_loadfilex(L, name, "t"), env);
 }
 
+int DoFileResults(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
+
+// dofile([name])
 int TextOnlyDoFile(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
     if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
-    lua_call(L, 0, LUA_MULTRET);
-    return lua_gettop(L) - 1;
+    lua_callk(L, 0, LUA_MULTRET, 0, DoFileResults);
+    return DoFileResults(L, 0, 0);
 }
 
-void WrapGlobal(lua_State* L, const char* name, lua_CFunction f) {
-    lua_getglobal(L, name);
-    lua_pushcclosure(L, f, 1);
-    lua_setglobal(L, name);
+// require's searcher of Lua files on package.path, loading text only.
+int TextOnlySearcher(lua_State* L) {
+    const char* module = luaL_checkstring(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+    if (lua_getfield(L, -1, LUA_LOADLIBNAME) != LUA_TTABLE)
+        return luaL_error(L, "package.loaded.package 已被改动，无法查找模块 '%s'", module);
+    lua_getfield(L, -1, "searchpath");
+    lua_pushvalue(L, 1);
+    lua_getfield(L, -3, "path");
+    lua_call(L, 2, 2);
+    if (lua_isnil(L, -2)) return 1;  // the list of files tried
+    lua_pop(L, 1);
+    const char* file = lua_tostring(L, -1);
+    if (!file) return luaL_error(L, "package.searchpath 没有给出文件名");
+    if (luaL_loadfilex(L, file, "t") != LUA_OK)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", module, file, lua_tostring(L, -1));
+    lua_pushvalue(L, -2);
+    return 2;
+}
+
+// pcall and xpcall that let a stop through. Yieldable like Lua's own, so a
+// coroutine may still yield inside them.
+int FinishProtectedCall(lua_State* L, int status, lua_KContext extra) {
+    if (status != LUA_OK && status != LUA_YIELD) {
+        if (StopAsked(L)) return RaiseStop(L);
+        lua_pushboolean(L, 0);
+        lua_pushvalue(L, -2);
+        return 2;
+    }
+    return lua_gettop(L) - static_cast<int>(extra);
+}
+
+int StoppablePcall(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushboolean(L, 1);
+    lua_insert(L, 1);
+    const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, FinishProtectedCall);
+    return FinishProtectedCall(L, status, 0);
+}
+
+// The script's message handler, skipped once a stop was asked for: Lua runs
+// a handler before unwinding, and after an error raised by the hook it runs
+// with hooks off, so a handler that loops could never be stopped.
+int StopAwareHandler(lua_State* L) {
+    if (StopAsked(L)) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int StoppableXpcall(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, StopAwareHandler, 1);
+    lua_replace(L, 2);
+    lua_pushboolean(L, 1);
+    lua_pushvalue(L, 1);
+    lua_rotate(L, 3, 2);  // handler, true, function, arguments
+    const int status = lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishProtectedCall);
+    return FinishProtectedCall(L, status, 2);
+}
+
+// The stop check is the state's one hook, so a script may not set hooks of
+// its own; clearing them is allowed and changes nothing, as a script has none.
+int GuardedSetHook(lua_State* L) {
+    int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
+    if (lua_isnoneornil(L, arg)) return 0;
+    return luaL_error(L, "脚本不能设置调试钩子（程序用它来中止脚本）");
+}
+
+void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f) {
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, f);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
 }
 
 // Runs in protected mode, so a memory error while opening ends here and not
 // in Lua's panic handler.
 int OpenLibraries(lua_State* L) {
     luaL_openlibs(L);
-    lua_getglobal(L, "os");
-    if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, RefuseExit);
-        lua_setfield(L, -2, "exit");
+    SetField(L, "os", "exit", RefuseExit);
+    SetField(L, "debug", "sethook", GuardedSetHook);
+    const std::pair<const char*, lua_CFunction> globals[] = {
+        {"load", TextOnlyLoad}, {"loadfile", TextOnlyLoadFile}, {"dofile", TextOnlyDoFile},
+        {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}};
+    for (const auto& [name, f] : globals) {
+        lua_pushcfunction(L, f);
+        lua_setglobal(L, name);
     }
-    lua_pop(L, 1);
-    WrapGlobal(L, "load", TextOnlyLoad);
-    WrapGlobal(L, "loadfile", TextOnlyLoadFile);
-    lua_pushcfunction(L, TextOnlyDoFile);
-    lua_setglobal(L, "dofile");
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1) && lua_getfield(L, -1, "searchers") == LUA_TTABLE) {
+        lua_pushcfunction(L, TextOnlySearcher);
+        lua_rawseti(L, -2, 2);
+    }
+    lua_settop(L, 0);
     const hex::script::ScriptFunctionTable& table = hex::script::ScriptFunctions();
     for (size_t i = 0; i < table.size(); ++i) {
         lua_pushcfunction(L, table[i].function);
@@ -141,10 +269,29 @@ std::string ScriptFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-MLuaMachine::MLuaMachine(hex::Random& random) : context_(std::make_unique<ScriptContext>()) {
+// The host as the functions see it: once a stop was asked for, no further
+// input box opens (a script looping around 输入 would open one after another).
+class MLuaMachine::StopGuard : public ScriptHost {
+public:
+    explicit StopGuard(const ScriptContext& c) : c_(c) {}
+    bool InputText(const std::string& caption, const std::string& prompt, std::string& value) override {
+        if (c_.cancel || !host) return false;
+        return host->InputText(caption, prompt, value);
+    }
+    bool KeepRunning() override { return !host || host->KeepRunning(); }
+
+    ScriptHost* host = nullptr;
+
+private:
+    const ScriptContext& c_;
+};
+
+MLuaMachine::MLuaMachine(hex::Random& random)
+    : context_(std::make_unique<ScriptContext>()), guard_(std::make_unique<StopGuard>(*context_)) {
     random.SeedFromClock();
     context_->random = &random;
     context_->now = LocalNow;
+    context_->host = guard_.get();
 }
 
 MLuaMachine::~MLuaMachine() {
@@ -167,6 +314,9 @@ bool MLuaMachine::Open() {
         state_ = nullptr;
         return false;
     }
+    // Set once for the life of the state: coroutines take the hook of the
+    // thread that makes them, whenever they are made.
+    lua_sethook(state_, Hook, LUA_MASKCOUNT, kHookCount);
     opened_ = true;
     return true;
 }
@@ -191,23 +341,23 @@ void MLuaMachine::SetChart(const CastInput& cast, const ChartData& chart, const 
 
 std::string MLuaMachine::GetOutput() const { return context_->output; }
 
-void MLuaMachine::SetHost(ScriptHost* host) { context_->host = host; }
+void MLuaMachine::SetHost(ScriptHost* host) { guard_->host = host; }
 
 void MLuaMachine::Cancel() { context_->cancel = true; }
 
 void MLuaMachine::SetNow(std::function<MDateRec()> now) { context_->now = now ? std::move(now) : LocalNow; }
 
+// Nothing with a destructor is alive in this frame: the error long-jumps.
 void MLuaMachine::Hook(lua_State* L, lua_Debug*) {
     ScriptContext& c = hex::script::ContextOf(L);
-    if (c.host && !c.cancel) {
+    if (!c.cancel) {
         const long long now = NowMs();
-        if (now - c.lastCheckMs >= kEventPeriodMs) {
+        if (now - c.lastCheckMs >= kAskPeriodMs) {
             c.lastCheckMs = now;
             if (!c.host->KeepRunning()) c.cancel = true;
         }
     }
-    // Nothing with a destructor is alive in this frame.
-    if (c.cancel) luaL_error(L, "脚本已被中止");
+    if (c.cancel) luaL_error(L, "%s", kStopped);
 }
 
 bool MLuaMachine::Run(const std::string& path) {
@@ -248,11 +398,9 @@ bool MLuaMachine::Run(const std::string& path) {
     }
     context_->cancel = false;
     context_->lastCheckMs = NowMs();
-    lua_sethook(state_, Hook, LUA_MASKCOUNT, kHookCount);
     running_ = true;
     const int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
     running_ = false;
-    lua_sethook(state_, nullptr, 0, 0);
     if (status != LUA_OK) {
         lastError_ = ErrorText(state_);
         lua_settop(state_, 0);
@@ -260,4 +408,44 @@ bool MLuaMachine::Run(const std::string& path) {
     }
     lua_settop(state_, 0);
     return true;
+}
+
+namespace {
+
+struct ErrorKind {
+    std::vector<const char*> all;  // every one of these is in the message
+    const char* explanation;
+};
+
+bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+std::string ExplainScriptError(const std::string& message) {
+    // In order: the first kind that fits explains the message.
+    static const ErrorKind kinds[] = {
+        {{"not enough memory"}, "内存不足：脚本用掉的内存太多，常见于在循环里不停地加长文字或往表里添加内容。"},
+        {{"stack overflow"},
+         "栈溢出：函数一层套一层调用得太深，常见于函数不停地调用自己（递归没有结束的条件）。"},
+        {{"error in error handling"}, "错误处理出错：xpcall 的错误处理函数本身又出了错。"},
+        {{"attempt to load a binary chunk"}, "不能载入预编译的代码：脚本只能以文字形式载入。"},
+        {{" near "}, "语法错误：脚本的写法不合 Lua 的语法，请查看所指的行及其前一行，常见的是括号、引号没有配对，"
+                     "少了 end、then、do，或把中文标点写进了代码。"},
+        {{"no visible label"}, "语法错误：goto 找不到要跳到的标签。"},
+        {{"break outside a loop"}, "语法错误：break 不在循环里。"},
+        {{"attempt to ", "nil"}, "使用了空值（nil）：用到的变量、表的字段或函数不存在，常见于名字写错、"
+                                "忘了赋值，或函数没有返回值。"},
+        {{"attempt to divide by zero"}, "除以零：整数除法的除数是0。"},
+        {{"attempt to perform 'n%0'"}, "除以零：整数取余的除数是0。"},
+        {{"attempt to "}, "类型错误：对一个值做了它不支持的操作，比如把文字当作函数调用、对表做算术、"
+                         "拿数字和文字比较大小。"},
+        {{"bad argument #"}, "参数错误：调用函数时给的参数不对（类型不对、缺少或超出范围）。"},
+        {{"has no integer representation"}, "数值错误：需要整数的地方给了带小数的数或太大的数。"},
+    };
+    for (const ErrorKind& kind : kinds) {
+        bool fits = true;
+        for (const char* part : kind.all) fits = fits && Has(message, part);
+        if (fits) return std::string(kind.explanation) + "\r\n" + message;
+    }
+    return message;
 }

@@ -4,6 +4,7 @@
 // chart those functions read. The main window owns one machine; the script
 // tab copies the chart into it before a run and runs the ticked scripts one
 // after another.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,14 +20,14 @@ struct ScriptContext;
 }
 
 // What a running script asks of the window layer. The core never opens a
-// dialog of its own.
+// dialog of its own. Both are called on the thread that runs the script.
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
     // The modal input box of 输入 and 输入数字: false when the user cancelled.
+    // Not asked once a stop was asked for.
     virtual bool InputText(const std::string& caption, const std::string& prompt, std::string& value) = 0;
-    // Called now and then while a script runs, so the window stays alive and
-    // a stop button can be pressed; false stops the script.
+    // Called now and then while a script runs; false stops the script.
     virtual bool KeepRunning() { return true; }
 };
 
@@ -45,7 +46,8 @@ public:
     // Runs one script file; its output starts with a banner naming the file.
     // False when the file cannot be read or loaded or the script fails; the
     // reason (Lua's message with the script's own names) is in LastError().
-    // Output written before a failure stays.
+    // Output written before a failure stays. Any one thread at a time may run;
+    // the window layer runs scripts off its GUI thread.
     bool Run(const std::string& path);
     // Drops the state and every global the scripts made; opens a new one.
     void Reset();
@@ -59,7 +61,10 @@ public:
 
     // The input box and the stop check; none: input counts as cancelled.
     void SetHost(ScriptHost* host);
-    // Asks the running script to stop at its next check.
+    // Asks the running script to stop; callable from any thread. From then on
+    // every check raises the stop again, so a script's own pcall cannot keep
+    // it going; Run returns once the script has unwound. Only one long call
+    // into C (a string search, a sort) is not interrupted until it returns.
     void Cancel();
     // "Now" for 现时 (default: the computer's local time).
     void SetNow(std::function<MDateRec()> now);
@@ -68,14 +73,22 @@ public:
     lua_State* State() const { return state_; }
 
 private:
+    class StopGuard;
     static void Hook(lua_State* L, struct lua_Debug* ar);
 
     lua_State* state_ = nullptr;
     bool opened_ = false;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     std::unique_ptr<hex::script::ScriptContext> context_;
+    std::unique_ptr<StopGuard> guard_;  // the host as the functions see it
     std::string lastError_;
 };
 
 // The file name part of a path (either slash).
 std::string ScriptFileName(const std::string& path);
+
+// A script's error message for the user: Lua's own text, with a Chinese
+// explanation of its kind in front for the common kinds (syntax, nil value,
+// wrong type, bad argument, stack overflow, memory); other messages come back
+// as they are.
+std::string ExplainScriptError(const std::string& message);

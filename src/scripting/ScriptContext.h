@@ -10,6 +10,7 @@
 // only then does a thin wrapper, which holds no object with a destructor,
 // push the result or raise the error. Every buffer lives in this object, which
 // outlives the state.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,8 +53,8 @@ struct ScriptContext {
     ScriptHost* host = nullptr;
     std::function<MDateRec()> now;
     MYiDateEx dates;
-    bool cancel = false;         // a stop was asked for
-    long long lastCheckMs = 0;   // when the host last let events through
+    std::atomic<bool> cancel{false};  // a stop was asked for (from any thread)
+    long long lastCheckMs = 0;        // when the host was last asked whether to go on
 
     // ---- the call in progress ------------------------------------------------
     const char* name = "";   // the function's name for error texts

@@ -3,7 +3,12 @@
 // for arguments outside what they accept.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptFixture.h"
@@ -39,9 +44,18 @@ private:
     MLuaMachine* machine_;
 };
 
-std::string Bytecode() {
+// Answers every input box at once.
+class AnsweringHost : public ScriptHost {
+public:
+    bool InputText(const std::string&, const std::string&, std::string& value) override {
+        value = "好";
+        return true;
+    }
+};
+
+std::string Bytecode(const char* source = "x = 1") {
     lua_State* L = luaL_newstate();
-    luaL_loadstring(L, "x = 1");
+    luaL_loadstring(L, source);
     std::string out;
     lua_dump(
         L,
@@ -196,6 +210,156 @@ TEST(ScriptMachine, SetChartReplacesTheWholeSnapshot) {
     b.Engine().GetSnapshot(c, d, s, w, l);
     a.Machine().SetChart(c, d, s, w, l);
     EXPECT_EQ(a.Eval("主卦() .. 姓名() .. 公历(0) .. tostring(农历闰月())"), "大有李四2023true");
+}
+
+// Each way a script can keep catching or dodging the stop: the run is asked
+// to stop from another thread (as the window does) and must end soon after.
+TEST(ScriptMachine, EveryLoopFormStopsSoonAfterCancel) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    AnsweringHost host;
+    m.SetHost(&host);
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"plain loop", "while true do end"},
+        {"loop inside pcall, again and again", "while true do pcall(function() while true do end end) end"},
+        {"nested pcall in a loop", "while true do pcall(pcall, function() while true do end end) end"},
+        {"xpcall whose handler loops",
+         "while true do xpcall(function() while true do end end, function() while true do end end) end"},
+        {"coroutines resumed in a loop",
+         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+        {"coroutine that yields inside pcall",
+         "local co = coroutine.wrap(function() while true do pcall(coroutine.yield) end end) "
+         "while true do pcall(co) end"},
+        {"hooks cleared, then a loop", "debug.sethook() while true do end"},
+        {"own hook refused, then a loop", "pcall(debug.sethook, function() end, '', 1) while true do end"},
+        {"load whose reader loops", "while true do load(function() while true do end end) end"},
+        {"script functions in the loop", "while true do 天干(1) 连接输出('') pcall(输出数字, {}) end"},
+        {"a loop around 输入", "while true do 输入('名字') 输入数字('几') end"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("loop.lua", c.text);
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        bool ok = true;
+        std::thread runner([&] {
+            ok = m.Run(path);
+            done.set_value();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(m.Running()) << c.name << ": " << m.LastError();
+        const auto asked = std::chrono::steady_clock::now();
+        m.Cancel();
+        if (finished.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            // The script thread cannot be taken back; end the test program.
+            std::fprintf(stderr, "FAILED: \"%s\" did not stop\n", c.name);
+            std::_Exit(1);
+        }
+        const auto took = std::chrono::steady_clock::now() - asked;
+        runner.join();
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_LT(took, std::chrono::milliseconds(200)) << c.name;
+        EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << c.name << ": " << m.LastError();
+    }
+    // The machine goes on with the next run.
+    ASSERT_TRUE(m.Run(dir.Write("after.lua", "输出(输入('x'))"))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "好\r\n");
+}
+
+TEST(ScriptMachine, ScriptsCannotSetHooksButErrorsStillCatch) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Run(dir.Write("hooks.lua",
+                                "输出(tostring(pcall(debug.sethook, function() end, 'l'))) "
+                                "输出(tostring(select(2, pcall(debug.sethook, coroutine.create(print), print, 'c')))) "
+                                "debug.sethook() debug.sethook(nil) "
+                                "输出(tostring(pcall(error, '错'))) 输出(select(2, xpcall(error, function(e) return e .. '!' end, '错'))) "
+                                "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) "
+                                "  local ok, c = pcall(coroutine.yield, b * 2) return c end) "
+                                "输出(tostring(select(2, coroutine.resume(co, 1))) .. tostring(select(2, coroutine.resume(co, 5))) "
+                                "  .. tostring(select(2, coroutine.resume(co, 'x'))))")))
+        << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "false\r\n脚本不能设置调试钩子（程序用它来中止脚本）\r\nfalse\r\n错!\r\n210x\r\n");
+}
+
+// No function a script can reach loads a precompiled chunk: not the loaders'
+// upvalues (the original load once sat there, and a malformed chunk through
+// it crashed the program), not require's searcher of Lua files.
+TEST(ScriptMachine, NoReachableLoaderTakesAPrecompiledChunk) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    dir.Write("binmod.lua", Bytecode("BINARY_RAN = true"));
+    dir.Write("textmod.lua", "return '文字模块'");
+    const std::string script =
+        "local bad = string.dump(function() return 1 end) bad = bad:sub(1, 20) .. string.rep('\\255', 64)\n"
+        "local n, original = debug.getupvalue(load, 1) 输出(tostring(original))\n"
+        "local tried = {load, loadfile, dofile, require, pcall, xpcall, debug.sethook}\n"
+        "for _, s in ipairs(package.searchers) do tried[#tried + 1] = s end\n"
+        "local loaders = 0\n"
+        "for _, f in ipairs(tried) do for i = 1, 10 do\n"
+        "  local name, v = debug.getupvalue(f, i) if name == nil then break end\n"
+        "  if type(v) == 'function' and type(select(2, pcall(v, bad))) == 'function' then loaders = loaders + 1 end\n"
+        "end end\n"
+        "输出(loaders)\n"
+        "输出(select(2, load(bad)))\n"
+        "package.path = '" + dir.Path().string() + "/?.lua'\n"
+        "local ok, e = pcall(require, 'binmod') 输出(tostring(ok)) 输出(e) 输出(tostring(BINARY_RAN))\n"
+        "输出(require('textmod'))\n";
+    ASSERT_TRUE(m.Run(dir.Write("probe.lua", script))) << m.LastError();
+    const std::string out = AfterBanner(m.GetOutput());
+    const std::string binmod = (dir.Path() / "binmod.lua").string();
+    EXPECT_EQ(out, "nil\r\n0\r\nattempt to load a binary chunk (mode is 't')\r\nfalse\r\n"
+                   "error loading module 'binmod' from file '" + binmod +
+                   "':\n\tattempt to load a binary chunk (mode is 't')\r\nnil\r\n文字模块\r\n");
+}
+
+TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    struct Case {
+        const char* script;  // or a message as Lua words it, when it starts with '='
+        const char* kind;    // the explanation's start; "" when the message stays as it is
+    };
+    const Case cases[] = {
+        {"输出('x'", "语法错误"},
+        {"local a = = 1", "语法错误"},
+        {"x = 'unfinished", "语法错误"},
+        {"goto nowhere", "语法错误"},
+        {"local t = nil t.x = 1", "使用了空值（nil）"},
+        {"未知函数()", "使用了空值（nil）"},
+        {"return 1 < nil", "使用了空值（nil）"},
+        {"return ('a')()", "类型错误"},
+        {"return {} + 1", "类型错误"},
+        {"return 1 // 0", "除以零"},
+        {"return 1 % 0", "除以零"},
+        {"local function f() return 1 + f() end f()", "栈溢出"},
+        {"string.rep()", "参数错误"},
+        {"return 1.5 | 1", "数值错误"},
+        {"error('自己的话')", ""},
+        {"=not enough memory", "内存不足"},
+        {"=x.lua:1: 脚本已被中止", ""},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        if (c.script[0] == '=') {
+            message = c.script + 1;
+        } else {
+            ASSERT_FALSE(m.Run(dir.Write("bad.lua", c.script))) << c.script;
+            message = m.LastError();
+        }
+        const std::string explained = ExplainScriptError(message);
+        EXPECT_EQ(explained.rfind(c.kind, 0), 0u) << c.script << " -> " << explained;
+        // Lua's own text stays, after the explanation.
+        EXPECT_EQ(explained.substr(explained.size() - message.size()), message) << c.script;
+        if (*c.kind == 0) EXPECT_EQ(explained, message) << c.script;
+    }
 }
 
 // Every function that can be called wrongly raises a Lua error naming it; the

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -33,6 +35,7 @@
 #include "scripting/ui/FrmScriptEdit.h"
 #include "scripting/ui/ScriptCommands.h"
 #include "scripting/ui/ScriptTab.h"
+#include "scripting/ui/ScriptWorker.h"
 #include "ui/UserDialogs.h"
 
 using testsupport::MainWindow;
@@ -540,6 +543,161 @@ private slots:
         tab_->Row(U("长"))->setCheckState(0, Qt::Unchecked);
         QVERIFY(tab_->RunScripts());
         QVERIFY(Output().contains(U("后")));
+    }
+
+    // However a script loops, catches or waits, the window keeps answering
+    // (its timers fire all the while) and "取消" ends the run at once; for a
+    // script looping around 输入 it is 取消 in the input box itself, as the box
+    // keeps the rest of the window from input.
+    void everyLoopFormStopsAtOnceWhileTheWindowAnswers() {
+        Open({{U("循环"), U("while true do end")}});
+        QVERIFY(main_->Cast());
+        Tick(U("循环"));
+        modal_.reset();  // the input boxes are answered below
+        struct Case {
+            const char* name;
+            const char* text;
+            bool inBox;  // stopped from the script's input box
+        };
+        const Case cases[] = {
+            {"plain loop", "while true do end", false},
+            {"loop inside pcall", "while true do pcall(function() while true do end end) end", false},
+            {"nested pcall", "while true do pcall(pcall, function() while true do end end) end", false},
+            {"xpcall with a looping handler",
+             "while true do xpcall(function() while true do end end, function() while true do end end) end", false},
+            {"coroutine", "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+             false},
+            {"hooks cleared first", "debug.sethook() while true do end", false},
+            {"script function in the loop", "while true do 天干(1) 主卦六亲(1) 连接输出('') end", false},
+            {"loop around 输入", "while true do 输入('名字') end", true},
+        };
+        for (const Case& c : cases) {
+            dir_->write(QStringLiteral("script/循环.lua"), U(c.text));
+            int ticks = 0;
+            QTimer beat;
+            beat.setInterval(10);
+            connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+            beat.start();
+            int ticksBeforeStop = -1;
+            bool boxOpen = false;
+            QElapsedTimer sinceStop;
+            QTimer::singleShot(300, [&] {
+                ticksBeforeStop = ticks;
+                sinceStop.start();
+                if (c.inBox) {
+                    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                    boxOpen = box != nullptr;
+                    if (box) box->reject();
+                } else {
+                    QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
+                }
+            });
+            QVERIFY2(!tab_->RunScripts(), c.name);
+            const qint64 took = sinceStop.elapsed();
+            QVERIFY2(took < 200, qPrintable(QStringLiteral("%1: %2 ms").arg(U(c.name)).arg(took)));
+            // 30 beats are due in the 300 ms before the stop; a busy machine may drop some.
+            QVERIFY2(ticksBeforeStop >= 10, qPrintable(QStringLiteral("%1: %2 beats").arg(U(c.name)).arg(ticksBeforeStop)));
+            if (c.inBox) QVERIFY2(boxOpen, c.name);
+            QCOMPARE(Output(), U("解释程序被手工中断了！"));
+            QVERIFY(messages_->seen.empty());
+        }
+        // An input box answered with OK goes on as before.
+        modal_ = std::make_unique<ModalAnswers>();
+        modal_->boxes = {{U("王五"), true}};
+        dir_->write(QStringLiteral("script/循环.lua"), U("输出(输入('名字'))"));
+        QVERIFY(tab_->RunScripts());
+        QVERIFY2(Output().contains(U("\n王五\n")), qPrintable(Output()));
+    }
+
+    // Closing the window during a run stops the script, and the window closes.
+    void closingTheWindowStopsARunningScript() {
+        Open({{U("循环"), U("while true do pcall(function() while true do end end) end")}});
+        QVERIFY(main_->Cast());
+        Tick(U("循环"));
+        QFile::remove(dir_->path(QStringLiteral("dat/hxinit.ini")));
+        const MLuaMachine* machine = &ScriptMachine(*main_->w);
+        qint64 closeTook = -1;
+        QTimer::singleShot(200, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            main_->w->close();
+            closeTook = clock.elapsed();
+        });
+        QVERIFY(!tab_->RunScripts());
+        QVERIFY2(closeTook >= 0 && closeTook < 3000, qPrintable(QString::number(closeTook)));
+        // The script stopped: its machine was not given up on.
+        QCOMPARE(&ScriptMachine(*main_->w), machine);
+        QVERIFY(!main_->w->isVisible());
+        QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
+        QVERIFY(!ScriptWorker(*main_->w).Busy());
+        QVERIFY(!tab_->LabStop->isVisible());
+    }
+
+    void aFailedScriptsErrorIsExplained() {
+        Open({{U("错"), U("输出('x'\r\n输出('y')")}});
+        QVERIFY(main_->Cast());
+        Tick(U("错"));
+        QVERIFY(!tab_->RunScripts());
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        const QString text = messages_->seen[0].text;
+        QVERIFY2(text.startsWith(U("脚本文件错误：") + ScriptFile(U("错")) + U("\r\n\r\n语法错误：")), qPrintable(text));
+        QVERIFY2(text.endsWith(U("错.lua:2: ')' expected (to close '(' at line 1) near '输出'")), qPrintable(text));
+    }
+
+    // One call into C that takes hours cannot be interrupted: a second after
+    // "取消" the tab says so, the window answers all the while, and closing it
+    // still saves the settings and ends the run. (Kept last: the call goes on
+    // until the test program ends.)
+    void aLongCallIsReportedAndTheWindowStillCloses() {
+        Open({{U("长"), U("string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')")}});
+        QVERIFY(main_->Cast());
+        Tick(U("长"));
+        main_->w->resize(1100, 760);
+        int ticks = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+        beat.start();
+        QFile::remove(dir_->path(QStringLiteral("dat/hxinit.ini")));
+        const MLuaMachine* stuck = &ScriptMachine(*main_->w);
+        bool reportedEarly = true, reported = false, panelShown = false;
+        int ticksAtStop = 0, ticksAtReport = 0;
+        qint64 closeTook = -1;
+        QTimer::singleShot(200, [&] {
+            ticksAtStop = ticks;
+            QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
+        });
+        QTimer::singleShot(900, [&] { reportedEarly = tab_->LabStop->isVisible(); });
+        QTimer::singleShot(1600, [&] {
+            reported = tab_->LabStop->isVisible();
+            panelShown = tab_->PanProcess->isVisible();
+            ticksAtReport = ticks;
+            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+            main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_stuck.png"));
+            QElapsedTimer clock;
+            clock.start();
+            main_->w->close();
+            closeTook = clock.elapsed();
+        });
+        QElapsedTimer run;
+        run.start();
+        QVERIFY(!tab_->RunScripts());
+        QVERIFY(run.elapsed() < 5000);
+        QVERIFY(!reportedEarly);
+        QVERIFY(reported);
+        QVERIFY(panelShown);
+        QVERIFY(!tab_->BtoProCan->isEnabled() || !tab_->PanProcess->isVisible());
+        QVERIFY2(ticksAtReport - ticksAtStop >= 40, qPrintable(QString::number(ticksAtReport - ticksAtStop)));
+        QVERIFY2(closeTook >= 0 && closeTook < 2000, qPrintable(QString::number(closeTook)));
+        QVERIFY(!main_->w->isVisible());
+        QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
+        QCOMPARE(Output(), U("解释程序被手工中断了！"));
+        // The window's machine is a fresh one, free for scripts.
+        QVERIFY(&ScriptMachine(*main_->w) != stuck);
+        QVERIFY(!ScriptWorker(*main_->w).Busy());
+        dir_->write(QStringLiteral("probe.lua"), U("输出('新')"));
+        MLuaMachine& m = ScriptMachine(*main_->w);
+        QVERIFY(m.Run(dir_->path(QStringLiteral("probe.lua")).toStdString()));
     }
 };
 

@@ -1,7 +1,5 @@
 #include "scripting/ui/ScriptCommands.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QInputDialog>
 #include <QObject>
 #include <memory>
@@ -10,24 +8,17 @@
 #include "app/FrmMain.h"
 #include "common/AppDir.h"
 #include "scripting/ui/ScriptTab.h"
+#include "scripting/ui/ScriptWorker.h"
 
 namespace {
-
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // What the main window keeps for its scripts; lives as long as the window.
 class ScriptState : public QObject {
 public:
-    explicit ScriptState(TFrmMain& w)
-        : QObject(&w), machine(AppRandom()), host(&w, &cancel) {
-        setObjectName(kName);
-        machine.SetHost(&host);
-    }
+    explicit ScriptState(TFrmMain& w) : QObject(&w), worker(new TScriptWorker(&w)) { setObjectName(kName); }
     static constexpr const char* kName = "ScriptState";
 
-    bool cancel = false;
-    MLuaMachine machine;
-    QtScriptHost host;
+    TScriptWorker* worker;  // a child of the window
     std::vector<TScriptItem> listed;
     std::function<void(const std::vector<TScriptItem>&)> show;
 };
@@ -40,34 +31,28 @@ ScriptState& StateOf(TFrmMain& w) {
 
 }  // namespace
 
-bool AskTextBox(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
-    QInputDialog box(parent);
+void PrepareTextBox(QInputDialog& box, const QString& caption, const QString& prompt, const QString& value) {
     box.setWindowTitle(caption);
     box.setLabelText(prompt);
     box.setTextValue(value);
     box.setOkButtonText(QString::fromUtf8("确定"));
     box.setCancelButtonText(QString::fromUtf8("取消"));
     box.setInputMode(QInputDialog::TextInput);
+}
+
+bool AskTextBox(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
+    QInputDialog box(parent);
+    PrepareTextBox(box, caption, prompt, value);
     if (box.exec() != QDialog::Accepted) return false;
     value = box.textValue();
     return true;
 }
 
-bool QtScriptHost::InputText(const std::string& caption, const std::string& prompt, std::string& value) {
-    QString text;
-    if (!AskTextBox(parent_, U(caption), U(prompt), text)) return false;
-    value = text.toStdString();
-    return true;
-}
+TScriptWorker& ScriptWorker(TFrmMain& w) { return *StateOf(w).worker; }
 
-bool QtScriptHost::KeepRunning() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !(cancel_ && *cancel_);
-}
+MLuaMachine& ScriptMachine(TFrmMain& w) { return ScriptWorker(w).Machine(); }
 
-MLuaMachine& ScriptMachine(TFrmMain& w) { return StateOf(w).machine; }
-
-bool& ScriptCancel(TFrmMain& w) { return StateOf(w).cancel; }
+std::atomic<bool>& ScriptCancel(TFrmMain& w) { return ScriptWorker(w).StopRequest(); }
 
 const std::vector<TScriptItem>& ListedScripts(TFrmMain& w) { return StateOf(w).listed; }
 

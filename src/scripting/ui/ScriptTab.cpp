@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -17,10 +18,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
 #include <filesystem>
 
 #include "app/AppGlobals.h"
@@ -29,6 +32,7 @@
 #include "common/TextUtil.h"
 #include "scripting/ui/FrmScriptEdit.h"
 #include "scripting/ui/ScriptCommands.h"
+#include "scripting/ui/ScriptWorker.h"
 #include "ui/MessageBox.h"
 #include "ui/UserDialogs.h"
 
@@ -38,6 +42,11 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kNewScriptText = "-- 编写你的脚本\r\n";
+// A script that has not stopped this long after "取消" is busy inside one
+// long call; the user is told so.
+constexpr qint64 kStopAnswerMs = 1000;
+// How long closing the window waits for a stopping script.
+constexpr int kCloseWaitMs = 1000;
 
 void Plain(QWidget* parent, const QString& text) { hex::ShowPlainMessage(parent, text); }
 
@@ -88,8 +97,9 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
 
     PanProcess = new QWidget(tab);
     PanProcess->setObjectName(QStringLiteral("PanProcess"));
-    auto* pan = new QHBoxLayout(PanProcess);
-    pan->setContentsMargins(4, 2, 4, 4);
+    auto* column = new QVBoxLayout(PanProcess);
+    column->setContentsMargins(4, 2, 4, 4);
+    auto* pan = new QHBoxLayout;
     ProgScript = new QProgressBar(PanProcess);
     ProgScript->setObjectName(QStringLiteral("ProgScript"));
     ProgScript->setFormat(U("%v/%m"));
@@ -97,6 +107,14 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     BtoProCan->setObjectName(QStringLiteral("BtoProCan"));
     pan->addWidget(ProgScript, 1);
     pan->addWidget(BtoProCan);
+    column->addLayout(pan);
+    LabStop = new QLabel(U("脚本正在做一次很长的运算，停不下来。可以等它做完，也可以关闭程序（设置和注释照常保存）。"),
+                         PanProcess);
+    LabStop->setObjectName(QStringLiteral("LabStop"));
+    LabStop->setWordWrap(true);
+    LabStop->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabStop->hide();
+    column->addWidget(LabStop);
     PanProcess->hide();
     layout->addWidget(PanProcess);
 
@@ -339,55 +357,96 @@ bool TScriptTab::RunScripts() {
         hex::ShowMessageBox(&w_, U("请勾选要运行的脚本"), U("请先选择"), QMessageBox::Information);
         return false;
     }
-    MLuaMachine& machine = ScriptMachine(w_);
+    TScriptWorker& worker = ScriptWorker(w_);
+    if (worker.Busy()) return false;
     {
         CastInput cast;
         ChartData chart;
         ChartSettings settings;
         MDateRec solar, lunar;
         w_.ChartEngine->GetSnapshot(cast, chart, settings, solar, lunar);
-        machine.SetChart(cast, chart, settings, solar, lunar);
+        worker.Machine().SetChart(cast, chart, settings, solar, lunar);
     }
-    ProgScript->setMaximum(static_cast<int>(ticked.size()));
+    std::vector<std::string> paths;
+    for (QTreeWidgetItem* row : ticked) paths.push_back(ScriptPath(row->text(0)));
+
+    // Written by the script thread; read here once `ended` is set.
+    struct Outcome {
+        std::atomic<int> done{0};
+        std::string collected, failedPath, error;
+        bool cancelled = false;
+        std::atomic<bool> ended{false};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const bool started = worker.Start([paths, outcome](MLuaMachine& machine, const std::atomic<bool>& stop) {
+        for (const std::string& path : paths) {
+            if (stop) break;
+            if (!machine.Run(path)) {
+                outcome->failedPath = path;
+                outcome->error = machine.LastError();
+                break;
+            }
+            outcome->collected += machine.GetOutput() + "\r\n\r\n";
+            ++outcome->done;
+        }
+        outcome->cancelled = stop;
+        // A failed script's globals go with it (closing the state runs its
+        // finalisers, so this too happens off the GUI thread).
+        if (!outcome->failedPath.empty() && !outcome->cancelled) machine.Reset();
+        outcome->ended = true;
+    });
+    if (!started) {
+        Plain(&w_, U("无法开始运行脚本（系统不能再开线程）"));
+        return false;
+    }
+
+    ProgScript->setMaximum(static_cast<int>(paths.size()));
     ProgScript->setValue(0);
+    LabStop->hide();
+    BtoProCan->setEnabled(true);
     PanProcess->show();
-    bool& cancel = ScriptCancel(w_);
-    cancel = false;
-    // While scripts run the window stays alive (for "取消"); the list and the
-    // run button wait.
+    stopAsked_.invalidate();
+    // While scripts run the list and the run button wait.
     running_ = true;
     ToolButton1->setEnabled(false);
     ListScript->setEnabled(false);
-    std::vector<QString> names;
-    for (QTreeWidgetItem* row : ticked) names.push_back(row->text(0));
 
-    std::string collected;
-    std::string failedPath;
-    int done = 0;
-    for (const QString& name : names) {
-        if (cancel) break;
-        const std::string path = ScriptPath(name);
-        if (!machine.Run(path)) {
-            failedPath = path;
-            break;
+    QEventLoop loop;
+    connect(&worker, &TScriptWorker::Finished, &loop, &QEventLoop::quit);
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [this, outcome, &worker] {
+        ProgScript->setValue(outcome->done);
+        if (stopAsked_.isValid() && stopAsked_.elapsed() >= kStopAnswerMs && !LabStop->isVisible() &&
+            worker.Busy()) {
+            BtoProCan->setEnabled(false);
+            LabStop->show();
+            PanProcess->show();
         }
-        ProgScript->setValue(++done);
-        collected += machine.GetOutput() + "\r\n\r\n";
-        // A press of "取消" between two short scripts is seen before the next.
-        QCoreApplication::processEvents();
-    }
+    });
+    watch.start();
+    if (worker.Busy()) loop.exec();
+    watch.stop();
+
+    stopAsked_.invalidate();
+    LabStop->hide();
+    BtoProCan->setEnabled(true);
     PanProcess->hide();
     running_ = false;
     ToolButton1->setEnabled(true);
     ListScript->setEnabled(true);
-
-    if (!failedPath.empty() && !cancel) {
-        Plain(&w_, U("脚本文件错误：") + Q(failedPath) + U("\r\n\r\n") + Q(machine.LastError()));
-        machine.Reset();
+    // Given up on when the window closed: nothing it wrote is taken.
+    if (!outcome->ended) {
+        showOutput(QString(), true);
         return false;
     }
-    showOutput(Q(collected), cancel);
-    return !cancel;
+    ProgScript->setValue(outcome->done);
+    if (!outcome->failedPath.empty() && !outcome->cancelled) {
+        Plain(&w_, U("脚本文件错误：") + Q(outcome->failedPath) + U("\r\n\r\n") + Q(ExplainScriptError(outcome->error)));
+        return false;
+    }
+    showOutput(Q(outcome->collected), outcome->cancelled);
+    return !outcome->cancelled;
 }
 
 void TScriptTab::showOutput(const QString& text, bool cancelled) {
@@ -430,8 +489,9 @@ void TScriptTab::showOutput(const QString& text, bool cancelled) {
 }
 
 void TScriptTab::BtoProCanClick() {
-    ScriptCancel(w_) = true;
+    ScriptWorker(w_).Stop();
     PanProcess->hide();
+    if (running_) stopAsked_.start();
 }
 
 TScriptTab* ScriptTab(TFrmMain& w) {
@@ -442,6 +502,13 @@ void InstallScriptTab(TFrmMain& w) {
     if (ScriptTab(w)) return;
     auto* tab = new TScriptTab(w);
     SetScriptListView(w, [tab](const std::vector<TScriptItem>& items) { tab->ShowList(items); });
-    // A script still running when the window closes stops at its next check.
-    w.AddCloseStep(TFrmMain::kCloseLists, [&w] { ScriptCancel(w) = true; });
+    // A script still running when the window closes is stopped; one that is
+    // inside a long call and does not stop is given up on, so the window
+    // still closes (the settings and the comment are saved before this).
+    w.AddCloseStep(TFrmMain::kCloseLists, [&w] {
+        TScriptWorker& worker = ScriptWorker(w);
+        if (!worker.Busy()) return;
+        worker.Stop();
+        if (!worker.Wait(kCloseWaitMs)) worker.Abandon();
+    });
 }

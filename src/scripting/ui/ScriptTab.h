@@ -3,6 +3,7 @@
 // commands (new, edit, external editor, rename, delete, import), the run of
 // the ticked scripts over the current chart with its progress and cancel,
 // and the output box RedtParser with the banners of the scripts in red.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "scripting/ScriptManage.h"
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -31,6 +33,7 @@ public:
     QWidget* PanProcess = nullptr;       // shown while scripts run
     QProgressBar* ProgScript = nullptr;
     QPushButton* BtoProCan = nullptr;    // "取消"
+    QLabel* LabStop = nullptr;           // a script that does not answer "取消"
 
     // Rows from the script list (the start-up listing calls it).
     void ShowList(const std::vector<TScriptItem>& items);
@@ -50,7 +53,9 @@ public slots:
     void MenuItem47Click();  // "修改名称"
     void MenuItem48Click();  // "删除脚本"
     void MenuItem50Click();  // "导入脚本文件"
-    // "开始解释": false when nothing ran or a script failed.
+    // "开始解释": false when nothing ran, a script failed or the run was
+    // stopped. The scripts run on the window's script thread; the window
+    // answers meanwhile, and this returns when they are done.
     bool RunScripts();
     void BtoProCanClick();   // "取消"
 
@@ -65,6 +70,7 @@ private:
 
     TFrmMain& w_;
     bool running_ = false;
+    QElapsedTimer stopAsked_;  // since "取消" during the run
     std::unique_ptr<MScriptManage> own_;  // only without the program-wide list
 };
 
