@@ -13,6 +13,7 @@
 #include "records/CaseTree.h"
 
 class QAction;
+class QObject;
 class QTreeWidgetItem;
 class TFrmMain;
 
@@ -53,8 +54,14 @@ bool RefuseWhileLoading(TFrmMain& w);
 void ShowStyleClick(TFrmMain& w, QAction* item);
 void N28Click(TFrmMain& w);        // "刷新显示"
 void pop_s_fullClick(TFrmMain& w); // "显示全部卦例"
+// The loader of "显示全部卦例", on its worker thread: reads every case from
+// lastId down and hands the items to target's (the GUI) thread for the fill.
+void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode, std::vector<std::string> classes);
 // Waits until a running loader has ended (it checks StopLoading between cases).
 void WaitForCaseLoader(TFrmMain& w);
+// For a close that goes ahead: stops a running load or fill, waits for its
+// worker and clears the loading mark, so that the open case can still be saved.
+void StopCaseLoading(TFrmMain& w);
 
 // The first fill when the window is shown: the 1000 highest ids, and the hint
 // in front of the comment when there are more.
