@@ -411,7 +411,6 @@ void WaitForCaseLoader(TFrmMain& w) {
 
 void StopCaseLoading(TFrmMain& w) {
     CaseTreeState& s = StateOf(w);
-    if (!CaseTreeLoading(w) && !s.worker.joinable()) return;
     // A fill running below this (the close came through its event loop) ends
     // at its next turn; a worker ends at its next case.
     w.StopLoading = true;
