@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <memory>
+#include <atomic>
 #include <thread>
 #include <unordered_map>
 
@@ -402,6 +403,19 @@ void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode,
     r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &w->StopLoading, r->error);
     // The window's side runs on the GUI thread; the worker touches no window.
     QMetaObject::invokeMethod(target, [w, r] { loaderDone(*w, r); }, Qt::QueuedConnection);
+}
+
+void RunOffGuiThread(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    QEventLoop wait;
+    std::thread worker([&] {
+        work();
+        done = true;
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    // The loop returns at once when the program quits meanwhile; the work is short.
+    while (!done) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 void WaitForCaseLoader(TFrmMain& w) {

@@ -7,6 +7,7 @@
 // fill or the loader runs) makes the case commands refuse meanwhile.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ void SetCaseNodeImage(QTreeWidgetItem* node, bool male);
 bool CaseTreeLoading(const TFrmMain& w);
 // Shows "请等待案例加载完毕！" and returns true while the tree loads.
 bool RefuseWhileLoading(TFrmMain& w);
+
+// Runs work on a worker thread while the event loop goes on turning here, so
+// that reading every case does not freeze the window; the user's input waits
+// until it is done. For work that reads only (it may not touch a window).
+void RunOffGuiThread(const std::function<void()>& work);
 
 // The commands of the tree's popup.
 void ShowStyleClick(TFrmMain& w, QAction* item);
