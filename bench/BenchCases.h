@@ -14,6 +14,7 @@
 
 #include "BenchStore.h"
 #include "common/Random.h"
+#include "common/TextUtil.h"
 #include "records/RecordBase.h"
 
 namespace bench {
@@ -111,7 +112,8 @@ private:
 
 // One line: what was timed, the figure and its target.
 inline void Line(const char* what, double seconds, double target) {
-    std::printf("%-78s %7.3f s  target %5.2f s  %s\n", what, seconds, target, seconds <= target ? "ok" : "OVER");
+    std::printf("%s %7.3f s  target %5.2f s  %s\n", hex::padRight(what, 84).c_str(), seconds, target,
+                seconds <= target ? "ok" : "OVER");
 }
 
 }  // namespace bench

@@ -28,6 +28,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int kFirstFillCount = 1000;
 constexpr int kCaptionEvery = 50;
+// Old nodes freed per turn of the event loop during a fill.
+constexpr size_t kFreedPerTurn = 2000;
 
 QPixmap nodePixmap(int image) {
     QPixmap pm(16, 16);
@@ -228,7 +230,17 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
     QTreeWidget* tree = w.Tree;
     // Every node is one line of text: the view need not measure each one.
     tree->setUniformRowHeights(true);
-    tree->clear();
+    // The old nodes leave the view at once and are freed a portion per turn
+    // of the event loop: freeing 100,000 at once would stand the window still.
+    std::vector<QTreeWidgetItem*> old;
+    for (QTreeWidgetItem* top : tree->invisibleRootItem()->takeChildren()) {
+        for (QTreeWidgetItem* child : top->takeChildren()) old.push_back(child);
+        old.push_back(top);
+    }
+    size_t freed = 0;
+    auto freeSome = [&](size_t n) {
+        for (const size_t end = std::min(old.size(), freed + n); freed < end; ++freed) delete old[freed];
+    };
     if (w.ViewStyle == 0)
         for (const std::string& c : categories) CategoryNode(w, QString::fromStdString(c), true);
     setLoading(w, true);
@@ -256,6 +268,7 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
     for (size_t i = 0; i < count; ++i) {
         if (i % kCaptionEvery == 0) {
             flush(false);
+            freeSome(kFreedPerTurn);
             w.setWindowTitle(QString::number(count - i));
             QApplication::processEvents();
             // The window was closed meanwhile: its close steps have run.
@@ -283,6 +296,12 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
         }
     }
     flush(true);
+    // A closing window need not stay responsive.
+    if (stopped) freeSome(old.size());
+    while (freed < old.size()) {
+        freeSome(kFreedPerTurn);
+        QApplication::processEvents();
+    }
     tree->setUpdatesEnabled(true);
     setLoading(w, false);
     tree->setEnabled(true);
