@@ -44,24 +44,31 @@ namespace {
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Notes the moment a dialog of type D has been shown, then lets `then` answer it.
+// Notes the moment a dialog of type D shows its list filled, then lets
+// `then` answer it (from the dialog's own event loop).
 template <class D>
 class ShownWatch : public QObject {
 public:
-    explicit ShownWatch(std::function<void(D*)> then) : then_(std::move(then)) { qApp->installEventFilter(this); }
+    explicit ShownWatch(std::function<void(D*)> then) : then_(std::move(then)) {
+        qApp->installEventFilter(this);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (!dialog_) return;
+            const QList<QListWidget*> lists = dialog_->template findChildren<QListWidget*>();
+            if (lists.isEmpty() || lists.front()->count() == 0) return;
+            poll_.stop();
+            shownAt = Clock::now();
+            lines = lists.front()->count();
+            D* d = dialog_;
+            QTimer::singleShot(0, d, [this, d] { then_(d); });
+        });
+    }
     ~ShownWatch() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show) {
+        if (e->type() == QEvent::Show && shownAt == Clock::time_point{})
             if (auto* d = qobject_cast<D*>(o)) {
-                // After its own show handling has filled it.
-                QTimer::singleShot(0, d, [this, d] {
-                    if (shownAt == Clock::time_point{}) shownAt = Clock::now();
-                    const QList<QListWidget*> lists = d->template findChildren<QListWidget*>();
-                    lines = lists.isEmpty() ? 0 : lists.front()->count();
-                    then_(d);
-                });
+                dialog_ = d;
+                poll_.start(1);
             }
-        }
         return false;
     }
     Clock::time_point shownAt{};
@@ -69,6 +76,8 @@ public:
 
 private:
     std::function<void(D*)> then_;
+    QTimer poll_;
+    D* dialog_ = nullptr;
 };
 
 void report(const char* what, const char* stallWhat, double s, bench::EventLoopWatch& watch, int lines) {

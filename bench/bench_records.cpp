@@ -23,6 +23,7 @@
 #include "app/FrmMain.h"
 #include "app/MessageBox.h"
 #include "common/AppDir.h"
+#include "common/TextUtil.h"
 #include "records/RecordBase.h"
 #include "records/ui/CaseTree.h"
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         }
         auto t0 = Clock::now();
         bench::FillRealisticStore(store, n);
-        std::printf("%-78s %7.0f cases/s\n", "insert, one transaction (100,000)", n / secondsSince(t0));
+        std::printf("%s %7.0f cases/s\n", hex::padRight("insert, one transaction (100,000)", 84).c_str(), n / secondsSince(t0));
     }
 
     treeCommands(dir);
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
         TRecordData r = bench::RealisticCase(n + i, rnd);
         store.Insert(r);
     }
-    std::printf("%-78s %7.0f cases/s\n", "insert, one save each (200)", single / secondsSince(t0));
+    std::printf("%s %7.0f cases/s\n", hex::padRight("insert, one save each (200)", 84).c_str(), single / secondsSince(t0));
 
     const std::string exported = dir + "export.db";
     t0 = Clock::now();
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     store.CloseConnection();
     t0 = Clock::now();
     const int kept = store.Compact(nullptr);
-    std::printf("%-78s %7.3f s\n", "整理数据: compaction of 50,100 cases spread over 100,200 ids", secondsSince(t0));
+    std::printf("%s %7.3f s\n", hex::padRight("整理数据: compaction of 50,100 cases spread over 100,200 ids", 84).c_str(), secondsSince(t0));
     if (kept != last / 2) std::printf("  (kept %d)\n", kept);
     return 0;
 }

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "common/TextUtil.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
@@ -25,44 +27,6 @@ constexpr int kCommentColumn = 17;
 // Below this many ids one connection is quicker than starting more.
 constexpr int kIdsPerSlice = 20000;
 constexpr int kMaxSlices = 4;
-
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF): the stored bytes are then the text a read gives. Long runs of
-// ASCII go eight bytes at a time.
-bool plainUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            uint64_t v;
-            std::memcpy(&v, p + i, 8);
-            if ((v & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            ++i;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
-            if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)) return false;
-            i += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (i + 3 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80)
-                return false;
-            if ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90)) return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A read-only connection per slice, kept between scans: the file stays
 // mapped, so a scan after the first reads pages already in place instead of
@@ -170,8 +134,17 @@ std::string CaseScanRow::Comment() const {
 }
 
 bool CaseScanRow::CommentContains(const std::string& part) const {
-    if (!rawComment.empty() && plainUtf8(rawComment)) return rawComment.find(part) != std::string_view::npos;
-    return Comment().find(part) != std::string::npos;
+    // Reading turns each byte that is not part of well-formed UTF-8 into
+    // U+FFFD and keeps every well-formed character as it is stored. So a
+    // well-formed part without U+FFFD is in the text exactly when it is in
+    // the stored bytes; an empty comment reads as the editor's prompt.
+    static const std::string replacement = "\xEF\xBF\xBD";
+    if (rawComment.empty() || part.empty() || !hex::isValidUtf8(part) || part.find(replacement) != std::string::npos)
+        return Comment().find(part) != std::string::npos;
+    // Chinese text repeats the first byte of a part every few bytes: skipping
+    // by the part's length beats trying every position.
+    const std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher(part.begin(), part.end());
+    return std::search(rawComment.begin(), rawComment.end(), searcher) != rawComment.end();
 }
 
 int CaseScanSlices(int from, int to) {
