@@ -12,8 +12,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <memory>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
