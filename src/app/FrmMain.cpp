@@ -730,7 +730,8 @@ void TFrmMain::registerOwnSteps() {
                 hex::ShowPlainMessage(this, U("请等待案例加载完毕！"));
                 return false;
             }
-            StopLoading = true;
+            // The load stops in a close step: "确定要关闭软件吗？" may still keep
+            // the window open, and then the load must go on.
         }
         return true;
     });

@@ -205,6 +205,7 @@ public:
         // close, after the user confirmed (queries run before the confirmation)
         kCloseLoading = 100,       // query: stop a running case load?
         kCloseConfirm = 200,       // query: "确定要关闭软件吗？"
+        kCloseStopLoading = 250,   // stop a running case load, before anything is saved
         kCloseComment = 300,       // offer to save a changed comment
         kCloseSettings = 400,      // write dat/hxinit.ini
         kCloseLists = 500,         // free search hits and node data

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,6 +12,7 @@
 #include "common/Constants.h"
 #include "common/FloorMod.h"
 #include "common/TextUtil.h"
+#include "records/CaseSearchScan.h"
 #include "records/RecordBase.h"
 
 namespace {
@@ -111,13 +114,17 @@ bool SearchResultLines(MRecordBase& store, const std::vector<int>& hits, std::ve
     const auto [lo, hi] = std::minmax_element(hits.begin(), hits.end());
     const std::unordered_set<int> wanted(hits.begin(), hits.end());
     std::unordered_map<int, std::string> found;
-    const int rc = store.ScanRange(
-        std::max(*lo, 1), *hi, [&](int id) { return wanted.count(id) != 0; },
-        [&](TRecordData& rec) {
-            found.emplace(rec.id, SearchResultLine(rec));
+    std::mutex foundLock;
+    int slices = 1;
+    const int rc = ScanCases(
+        store, std::max(*lo, 1), *hi, [&](int id) { return wanted.count(id) != 0; },
+        [&](int, const CaseScanRow& row) {
+            std::string line = SearchResultLine(row.rec);
+            const std::lock_guard<std::mutex> hold(foundLock);
+            found.emplace(row.rec.id, std::move(line));
             return true;
         },
-        error);
+        nullptr, slices, error);
     if (rc != 1) return false;
     for (int id : hits) {
         auto it = found.find(id);
@@ -141,37 +148,72 @@ void MRecordBase::CaseSearchTexts(const TRecordData& rec, std::vector<std::strin
              rec.remarkText};
 }
 
-bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits) {
+namespace {
+
+// The ids of the cases `passes` takes, ascending: each slice of the scan
+// keeps its own, joined in slice order.
+bool collectHits(MRecordBase& store, const std::function<bool(const CaseScanRow&)>& passes, std::vector<int>& hits,
+                 std::string& error) {
     hits.clear();
-    if (GetPrimaryId() < 1) return true;
-    std::string error;
-    const int rc = ScanRange(
-        1, GetPrimaryId(), {},
-        [&](TRecordData& rec) {
-            if (CaseMatchesCriteria(criteria, rec)) hits.push_back(rec.id);
+    const int last = store.GetPrimaryId();
+    if (last < 1) return true;
+    std::vector<std::vector<int>> found(static_cast<size_t>(CaseScanSlices(1, last)));
+    int slices = 1;
+    const int rc = ScanCases(
+        store, 1, last, {},
+        [&](int slice, const CaseScanRow& row) {
+            if (passes(row)) found[static_cast<size_t>(slice)].push_back(row.rec.id);
             return true;
         },
-        error);
-    if (rc == 1) return true;
+        nullptr, slices, error);
+    if (rc != 1) return false;
+    for (const std::vector<int>& part : found) hits.insert(hits.end(), part.begin(), part.end());
+    return true;
+}
+
+}  // namespace
+
+bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits) {
+    // The comment is looked at last, and only for cases that pass the rest.
+    CaseCriteria rest = criteria;
+    rest.commentOn = 0;
+    std::string error;
+    if (collectHits(
+            *this,
+            [&](const CaseScanRow& row) {
+                return CaseMatchesCriteria(rest, row.rec) && (!criteria.commentOn || row.CommentContains(criteria.comment));
+            },
+            hits, error))
+        return true;
     hits.clear();
     lastError = error;
     return false;
 }
 
 bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits) {
-    hits.clear();
-    if (GetPrimaryId() < 1) return true;
     std::string error;
-    std::vector<std::string> texts;
-    const int rc = ScanRange(
-        1, GetPrimaryId(), {},
-        [&](TRecordData& rec) {
-            CaseSearchTexts(rec, texts);
-            if (KeywordsMatch(keywords, texts)) hits.push_back(rec.id);
-            return true;
+    const bool read = collectHits(
+        *this,
+        [&](const CaseScanRow& row) {
+            // The comment is the last of the nine texts and takes at most one
+            // keyword: the other eight decide unless exactly one is left.
+            std::vector<std::string> texts;
+            CaseSearchTexts(row.rec, texts);
+            texts.pop_back();
+            std::vector<const std::string*> remaining;
+            remaining.reserve(keywords.size());
+            for (const std::string& k : keywords) remaining.push_back(&k);
+            for (const std::string& text : texts) {
+                if (remaining.empty()) break;
+                auto it = std::find_if(remaining.begin(), remaining.end(),
+                                       [&](const std::string* k) { return contains(text, *k); });
+                if (it != remaining.end()) remaining.erase(it);
+            }
+            if (remaining.empty()) return true;
+            return remaining.size() == 1 && row.CommentContains(*remaining.front());
         },
-        error);
-    if (rc == 1) return true;
+        hits, error);
+    if (read) return true;
     hits.clear();
     lastError = error;
     return false;

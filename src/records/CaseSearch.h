@@ -3,8 +3,8 @@
 // criteria search ("条件查找": name, category, question, comment, sex, cast
 // years, province) and the keyword search ("模糊查找": every keyword must be
 // found, each in a text of its own), and the lines of the result list. The
-// store runs them over one read-only scan of the case table
-// (MRecordBase::Search, FuzzySearch); the rules here are also what the tests
+// store runs them over read-only scans of the case table (CaseSearchScan.h,
+// MRecordBase::Search, FuzzySearch); the rules here are also what the tests
 // and the dialogs use.
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/TextUtil.h"
+#include "records/CaseSearchScan.h"
 #include "records/RecordBase.h"
 
 namespace {
@@ -163,16 +164,17 @@ bool CollectCaseItems(MRecordBase& store, const std::vector<int>& ids, int sortM
             }
         made.resize(slotOf.size());
         ok.assign(slotOf.size(), 0);
-        CaseKeyMaker keys;
-        const int rc = store.ScanRange(
-            lo, hi, [&](int id) { return slotOf.count(id) != 0; },
-            [&](TRecordData& rec) {
-                if (stop && stop->load(std::memory_order_relaxed)) return false;
-                const size_t s = slotOf.at(rec.id);
-                ok[s] = keys.MakeItem(rec, sortMode, made[s]) ? 1 : 0;
+        // One key maker per slice of the scan: each keeps caches of its own.
+        std::vector<CaseKeyMaker> keys(static_cast<size_t>(CaseScanSlices(lo, hi)));
+        int slices = 1;
+        const int rc = ScanCases(
+            store, lo, hi, [&](int id) { return slotOf.count(id) != 0; },
+            [&](int slice, const CaseScanRow& row) {
+                const size_t s = slotOf.at(row.rec.id);
+                ok[s] = keys[static_cast<size_t>(slice)].MakeItem(row.rec, sortMode, made[s]) ? 1 : 0;
                 return true;
             },
-            error);
+            stop, slices, error);
         if (rc != 1) return false;
     }
     std::vector<int> counts(classList.size(), 0);

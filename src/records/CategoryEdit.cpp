@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/TextUtil.h"
+#include "records/CaseSearchScan.h"
 #include "records/RecordBase.h"
 
 namespace {
@@ -54,14 +55,24 @@ bool LoadCategoryMap(MRecordBase& store, CategoryMap& map, std::string& error) {
     for (const std::string& name : stored) found.emplace(name, std::vector<int>{});
     const int last = store.GetPrimaryId();
     if (last >= 1) {
-        const int rc = store.ScanRange(
-            1, last, {},
-            [&](TRecordData& rec) {
-                found[rec.className].push_back(rec.id);
+        // Each slice of the scan gathers its own; joined in slice order the
+        // ids stay ascending.
+        std::vector<std::unordered_map<std::string, std::vector<int>>> parts(
+            static_cast<size_t>(CaseScanSlices(1, last)));
+        int slices = 1;
+        const int rc = ScanCases(
+            store, 1, last, {},
+            [&](int slice, const CaseScanRow& row) {
+                parts[static_cast<size_t>(slice)][row.rec.className].push_back(row.rec.id);
                 return true;
             },
-            error);
+            nullptr, slices, error);
         if (rc != 1) return false;
+        for (auto& part : parts)
+            for (auto& [name, ids] : part) {
+                std::vector<int>& all = found[name];
+                all.insert(all.end(), ids.begin(), ids.end());
+            }
     }
     for (auto& [name, ids] : found) map.emplace(name, std::move(ids));
     return true;

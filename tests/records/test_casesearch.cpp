@@ -225,6 +225,42 @@ TEST(KeywordSearch, DatesHoursAndDays) {
     EXPECT_EQ(s.fuzzy("问 事"), Ids{});  // both only in the question
 }
 
+// The comment is read from its stored bytes only where they are well-formed
+// UTF-8; any other comment is searched as reading the case gives it (stray
+// bytes read as U+FFFD, an empty one as the editor's prompt). A store whose
+// ids reach far is read in several slices, which must keep the id order.
+TEST(KeywordSearch, CommentsAsReadAndFarIds) {
+    Store s({person("甲", {2017, 1, 1, 1, 0}, 1, "出行", "问事", "应期在秋"),  // 1
+             person("乙", {2017, 1, 1, 1, 0}, 1, "出行", "问事", ""),          // 2
+             person("丙", {2017, 1, 1, 1, 0}, 1, "出行", "问事", "x"),         // 3, moved to 45000
+             person("丁", {2017, 1, 1, 1, 0}, 1, "出行", "问事", "应期在冬")}); // 4
+    sql(s.app.db(), "update case_data set remarkText=cast(X'E5BA94E69C9FFF' as text) where id=3;"
+                    "update case_data set id=45000 where id=3; update case_extra set primaryId=45000");
+    ASSERT_EQ(s.store.ReadPrimaryId(), 45000);
+    ASSERT_EQ(s.store.Open(s.app.db(), false, s.app.dir()), 0);
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Row {
+        const char* keywords;
+        Ids hits;
+    };
+    const Row rows[] = {
+        {"应期", {1, 4, 45000}},
+        {"自己的评语", {2}},
+        {"甲 应期", {1}},
+        {"应期 在秋", {}},  // both only in the comment
+        {"丙 出行 2017年", {45000}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(s.fuzzy(r.keywords), r.hits) << r.keywords;
+    EXPECT_EQ(s.fuzzy(replacement), Ids{45000});
+    CaseCriteria c;
+    c.commentOn = 1;
+    for (const auto& [text, hits] : {std::pair<std::string, Ids>{"应期", {1, 4, 45000}},
+                                     {"自己的评语", {2}}, {replacement, {45000}}, {"在冬", {4}}}) {
+        c.comment = text;
+        EXPECT_EQ(s.search(c), hits) << text;
+    }
+}
+
 TEST(ResultList, LinesKeepTheirOwnCase) {
     Store s({person("张三", {2017, 5, 7, 13, 0}, 1, "出行", "问出行"),
              person("李", {-119, 1, 2, 3, 0}, 1, "疾病", "问病"),

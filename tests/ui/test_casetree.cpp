@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "CaseTestSupport.h"
+#include "chart/ui/RtfTextDocument.h"
 #include "common/IniFile.h"
 
 using namespace casetest;
@@ -27,6 +28,31 @@ struct Captions {
     explicit Captions(QWidget* w) {
         QObject::connect(w, &QWidget::windowTitleChanged, w, [this](const QString& t) { seen << t; });
     }
+    QStringList seen;
+};
+
+// Closes the window once, from the event loop, as soon as the caption shows
+// the first count of nodes still to place (the fill is then running).
+struct CloseDuringFill {
+    CloseDuringFill(TFrmMain& w, std::vector<QMessageBox::StandardButton> answers) : win(w) {
+        conn = QObject::connect(&w, &QWidget::windowTitleChanged, &w, [this, answers](const QString& t) {
+            bool number = false;
+            t.toInt(&number);
+            if (!number || fired) return;
+            fired = true;
+            QTimer::singleShot(0, &win, [this, answers] {
+                MessageRecorder rec;
+                rec.answers.assign(answers.begin(), answers.end());
+                closed = win.close();
+                seen = rec.texts();
+            });
+        });
+    }
+    ~CloseDuringFill() { QObject::disconnect(conn); }
+    TFrmMain& win;
+    QMetaObject::Connection conn;
+    bool fired = false;
+    bool closed = false;
     QStringList seen;
 };
 
@@ -179,6 +205,77 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(Ids(*w).size(), size_t{1000});
         w.reset();
+    }
+
+    // Answering 否 to "确定要关闭软件吗？" during a fill keeps the window, and the
+    // fill must still end with every case in the tree.
+    void calledOffCloseLeavesTheFillWhole_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("refresh") << QStringLiteral("N28") << 1000;
+        QTest::newRow("view change") << QStringLiteral("pop_style_class") << 1000;
+        QTest::newRow("order change") << QStringLiteral("pop_sort_nameasc") << 1000;
+        QTest::newRow("show all") << QStringLiteral("pop_s_full") << 2000;
+        QTest::newRow("search results") << QStringLiteral("reload") << 1001;
+    }
+    void calledOffCloseLeavesTheFillWhole() {
+        QFETCH(QString, command);
+        QFETCH(int, expected);
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = OpenMain();
+        QCOMPARE(Ids(*w).size(), size_t{1000});
+        {
+            CloseDuringFill closer(*w, {QMessageBox::Yes, QMessageBox::No});
+            if (command == QStringLiteral("reload")) ReloadCaseTree(*w, Ids(*w), {5}, 5);
+            else Act(*w, command.toLatin1().constData())->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!CaseTreeLoading(*w), 20000);
+            QVERIFY(closer.fired);
+            QVERIFY(!closer.closed);
+            QCOMPARE(closer.seen, U("是否停止显示案例？ 确定要关闭软件吗？").split(' '));
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(Ids(*w).size(), size_t(expected));
+        QCOMPARE(w->ShownCaseCount, expected);
+        QCOMPARE(w->windowTitle(), U("Brennic六爻 3.9 "));
+        // "刷新显示" rebuilds the same tree.
+        const std::vector<int> before = Ids(*w);
+        Act(*w, "N28")->trigger();
+        QCOMPARE(Ids(*w), before);
+        CloseMain(*w);
+    }
+
+    // Closing while "显示全部卦例" reads, answering 是 to every question: the
+    // edited comment of the open case reaches its row and its comment file.
+    void closingDuringShowAllSavesTheEditedComment() {
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = OpenMain();
+        QTreeWidgetItem* node = FindCaseNode(*w, 2000);
+        QVERIFY(node);
+        w->Tree->setCurrentItem(node);
+        node->setSelected(true);
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(w->ChartValid);
+        const std::string path = CurCommentPath;
+        w->RedtPingYu->setPlainText(U("关闭前改过的评语"));
+        w->RedtPingYu->document()->setModified(true);
+        Act(*w, "pop_s_full")->trigger();
+        QVERIFY(CaseTreeLoading(*w));
+        MessageRecorder rec(QMessageBox::Yes);
+        QVERIFY(w->close());
+        const QStringList texts = rec.texts();
+        QCOMPARE(texts.mid(0, 3), U("是否停止显示案例？ 确定要关闭软件吗？ 当前评语文本已改变，要保存吗？").split(' '));
+        QVERIFY(!texts.contains(U("请等待案例加载完毕！")));
+        w.reset();
+        MRecordBase store;
+        QCOMPARE(store.Open(hex::AppPath("dat/Hexlore.db"), false), 0);
+        TRecordData row;
+        QVERIFY(store.SelectById(2000, row));
+        QCOMPARE(row.remarkText, std::string("关闭前改过的评语"));
+        QTextEdit file;
+        QVERIFY(chartui::LoadRtfFile(&file, path));
+        QCOMPARE(file.toPlainText(), U("关闭前改过的评语"));
     }
 
     void showAllWithoutCases() {

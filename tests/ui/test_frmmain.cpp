@@ -425,10 +425,12 @@ private slots:
             rec.answers = {QMessageBox::Yes, QMessageBox::No};
             QVERIFY(!w->close());
             QCOMPARE(rec.texts(), (QStringList{U("是否停止显示案例？"), U("确定要关闭软件吗？")}));
-            QVERIFY(w->StopLoading);
+            // The window stays: the load goes on.
+            QVERIFY(!w->StopLoading);
         }
         CloseMain(*w);
         QVERIFY(!w->isVisible());
+        QVERIFY(w->StopLoading);
     }
 
     void quitMenuRunsTheCloseSteps() {

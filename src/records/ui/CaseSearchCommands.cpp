@@ -84,7 +84,8 @@ void N21Click(TFrmMain& w) {
     SplitKeywords(typed, keywords);
     std::vector<int> hits;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = RecordBase->FuzzySearch(keywords, hits);
+    bool read = false;
+    RunOffGuiThread([&] { read = RecordBase->FuzzySearch(keywords, hits); });
     QApplication::restoreOverrideCursor();
     if (!read) {
         hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
@@ -102,7 +103,9 @@ void ShowSearchResults(TFrmMain& w, const std::vector<int>& hits) {
     std::vector<std::string> lines;
     std::vector<int> ids;
     std::string error;
-    if (!SearchResultLines(*RecordBase, hits, lines, ids, error)) {
+    bool read = false;
+    RunOffGuiThread([&] { read = SearchResultLines(*RecordBase, hits, lines, ids, error); });
+    if (!read) {
         hex::ShowPlainMessage(&w, Q(error));
         return;
     }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +28,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int kFirstFillCount = 1000;
 constexpr int kCaptionEvery = 50;
+// Old nodes freed per turn of the event loop during a fill.
+constexpr size_t kFreedPerTurn = 2000;
 
 QPixmap nodePixmap(int image) {
     QPixmap pm(16, 16);
@@ -77,11 +81,13 @@ public:
         // A window destroyed without its close steps (the program ending after
         // a data command) still must not leave the loader reading.
         w_.StopLoading = true;
-        if (loader.joinable()) loader.join();
+        if (worker.joinable()) worker.join();
     }
     static constexpr const char* kName = "CaseTreeState";
 
-    std::thread loader;
+    // The loader of "显示全部卦例", or the reading of a rebuild; one at a time,
+    // since the loading mark keeps every other fill out meanwhile.
+    std::thread worker;
     QActionGroup* viewGroup = nullptr;  // "分类显示", "列表显示"
     QActionGroup* sortGroup = nullptr;  // the four orders, then "无"
     QAction* pMenuRecord = nullptr;
@@ -118,14 +124,15 @@ struct LoadResult {
     bool ok = false;
     std::vector<TCusTreeItem> items;
     std::vector<std::string> categories;
+    std::string error;
 };
 
 void loaderDone(TFrmMain& w, const std::shared_ptr<LoadResult>& r) {
     CaseTreeState& s = StateOf(w);
-    if (s.loader.joinable()) s.loader.join();  // it posted this as its last act
+    if (s.worker.joinable()) s.worker.join();  // it posted this as its last act
     if (r->ok && !w.StopLoading) {
         FillCaseTree(w, r->items, r->categories);
-        if (w.SavedWindowState != -1) {
+        if (w.SavedWindowState != -1 && !w.StopLoading) {
             if (w.SavedWindowState == 1) w.setWindowState(w.windowState() | Qt::WindowMinimized);
             else if (w.SavedWindowState == 2) w.setWindowState(w.windowState() | Qt::WindowMaximized);
             w.SavedWindowState = -1;
@@ -192,21 +199,48 @@ bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, st
     const std::vector<std::string> classes = classList();
     w.setWindowTitle(U("数据处理....."));
     QApplication::processEvents();
-    std::string error;
-    if (!RecordBase || !CollectCaseItems(*RecordBase, ids, sortMode, classes, items, categories, nullptr, error)) {
-        items.clear();
-        categories.clear();
-        return false;
-    }
+    items.clear();
+    categories.clear();
+    if (!RecordBase || w.StopLoading) return false;
+    // Reading many cases takes longer than a window may stand still: a worker
+    // reads them while the event loop goes on turning here.
+    CaseTreeState& s = StateOf(w);
+    if (s.worker.joinable()) s.worker.join();
+    auto r = std::make_shared<LoadResult>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QEventLoop wait;
+    TFrmMain* win = &w;
+    s.worker = std::thread([win, r, done, &ids, sortMode, &classes, &wait] {
+        r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &win->StopLoading,
+                                 r->error);
+        done->store(true);
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    if (!done->load()) wait.exec();
+    // The loop also ends when the program quits; the worker must not outlive it.
+    if (!done->load()) w.StopLoading = true;
+    if (s.worker.joinable()) s.worker.join();
+    if (!r->ok || w.StopLoading) return false;
+    items = std::move(r->items);
+    categories = std::move(r->categories);
     return true;
 }
 
 bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std::vector<std::string>& categories) {
     QTreeWidget* tree = w.Tree;
-    w.StopLoading = false;
     // Every node is one line of text: the view need not measure each one.
     tree->setUniformRowHeights(true);
-    tree->clear();
+    // The old nodes leave the view at once and are freed a portion per turn
+    // of the event loop: freeing 100,000 at once would stand the window still.
+    std::vector<QTreeWidgetItem*> old;
+    for (QTreeWidgetItem* top : tree->invisibleRootItem()->takeChildren()) {
+        for (QTreeWidgetItem* child : top->takeChildren()) old.push_back(child);
+        old.push_back(top);
+    }
+    size_t freed = 0;
+    auto freeSome = [&](size_t n) {
+        for (const size_t end = std::min(old.size(), freed + n); freed < end; ++freed) delete old[freed];
+    };
     if (w.ViewStyle == 0)
         for (const std::string& c : categories) CategoryNode(w, QString::fromStdString(c), true);
     setLoading(w, true);
@@ -234,6 +268,7 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
     for (size_t i = 0; i < count; ++i) {
         if (i % kCaptionEvery == 0) {
             flush(false);
+            freeSome(kFreedPerTurn);
             w.setWindowTitle(QString::number(count - i));
             QApplication::processEvents();
             // The window was closed meanwhile: its close steps have run.
@@ -261,6 +296,12 @@ bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std
         }
     }
     flush(true);
+    // A closing window need not stay responsive.
+    if (stopped) freeSome(old.size());
+    while (freed < old.size()) {
+        freeSome(kFreedPerTurn);
+        QApplication::processEvents();
+    }
     tree->setUpdatesEnabled(true);
     setLoading(w, false);
     tree->setEnabled(true);
@@ -275,7 +316,12 @@ void RebuildCaseTree(TFrmMain& w, const std::vector<int>& ids) {
     setLoading(w, true);
     std::vector<TCusTreeItem> items;
     std::vector<std::string> categories;
-    CollectCaseItems(w, ids, w.SortMode, items, categories);
+    if (!CollectCaseItems(w, ids, w.SortMode, items, categories) && w.StopLoading) {
+        // The window closed meanwhile: its tree stays as it was.
+        setLoading(w, false);
+        w.setWindowTitle(U(kApplicationTitle));
+        return;
+    }
     FillCaseTree(w, items, categories);
 }
 
@@ -359,33 +405,50 @@ void pop_s_fullClick(TFrmMain& w) {
         return;
     }
     CaseTreeState& s = StateOf(w);
-    if (s.loader.joinable()) s.loader.join();
+    if (s.worker.joinable()) s.worker.join();
     w.StopLoading = false;
     setLoading(w, true);
     w.setWindowTitle(U("加载....."));
-    const int last = RecordBase->GetPrimaryId();
-    const int sortMode = w.SortMode;
-    std::vector<std::string> classes = classList();
     // The state object outlives the worker (its destructor joins it), and a
     // posted result dies with it.
-    CaseTreeState* target = &s;
-    TFrmMain* win = &w;
-    s.loader = std::thread([win, target, last, sortMode, classes = std::move(classes)] {
-        auto r = std::make_shared<LoadResult>();
-        std::vector<int> ids;
-        ids.reserve(static_cast<size_t>(last));
-        for (int id = last; id >= 1; --id) ids.push_back(id);
-        std::string error;
-        r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &win->StopLoading,
-                                 error);
-        // The window's side runs on the GUI thread; the worker touches no window.
-        QMetaObject::invokeMethod(target, [win, r] { loaderDone(*win, r); }, Qt::QueuedConnection);
+    s.worker = std::thread(LoadCasesThreadProc, &w, &s, RecordBase->GetPrimaryId(), w.SortMode, classList());
+}
+
+void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode, std::vector<std::string> classes) {
+    auto r = std::make_shared<LoadResult>();
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(std::max(lastId, 0)));
+    for (int id = lastId; id >= 1; --id) ids.push_back(id);
+    r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &w->StopLoading, r->error);
+    // The window's side runs on the GUI thread; the worker touches no window.
+    QMetaObject::invokeMethod(target, [w, r] { loaderDone(*w, r); }, Qt::QueuedConnection);
+}
+
+void RunOffGuiThread(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    QEventLoop wait;
+    std::thread worker([&] {
+        work();
+        done = true;
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
     });
+    // The loop returns at once when the program quits meanwhile; the work is short.
+    while (!done) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 void WaitForCaseLoader(TFrmMain& w) {
     CaseTreeState& s = StateOf(w);
-    if (s.loader.joinable()) s.loader.join();
+    if (s.worker.joinable()) s.worker.join();
+}
+
+void StopCaseLoading(TFrmMain& w) {
+    CaseTreeState& s = StateOf(w);
+    // A fill running below this (the close came through its event loop) ends
+    // at its next turn; a worker ends at its next case.
+    w.StopLoading = true;
+    if (s.worker.joinable()) s.worker.join();
+    setLoading(w, false);
 }
 
 void FirstCaseTreeFill(TFrmMain& w) {
@@ -463,5 +526,8 @@ void InstallCaseTree(TFrmMain& w) {
             for (QAction* a : g->actions())
                 QObject::connect(a, &QAction::triggered, &w, [&w, a] { ShowStyleClick(w, a); });
     });
+    // Stopped only once the close is certain: a close the user called off
+    // leaves every fill running to its end.
+    w.AddCloseStep(TFrmMain::kCloseStopLoading, [&w] { StopCaseLoading(w); });
     w.AddCloseStep(TFrmMain::kCloseLoader, [&w] { WaitForCaseLoader(w); });
 }

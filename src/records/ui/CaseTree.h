@@ -7,12 +7,14 @@
 // fill or the loader runs) makes the case commands refuse meanwhile.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "records/CaseTree.h"
 
 class QAction;
+class QObject;
 class QTreeWidgetItem;
 class TFrmMain;
 
@@ -49,12 +51,23 @@ bool CaseTreeLoading(const TFrmMain& w);
 // Shows "请等待案例加载完毕！" and returns true while the tree loads.
 bool RefuseWhileLoading(TFrmMain& w);
 
+// Runs work on a worker thread while the event loop goes on turning here, so
+// that reading every case does not freeze the window; the user's input waits
+// until it is done. For work that reads only (it may not touch a window).
+void RunOffGuiThread(const std::function<void()>& work);
+
 // The commands of the tree's popup.
 void ShowStyleClick(TFrmMain& w, QAction* item);
 void N28Click(TFrmMain& w);        // "刷新显示"
 void pop_s_fullClick(TFrmMain& w); // "显示全部卦例"
+// The loader of "显示全部卦例", on its worker thread: reads every case from
+// lastId down and hands the items to target's (the GUI) thread for the fill.
+void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode, std::vector<std::string> classes);
 // Waits until a running loader has ended (it checks StopLoading between cases).
 void WaitForCaseLoader(TFrmMain& w);
+// For a close that goes ahead: stops a running load or fill, waits for its
+// worker and clears the loading mark, so that the open case can still be saved.
+void StopCaseLoading(TFrmMain& w);
 
 // The first fill when the window is shown: the 1000 highest ids, and the hint
 // in front of the comment when there are more.

@@ -12,6 +12,7 @@
 #include "app/AppGlobals.h"
 #include "records/RecordBase.h"
 #include "records/ui/CaseCommands.h"
+#include "records/ui/CaseTree.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -117,7 +118,9 @@ void TFrmEditClass::FormShow() {
 
 void TFrmEditClass::LoadCategoryMap() {
     std::string error;
-    if (RecordBase && !::LoadCategoryMap(*RecordBase, CategoryCases, error)) plain(this, Q(error));
+    bool read = true;
+    if (RecordBase) RunOffGuiThread([&] { read = ::LoadCategoryMap(*RecordBase, CategoryCases, error); });
+    if (!read) plain(this, Q(error));
 }
 
 QString TFrmEditClass::CategoryLineText(const std::string& name) const {

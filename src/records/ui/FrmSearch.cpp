@@ -19,6 +19,7 @@
 #include "common/Constants.h"
 #include "common/TextUtil.h"
 #include "records/RecordBase.h"
+#include "records/ui/CaseTree.h"
 #include "ui/MessageBox.h"
 #include "ui/Widgets.h"
 
@@ -239,7 +240,8 @@ bool TFrmSearch::RunSearch() {
     Animate1->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Found.clear();
-    const bool read = RecordBase->Search(c, Found);
+    bool read = false;
+    RunOffGuiThread([&] { read = RecordBase->Search(c, Found); });
     QApplication::restoreOverrideCursor();
     Animate1->hide();
     for (QPushButton* b : {BtoAll, BtnSearch, BtoCancel}) b->setEnabled(true);

@@ -1,0 +1,43 @@
+#pragma once
+// Reading every case at once, for the case tree, the two searches and the
+// category editor. A scan reads the case table straight from the mapped
+// database file on read-only connections of its own, several side by side
+// over consecutive slices of the id range, and leaves the comment (the one
+// long column) as the stored bytes: a caller turns it into text only for the
+// cases that need it, so a search over thousands of long comments mostly
+// costs one byte search per case.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/CaseRecord.h"
+
+class MRecordBase;
+
+// One case as a scan hands it over; valid only during the callback.
+struct CaseScanRow {
+    TRecordData rec;              // every field but the comment (its remarkText is that of an empty one)
+    std::string_view rawComment;  // the comment column as stored
+    MRecordBase* store = nullptr;
+
+    // The comment as reading the case gives it.
+    std::string Comment() const;
+    // Whether that comment holds part (a byte search, as the searches do).
+    bool CommentContains(const std::string& part) const;
+};
+
+// Calls row(slice, case) for every case with an id in from..to; wantedId
+// (may be empty) skips ids before their row is read. The range is cut into
+// consecutive slices read side by side: the rows of a slice come in id order
+// and slice k holds lower ids than slice k + 1, so results kept per slice and
+// joined in slice order are in id order. *slices says how many there are
+// (at least 1; row may be called from that many threads at once, never twice
+// at once for one slice). row returns false to stop the scan; stop, when
+// set, stops it between cases. 1 done, 0 stopped, -1 failure (error set).
+int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
+              const std::function<bool(int slice, const CaseScanRow& row)>& row, const std::atomic<bool>* stop,
+              int& slices, std::string& error);
+
+// How many slices ScanCases cuts from..to into.
+int CaseScanSlices(int from, int to);
