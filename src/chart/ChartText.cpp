@@ -93,6 +93,13 @@ int digitAt(const std::string& lines, int line) {
     return d >= 1 && d <= 4 ? d : 1;
 }
 
+// Bytes written so far, without joining the blocks.
+size_t textSize(const hex::RichText& t) {
+    size_t n = 0;
+    for (const hex::TextBlock& b : t.Blocks()) n += b.text.size();
+    return n;
+}
+
 std::string palaceTag(const GuaInfo& g) {
     return "(" + name(hex::kTrigrams[g.palace % 8]) + "宫" + std::to_string(g.generation);
 }
@@ -239,11 +246,13 @@ void WriteYaoText(const ChartTextInput& in, ChartTextOutput& out) {
     AddTextLine(out.text, ShenShaBlock(in.chart.pillars.day), green);
     // The analysis part is found by where it was written, so a question that
     // happens to contain the heading cannot move it.
-    out.analysisAt = out.text.PlainText().size();
+    out.analysisAt = textSize(out.text);
     WriteUseGodAnalysis(in, out.text);
     WriteYiJingText(in, out.text);
     WriteLessonText(in, out.text);
-    out.memo = out.text.PlainText().substr(out.analysisAt);
+    out.memo.clear();
+    for (const hex::TextBlock& b : out.text.Blocks()) out.memo += b.text;
+    out.memo.erase(0, out.analysisAt);
 }
 
 void WriteGuaText(const ChartTextInput& in, ChartTextOutput& out) {
@@ -251,7 +260,7 @@ void WriteGuaText(const ChartTextInput& in, ChartTextOutput& out) {
     out.layout = 1;
     AddTextLine(out.text, FormatHeader(in), DefaultTextFormat(in));
     WriteFiveGuaTable(in, out.text);
-    out.analysisAt = out.text.PlainText().size();
+    out.analysisAt = textSize(out.text);
     WriteGuaImageAnalysis(in, out.text);
     WriteYiJingText(in, out.text);
     WriteLessonText(in, out.text);

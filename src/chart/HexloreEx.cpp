@@ -171,7 +171,6 @@ void CHexloreEx::Draw(int style) {
     in.termJD[1] = dates_.termJulianDays[1];
     in.fontName = fontName_.empty() ? std::string(kDefaultFont) : fontName_;
     WriteChartText(in, textOut_);
-    chartText_ = textOut_.text;
     if (chartTextSink_ != nullptr && textOut_.layout >= 0) chartTextSink_->SetChartText(textOut_.text);
     if (analysisSink_ != nullptr && textOut_.layout == 0) analysisSink_->SetAnalysisText(textOut_.memo);
     RedrawPicture();

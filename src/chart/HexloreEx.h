@@ -188,7 +188,7 @@ public:
     int GuaColourMode() const { return guaColourMode_; }
     void SetGuaColourMode(int mode) { guaColourMode_ = mode; }
     // The chart text as last written (what the chart text sink shows).
-    const hex::RichText& ChartText() const { return chartText_; }
+    const hex::RichText& ChartText() const { return textOut_.text; }
 
 protected:
     // The click rules of one layout, only while that layout is shown.
@@ -211,6 +211,5 @@ protected:
     CastInput cast_;
     ChartSettings settings_;
     MYiDateEx dateService_;
-    hex::RichText chartText_;
     std::string lastError_;
 };

@@ -1,0 +1,56 @@
+#pragma once
+// A scratch program folder for the benchmarks that time the chart engine: the
+// runtime folder's dat/ files (meihy.dat and the rest) and a set.ini as the
+// options window writes it, so the engine reads what it reads in the program
+// and not whatever the working folder happens to hold.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/AppDir.h"
+
+namespace bench {
+
+class ScratchAppDir {
+public:
+    ScratchAppDir() {
+        namespace fs = std::filesystem;
+        char tmpl[] = "/tmp/hexbench-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            std::fprintf(stderr, "cannot make a scratch folder\n");
+            std::exit(1);
+        }
+        dir_ = tmpl;
+        std::error_code ec;
+        fs::copy(fs::path(HEX_RUNTIME_DIR) / "dat", fs::path(dir_) / "dat", fs::copy_options::recursive, ec);
+        if (ec || !fs::exists(fs::path(dir_) / "dat" / "meihy.dat")) {
+            std::fprintf(stderr, "no runtime folder at %s (build the program first)\n", HEX_RUNTIME_DIR);
+            std::exit(1);
+        }
+        std::ofstream set(fs::path(dir_) / "dat" / "set.ini", std::ios::binary);
+        set << "[set]\r\nileft=0\r\nqiangua=0\r\nnagan=1\r\ntimegua=0\r\nidate=0\r\nfushen=1\r\nbClick=1\r\n"
+               "bAnDong=1\r\nbKongLine=1\r\niFontSizeVar=0\r\nbChangeMenuSize=0\r\nfastGua_Style=1\r\n";
+        // Installed files and saved options are older than the run: the
+        // engine reads a file again only while it has just changed.
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(dir_) / "dat"))
+            if (e.is_regular_file()) fs::last_write_time(e.path(), past, ec);
+        hex::SetAppDir(dir_);
+    }
+    ~ScratchAppDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    ScratchAppDir(const ScratchAppDir&) = delete;
+    ScratchAppDir& operator=(const ScratchAppDir&) = delete;
+
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+}  // namespace bench
