@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "common/AppDir.h"
@@ -16,7 +17,8 @@ namespace bench {
 
 class ScratchAppDir {
 public:
-    ScratchAppDir() {
+    // `folders`: the runtime sub-folders to copy besides dat/ (the windows need skins/ and script/).
+    explicit ScratchAppDir(std::initializer_list<const char*> folders = {}) {
         namespace fs = std::filesystem;
         char tmpl[] = "/tmp/hexbench-XXXXXX";
         if (!mkdtemp(tmpl)) {
@@ -25,6 +27,8 @@ public:
         }
         dir_ = tmpl;
         std::error_code ec;
+        for (const char* sub : folders)
+            fs::copy(fs::path(HEX_RUNTIME_DIR) / sub, fs::path(dir_) / sub, fs::copy_options::recursive, ec);
         fs::copy(fs::path(HEX_RUNTIME_DIR) / "dat", fs::path(dir_) / "dat", fs::copy_options::recursive, ec);
         if (ec || !fs::exists(fs::path(dir_) / "dat" / "meihy.dat")) {
             std::fprintf(stderr, "no runtime folder at %s (build the program first)\n", HEX_RUNTIME_DIR);
