@@ -113,7 +113,10 @@ bool askPrint(QWidget* owner) {
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-const QImage pictureOf(TFrmMain& w) { return w.Img->pixmap().toImage(); }
+const QImage pictureOf(TFrmMain& w) {
+    w.DrawPendingPicture();
+    return w.Img->pixmap().toImage();
+}
 
 }  // namespace
 

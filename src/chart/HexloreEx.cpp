@@ -173,10 +173,21 @@ void CHexloreEx::Draw(int style) {
     WriteChartText(in, textOut_);
     if (chartTextSink_ != nullptr && textOut_.layout >= 0) chartTextSink_->SetChartText(textOut_.text);
     if (analysisSink_ != nullptr && textOut_.layout == 0) analysisSink_->SetAnalysisText(textOut_.memo);
+    if (pictureShown_)
+        RedrawPicture();
+    else
+        picturePending_ = picture_ != nullptr;
+}
+
+bool CHexloreEx::SetPictureShown(bool shown) {
+    pictureShown_ = shown;
+    if (!shown || !picturePending_) return false;
     RedrawPicture();
+    return true;
 }
 
 void CHexloreEx::RedrawPicture() {
+    picturePending_ = false;
     if (picture_ == nullptr || !HasChart()) return;
     PictureInput in(cast_, chart_, settings_);
     in.workingDate = dates_.workingDate;

@@ -28,7 +28,10 @@ void PictureWidget::Refresh() {
     // A deep copy: the surface may go on painting into its image.
     label_->setPixmap(QPixmap::fromImage(surface_->Image().copy()));
     label_->resize(surface_->Image().size());
+    ownKey_ = ImageKey();
 }
+
+qint64 PictureWidget::ImageKey() const { return label_->pixmap().cacheKey(); }
 
 void PictureWidget::MoveImage(QPoint topLeft) {
     const QSize view = viewport()->size();
