@@ -34,9 +34,12 @@ public:
             std::fprintf(stderr, "no runtime folder at %s (build the program first)\n", HEX_RUNTIME_DIR);
             std::exit(1);
         }
-        std::ofstream set(fs::path(dir_) / "dat" / "set.ini", std::ios::binary);
-        set << "[set]\r\nileft=0\r\nqiangua=0\r\nnagan=1\r\ntimegua=0\r\nidate=0\r\nfushen=1\r\nbClick=1\r\n"
-               "bAnDong=1\r\nbKongLine=1\r\niFontSizeVar=0\r\nbChangeMenuSize=0\r\nfastGua_Style=1\r\n";
+        {
+            std::ofstream set(fs::path(dir_) / "dat" / "set.ini", std::ios::binary);
+            set << "[set]\r\nileft=0\r\nqiangua=0\r\nnagan=1\r\ntimegua=0\r\nidate=0\r\nfushen=1\r\n"
+                   "bClick=1\r\nbAnDong=1\r\nbKongLine=1\r\niFontSizeVar=0\r\nbChangeMenuSize=0\r\n"
+                   "fastGua_Style=1\r\n";
+        }  // written and closed before its time is set back
         // Installed files and saved options are older than the run: the
         // engine reads a file again only while it has just changed.
         const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         onPillars.push_back(p);
         ratios.push_back(f / p);
     }
-    std::printf("ShowGua, random cast to chart text (set.ini and meihy.dat read): %8.1f us median of %d rounds\n",
+    std::printf("ShowGua, random cast to chart text (options from set.ini):         %8.1f us median of %d rounds\n",
                 Median(full), rounds);
     std::printf("chart on given pillars (ComputeChartOnPillars), same casts:       %8.2f us\n", Median(onPillars));
     std::printf("ShowGua / chart on pillars: %.1f x median (target at most 18)%s\n", Median(ratios),
