@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
     if (lunarOk && valgrindOk && !self.empty()) {
         std::vector<double> ours, theirs;
         const long oursIdle = Instructions({self, "--convert-nothing"});
-        const long theirsIdle = Instructions({lunarTool});
+        // Without arguments the tool converts today; a month out of range
+        // makes it start, read its arguments and stop.
+        const long theirsIdle = Instructions({lunarTool, "2000", "13", "1", "12"});
         for (const MDateRec& d : samples) {
             const std::string y = std::to_string(d.year), m = std::to_string(d.month), dd = std::to_string(d.day);
             const long a = Instructions({self, "--convert", y, m, dd});
