@@ -69,6 +69,16 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
     edit->ensureCursorVisible();
 }
 
-void ShowMemoText(QPlainTextEdit* memo, const std::string& text) { memo->setPlainText(normalizedBreaks(text)); }
+void ShowMemoText(QPlainTextEdit* memo, const std::string& text) {
+    const QString shown = normalizedBreaks(text);
+    // A cast shows the analysis and then its view shows it once more: the
+    // same text is not laid out again, only brought back to its start.
+    if (memo->document()->characterCount() == shown.size() + 1 && memo->toPlainText() == shown) {
+        memo->moveCursor(QTextCursor::Start);
+        memo->ensureCursorVisible();
+        return;
+    }
+    memo->setPlainText(shown);
+}
 
 }  // namespace chartui
