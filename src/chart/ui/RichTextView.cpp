@@ -40,6 +40,11 @@ QString ChartFontFamily(const std::string& family) {
 
 void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePointSize) {
     QTextDocument* doc = edit->document();
+    // The chart is written anew, not edited: keeping every insertion for an
+    // undo that would only take the chart away costs a good part of the
+    // rendering.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     doc->clear();
     // Points to the document's pixels, so an indent of n points is n points on any screen.
     const double pxPerPt = edit->logicalDpiX() / 72.0;
@@ -63,6 +68,7 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
         }
     }
     cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
     QTextCursor start(doc);
     start.movePosition(QTextCursor::Start);
     edit->setTextCursor(start);
