@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
         w.EdtEvent->setText(QString::fromUtf8("求财"));
         if (!w.BtoFastGua || w.BtoFastGua->isHidden()) {
             std::printf("cast in the window: the quick-cast button is not shown, no result\n");
+            std::error_code ec;
+            std::filesystem::remove_all(appDir.Dir(), ec);
             std::_Exit(1);
         }
         const QString platform = QGuiApplication::platformName();
@@ -83,7 +85,10 @@ int main(int argc, char** argv) {
             if (failed) result = 1;
         }
         std::fflush(stdout);
-        // Closing the main window asks questions and saves state; only the casts are measured.
+        // Closing the main window asks questions and saves state; only the
+        // casts are measured, so the program ends here (its folder goes first).
+        std::error_code ec;
+        std::filesystem::remove_all(appDir.Dir(), ec);
         std::_Exit(result);
     }
 }
