@@ -2,6 +2,7 @@
 # Set-up, build, run and test on Debian 12.
 #   ./build.sh run    install what is missing, build, start Hexlore
 #   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh bench  install what is missing, build the benchmarks, run them all
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -54,8 +55,17 @@ case "${1:-}" in
         cmake --build "$BUILD_DIR-asan" -j "$(nproc)" --target test_chart test_judgments test_scripting
         (cd "$BUILD_DIR-asan" && ctest --output-on-failure --timeout 900 -R '^(chart|judgments|scripting)$')
         ;;
+    bench)
+        # The peers some benchmarks compare against, and the instruction counter.
+        PACKAGES+=(lunar python3-lunardate valgrind)
+        install_missing
+        cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEX_BUILD_BENCH=ON
+        cmake --build "$BUILD_DIR" -j "$(nproc)" --target hex_runtime \
+            $(cd bench && ls *.cpp ui/*.cpp | sed -E 's#(ui/)?([^/]+)\.cpp#\2#')
+        exec bench/run_all.sh "$BUILD_DIR"
+        ;;
     *)
-        echo "usage: $0 run|test" >&2
+        echo "usage: $0 run|test|bench" >&2
         exit 2
         ;;
 esac

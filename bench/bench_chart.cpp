@@ -1,18 +1,35 @@
 // Chart builds per second, the whole way from a cast to its evaluated chart
-// (date check, lunar date, pillars, construction, use gods, line evaluation),
-// as every cast and every candidate of the chart-condition search takes it.
+// (date check, lunar date, pillars, construction, use gods, line evaluation):
+//  - random casts at random dates 1900-2100, new casts every round, through
+//    one date service per round as the case-store searches take them (the
+//    process's table of solved terms fills as it does in a session);
+//  - the chart-condition search's two-year sweep of time casts: every
+//    two-hour step makes its time-cast lines (FillTimeCandidate) and builds
+//    the chart (BuildFromRecord), a different two years each round, with the
+//    search's own objects made anew;
+//  - the chart alone on given pillars (ComputeChartOnPillars), for the share
+//    of the date work.
+// Figures are medians of the rounds.
+//
+//   build/bench/bench_chart [rounds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchAppDir.h"
+#include "BenchUtil.h"
 #include "chart/HexloreEx.h"
 #include "common/Random.h"
+#include "records/SearchExt.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 // A cast with random lines (each digit 1..4) and use god.
 CastInput RandomCast(hex::Random& rnd) {
@@ -40,71 +57,61 @@ MDateRec RandomDate(hex::Random& rnd) {
     return d;
 }
 
-// Seconds per chart over the given casts, best of three rounds.
-double PerChart(const std::vector<CastInput>& casts, const ChartSettings& settings, int& failures) {
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
+    bench::ScratchAppDir appDir;
+    hex::Random rnd(20240601);
+    constexpr int kScattered = 9000;
+    ChartSettings plain;
+
+    std::vector<double> scattered, sweep, onPillars;
+    int refused = 0, sweepCharts = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<CastInput> casts;
+        for (int i = 0; i < kScattered; ++i) {
+            CastInput in = RandomCast(rnd);
+            in.date = RandomDate(rnd);
+            casts.push_back(in);
+        }
         MYiDateEx dates;
         ChartData chart;
         CastDates d;
         std::string error;
-        failures = 0;
-        const auto start = Clock::now();
-        for (const CastInput& in : casts)
-            if (!ComputeCastChart(in, settings, dates, chart, d, error)) ++failures;
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / casts.size());
+        auto t0 = Clock::now();
+        for (const CastInput& in : casts) refused += !ComputeCastChart(in, plain, dates, chart, d, error);
+        scattered.push_back(Seconds(t0, Clock::now()) / kScattered);
+
+        // The sweep as the search window runs it.
+        MYiDateEx sweepDates;
+        MHexloreSearchExt search;
+        search.LoadSettings();
+        const int startYear = 2023 + 2 * round;
+        MTimeSweep steps(sweepDates, startYear, 2);
+        MDateRec at;
+        CastInput cast;
+        int n = 0;
+        t0 = Clock::now();
+        while (steps.Next(at)) {
+            if (FillTimeCandidate(search, cast, steps.Step(), at, startYear) && search.BuildFromRecord(cast)) ++n;
+        }
+        sweep.push_back(Seconds(t0, Clock::now()) / std::max(1, n));
+        sweepCharts = n;
+
+        // The same random casts on given pillars.
+        const MPillarSet pillars{41, 3, 55, 49, 1};
+        t0 = Clock::now();
+        for (const CastInput& in : casts) ComputeChartOnPillars(in, plain, pillars, chart, error);
+        onPillars.push_back(Seconds(t0, Clock::now()) / kScattered);
     }
-    return best;
-}
-
-}  // namespace
-
-int main() {
-    hex::Random rnd(20240601);
-    constexpr int kSweep = 9000;  // charts of a two-year sweep of the chart-condition search
-
-    std::vector<CastInput> scattered;
-    for (int i = 0; i < kSweep; ++i) {
-        CastInput in = RandomCast(rnd);
-        in.date = RandomDate(rnd);
-        scattered.push_back(in);
-    }
-
-    // Two years in steps of about two hours: consecutive dates, as a sweep walks them.
-    std::vector<CastInput> sweep;
-    MYiDateEx dates;
-    MDateRec d{2023, 1, 1, 0, 0};
-    const double start = dates.ToJulianDay(d);
-    for (int i = 0; i < kSweep; ++i) {
-        CastInput in = RandomCast(rnd);
-        dates.FromJulianDay(start + i * (730.0 / kSweep), in.date);
-        sweep.push_back(in);
-    }
-
-    ChartSettings plain;
-    ChartSettings solar;
-    solar.idate = 1;
-    int failures = 0;
-    const double tScattered = PerChart(scattered, plain, failures);
-    std::printf("random casts, random dates 1900-2100: %8.2f us per chart, %9.0f charts/s, "
-                "%d charts in %.3f of a second (%d refused)\n",
-                tScattered * 1e6, 1 / tScattered, kSweep, tScattered * kSweep, failures);
-    const double tSweep = PerChart(sweep, plain, failures);
-    std::printf("two-year sweep, consecutive dates:    %8.2f us per chart, %9.0f charts/s, "
-                "%d charts in %.3f of a second (%d refused)\n",
-                tSweep * 1e6, 1 / tSweep, kSweep, tSweep * kSweep, failures);
-    const double tSolar = PerChart(sweep, solar, failures);
-    std::printf("the same sweep in true solar time:    %8.2f us per chart (%.2f x Beijing time)\n", tSolar * 1e6,
-                tSolar / tSweep);
-
-    // The chart alone on given pillars: the share of the date work in a build.
-    MPillarSet pillars{41, 3, 55, 49, 1};
-    ChartData chart;
-    std::string error;
-    const auto t0 = Clock::now();
-    for (const CastInput& in : sweep) ComputeChartOnPillars(in, plain, pillars, chart, error);
-    const double tChart = std::chrono::duration<double>(Clock::now() - t0).count() / kSweep;
-    std::printf("chart on given pillars only:          %8.2f us per chart (%.1f%% of a full build)\n", tChart * 1e6,
-                100 * tChart / tSweep);
+    const double tScattered = Median(scattered), tSweep = Median(sweep), tPillars = Median(onPillars);
+    std::printf("random casts, random dates 1900-2100 (ComputeCastChart): %8.2f us per chart, %9.0f charts/s%s\n",
+                tScattered * 1e6, 1 / tScattered, refused ? " (some refused)" : "");
+    std::printf("two-year time-cast sweep (FillTimeCandidate + BuildFromRecord): %8.2f us per step, %d charts, "
+                "%.3f s per sweep\n",
+                tSweep * 1e6, sweepCharts, tSweep * sweepCharts);
+    std::printf("chart on given pillars only (ComputeChartOnPillars): %8.2f us per chart (%.1f%% of a random cast)\n",
+                tPillars * 1e6, 100 * tPillars / tScattered);
     return 0;
 }

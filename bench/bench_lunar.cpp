@@ -1,12 +1,16 @@
-// Solar-to-lunar conversion with four pillars for every day 1900-01-31 ..
-// 2099-12-31, beside Debian's `lunar` tool and python3-lunardate doing the
-// same days in the same run. Prints the time per conversion and the ratios.
+// Solar-to-lunar conversion with four pillars, timed over every day
+// 1900-01-31 .. 2099-12-31 in this process, beside python3-lunardate looping
+// over the same days inside its own interpreter; and one conversion counted
+// in instructions (valgrind) beside Debian's `lunar` tool, each program's
+// count being a run with one conversion minus a run that starts and converts
+// nothing, so neither side's process start is counted.
 //
 //   build/bench/bench_lunar [python-interpreter] [lunar-tool]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,9 +49,57 @@ double TimeOurs(const std::vector<MDateRec>& days, long& checksum) {
     return Seconds(t0, Clock::now()) * 1e9 / static_cast<double>(days.size());
 }
 
+// This program's own path, for the runs that count its instructions.
+std::string ReadSelf() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Instructions a program executes from start to exit (valgrind's count);
+// -1 when it cannot be counted.
+long Instructions(const std::vector<std::string>& argv) {
+    char log[] = "/tmp/hexbench-vg-XXXXXX";
+    const int fd = mkstemp(log);
+    if (fd < 0) return -1;
+    close(fd);
+    std::vector<std::string> args{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                  std::string("--log-file=") + log};
+    args.insert(args.end(), argv.begin(), argv.end());
+    bool ok = false;
+    Run(args, ok);
+    long count = -1;
+    if (FILE* f = std::fopen(log, "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            if (const char* at = std::strstr(line, "Collected :")) count = std::atol(at + 11);
+        std::fclose(f);
+    }
+    std::remove(log);
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The runs whose instructions are counted: one conversion, or none.
+    if (argc > 1 && std::strcmp(argv[1], "--convert-nothing") == 0) {
+        MYiDateEx ds;
+        std::printf("%d\n", ds.LastDayNumber());
+        return 0;
+    }
+    if (argc > 4 && std::strcmp(argv[1], "--convert") == 0) {
+        MYiDateEx ds;
+        const MDateRec d{static_cast<int16_t>(std::atoi(argv[2])), static_cast<int16_t>(std::atoi(argv[3])),
+                         static_cast<int16_t>(std::atoi(argv[4])), 12, 0};
+        MDateRec lunar;
+        const bool leap = ds.SolarToLunar(d, lunar);
+        MPillarSet p;
+        ds.FourPillars(d, d, p);
+        std::printf("%d %d %d %d %d %d %d %d\n", lunar.year, lunar.month, lunar.day, leap, p.year, p.month, p.day,
+                    p.hour);
+        return 0;
+    }
     const std::string python = argc > 1 ? argv[1] : "/usr/bin/python3";
     const std::string lunarTool = argc > 2 ? argv[2] : "lunar";
 
@@ -98,29 +150,38 @@ int main(int argc, char** argv) {
         std::printf("python3-lunardate: not available, comparison skipped\n");
     }
 
-    // Debian's lunar: one process per date and its range ends in 2049, so it
-    // converts every 200th day of 1900-01-31..2049-12-31; its time includes
-    // starting the process, the only way the tool can be used.
-    std::vector<MDateRec> sample;
-    for (size_t i = 0; i < days.size() && days[i].year < 2050; i += 200) sample.push_back(days[i]);
+    // Debian's lunar against one conversion of ours, in instructions.
+    const std::string self = argc > 0 ? ReadSelf() : std::string();
+    const MDateRec samples[5] = {{1951, 3, 7, 12, 0}, {1978, 11, 23, 12, 0}, {2000, 1, 1, 12, 0},
+                                 {2024, 6, 15, 12, 0}, {2040, 9, 30, 12, 0}};
     bool lunarOk = false;
     Run({lunarTool, "2000", "1", "1", "12"}, lunarOk);
-    if (lunarOk) {
-        const auto t0 = Clock::now();
-        size_t done = 0;
-        for (const MDateRec& d : sample) {
-            bool runOk = false;
-            Run({lunarTool, std::to_string(d.year), std::to_string(d.month), std::to_string(d.day), "12"}, runOk);
-            done += runOk;
+    bool valgrindOk = false;
+    Run({"valgrind", "--version"}, valgrindOk);
+    if (lunarOk && valgrindOk && !self.empty()) {
+        std::vector<double> ours, theirs;
+        const long oursIdle = Instructions({self, "--convert-nothing"});
+        // Without arguments the tool converts today; a month out of range
+        // makes it start, read its arguments and stop.
+        const long theirsIdle = Instructions({lunarTool, "2000", "13", "1", "12"});
+        for (const MDateRec& d : samples) {
+            const std::string y = std::to_string(d.year), m = std::to_string(d.month), dd = std::to_string(d.day);
+            const long a = Instructions({self, "--convert", y, m, dd});
+            const long b = Instructions({lunarTool, y, m, dd, "12"});
+            if (a > oursIdle && b > theirsIdle) {
+                ours.push_back(static_cast<double>(a - oursIdle));
+                theirs.push_back(static_cast<double>(b - theirsIdle));
+            }
         }
-        const double ns = Seconds(t0, Clock::now()) * 1e9 / static_cast<double>(sample.size());
-        std::printf("lunar (Debian tool):         %9.0f ns per conversion (%zu of %zu runs succeeded, process start "
-                    "included)\n",
-                    ns, done, sample.size());
-        std::printf("  ratio lunar / Hexlore:     %.1f (date order), %.1f (random order)\n", ns / ours,
-                    ns / oursShuffled);
+        if (!ours.empty()) {
+            const double o = bench::Median(ours), t = bench::Median(theirs);
+            std::printf("one conversion, instructions (valgrind): Hexlore %.0f, lunar (Debian tool) %.0f; "
+                        "ratio lunar / Hexlore %.1f\n", o, t, t / o);
+        } else {
+            std::printf("lunar (Debian tool): no instruction counts, comparison skipped\n");
+        }
     } else {
-        std::printf("lunar (Debian tool): not available, comparison skipped\n");
+        std::printf("lunar (Debian tool) or valgrind not available, comparison skipped\n");
     }
     std::printf("(checksum %ld)\n", checksum);
     return 0;

@@ -1,19 +1,25 @@
-// The costs a user feels, in one run, as medians:
-//  - the full chart of a random cast (CHexloreEx::ShowGua: dates, chart,
-//    stars, use-god analysis, chart text), and the chart text alone in both
-//    layouts;
-//  - pillars per day 1900-2099 against the lunar date of the same days, and
-//    the lunar date against python3-lunardate.
-// Start-up of the main window is measured by bench_startup (it needs Qt).
+// The chart engine's costs, in one run, as medians of rounds:
+//  - ShowGua: a random cast (1900-2100) through one engine, as the main window
+//    keeps it, from the record to the written chart text and analysis (the
+//    options read from dat/set.ini, the plum-blossom texts from dat/meihy.dat
+//    of a scratch program folder), against the chart of the same casts on
+//    their pillars (ComputeChartOnPillars); the ratio's target is 18 at most;
+//  - the chart text alone in each layout, on charts computed beforehand; the
+//    hexagram-image layout's target is 30 us;
+//  - pillars per day 1900-2099 against the lunar date of the same days.
+// The picture and the window are timed by bench_ui_cast (they need Qt).
 //
-//   build/bench/bench_speed [python-interpreter]
+//   build/bench/bench_speed [rounds]
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchAppDir.h"
 #include "BenchUtil.h"
 #include "chart/ChartText.h"
 #include "chart/HexloreEx.h"
+#include "common/AppDir.h"
 #include "common/Random.h"
 
 namespace {
@@ -46,17 +52,12 @@ TRecordData RandomRecord(hex::Random& rnd) {
     return r;
 }
 
-// Median microseconds of fn over the items, each timed alone.
+// Microseconds per item of fn over all items, one batch.
 template <typename T, typename F>
-double MedianMicros(const std::vector<T>& items, F fn) {
-    std::vector<double> t;
-    t.reserve(items.size());
-    for (const T& item : items) {
-        const auto a = Clock::now();
-        fn(item);
-        t.push_back(Seconds(a, Clock::now()) * 1e6);
-    }
-    return Median(t);
+double MicrosPerItem(const std::vector<T>& items, F fn) {
+    const auto a = Clock::now();
+    for (const T& item : items) fn(item);
+    return Seconds(a, Clock::now()) * 1e6 / static_cast<double>(items.size());
 }
 
 std::vector<MDateRec> AllDays() {
@@ -69,82 +70,103 @@ std::vector<MDateRec> AllDays() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string python = argc > 1 ? argv[1] : "/usr/bin/python3";
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
+    bench::ScratchAppDir appDir;
     hex::Random rnd(20261214);
-    constexpr int kCasts = 3000;
-    std::vector<TRecordData> records;
-    for (int i = 0; i < kCasts; ++i) records.push_back(RandomRecord(rnd));
+    constexpr int kCasts = 2000;
 
-    // Full chart: every cast through the engine, as the main window casts.
+    // ShowGua against the chart on given pillars, round by round on new casts.
     CHexloreEx engine;
-    for (int i = 0; i < 200; ++i) engine.ShowGua(records[i]);  // warm up
-    const double full = MedianMicros(records, [&](const TRecordData& r) { engine.ShowGua(r); });
-    std::printf("full chart of a random cast (ShowGua):   %8.1f us median (target under 50)\n", full);
+    for (int i = 0; i < 200; ++i) engine.ShowGua(RandomRecord(rnd));  // warm up
+    std::vector<double> full, onPillars, ratios;
+    int refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<TRecordData> records;
+        for (int i = 0; i < kCasts; ++i) records.push_back(RandomRecord(rnd));
+        const double f = MicrosPerItem(records, [&](const TRecordData& r) { refused += !engine.ShowGua(r); });
+        // The pillars of the same casts, computed outside the timing.
+        std::vector<std::pair<CastInput, MPillarSet>> given;
+        MYiDateEx dates;
+        const ChartSettings settings = engine.Settings();
+        for (const TRecordData& r : records) {
+            CastDates d;
+            MPillarSet p;
+            std::string error;
+            if (CheckCastDate(r.cast, settings, dates, d, error) && CastPillars(dates, d, p, error))
+                given.emplace_back(r.cast, p);
+        }
+        ChartData chart;
+        std::string error;
+        const double p = MicrosPerItem(given, [&](const std::pair<CastInput, MPillarSet>& g) {
+            ComputeChartOnPillars(g.first, settings, g.second, chart, error);
+        });
+        full.push_back(f);
+        onPillars.push_back(p);
+        ratios.push_back(f / p);
+    }
+    std::printf("ShowGua, random cast to chart text (options from set.ini):         %8.1f us median of %d rounds\n",
+                Median(full), rounds);
+    std::printf("chart on given pillars (ComputeChartOnPillars), same casts:       %8.2f us\n", Median(onPillars));
+    std::printf("ShowGua / chart on pillars: %.1f x median (target at most 18)%s\n", Median(ratios),
+                refused ? " (some casts refused)" : "");
 
     // Chart text alone, each layout, on charts computed beforehand.
     std::vector<ChartTextInput> inputs;
-    MYiDateEx dates;
-    for (const TRecordData& r : records) {
-        ChartTextInput in;
-        in.cast = r.cast;
-        CastDates d;
-        std::string error;
-        if (!ComputeCastChart(in.cast, in.settings, dates, in.chart, d, error)) continue;
-        in.workingDate = d.workingDate;
-        in.calendarDate = d.calendarDate;
-        in.lunarDate = d.lunarDate;
-        in.termJD[0] = d.termJulianDays[0];
-        in.termJD[1] = d.termJulianDays[1];
-        inputs.push_back(in);
+    {
+        MYiDateEx dates;
+        for (int i = 0; i < kCasts; ++i) {
+            const TRecordData r = RandomRecord(rnd);
+            ChartTextInput in;
+            in.cast = r.cast;
+            in.settings = engine.Settings();
+            CastDates d;
+            std::string error;
+            if (!ComputeCastChart(in.cast, in.settings, dates, in.chart, d, error)) continue;
+            in.workingDate = d.workingDate;
+            in.calendarDate = d.calendarDate;
+            in.lunarDate = d.lunarDate;
+            in.termJD[0] = d.termJulianDays[0];
+            in.termJD[1] = d.termJulianDays[1];
+            inputs.push_back(in);
+        }
     }
     for (int layout = 0; layout < 2; ++layout) {
         for (ChartTextInput& in : inputs) in.cast.displayStyle = static_cast<uint8_t>(layout);
         ChartTextOutput out;
-        const double t = MedianMicros(inputs, [&](const ChartTextInput& in) { WriteChartText(in, out); });
-        std::printf("chart text alone, %s layout:  %8.1f us median (target under 30)\n",
-                    layout == 0 ? "six-line      " : "hexagram-image", t);
+        std::vector<double> t;
+        for (int round = 0; round < rounds; ++round)
+            t.push_back(MicrosPerItem(inputs, [&](const ChartTextInput& in) { WriteChartText(in, out); }));
+        std::printf("chart text alone (WriteChartText), %s layout: %8.1f us median%s\n",
+                    layout == 0 ? "six-line      " : "hexagram-image", Median(t),
+                    layout == 1 ? " (target under 30)" : "");
     }
 
     // Pillars and lunar date of every day 1900-2099, each in its own pass.
     const std::vector<MDateRec> days = AllDays();
     long checksum = 0;
-    double lunarNs = 0, pillarNs = 0;
-    for (int round = 0; round < 2; ++round) {  // the first round warms up
+    std::vector<double> lunarNs, pillarNs, pillarRatio;
+    for (int round = 0; round < 3; ++round) {
         MYiDateEx a, b;
         auto t0 = Clock::now();
         for (const MDateRec& d : days) {
             MDateRec lunar;
             checksum += a.SolarToLunar(d, lunar) + lunar.day;
         }
-        lunarNs = Seconds(t0, Clock::now()) * 1e9 / static_cast<double>(days.size());
+        const double l = Seconds(t0, Clock::now()) * 1e9 / static_cast<double>(days.size());
         t0 = Clock::now();
         for (const MDateRec& d : days) {
             MPillarSet p;
             b.FourPillars(d, d, p);
             checksum += p.month;
         }
-        pillarNs = Seconds(t0, Clock::now()) * 1e9 / static_cast<double>(days.size());
+        const double p = Seconds(t0, Clock::now()) * 1e9 / static_cast<double>(days.size());
+        lunarNs.push_back(l);
+        pillarNs.push_back(p);
+        pillarRatio.push_back(p / l);
     }
-    std::printf("lunar date per day 1900-2099:            %8.0f ns\n", lunarNs);
-    std::printf("four pillars per day 1900-2099:          %8.0f ns (%.2f x the lunar date, target under 2)\n",
-                pillarNs, pillarNs / lunarNs);
-
-    const std::string script =
-        "import datetime,time,lunardate\n"
-        "d=datetime.date(1900,1,31);e=datetime.date(2099,12,31);one=datetime.timedelta(days=1);n=0\n"
-        "t=time.perf_counter()\n"
-        "while d<=e:\n"
-        "    lunardate.LunarDate.fromSolarDate(d.year,d.month,d.day);d+=one;n+=1\n"
-        "print(n,(time.perf_counter()-t)*1e9/n)\n";
-    bool ok = false;
-    const std::string py = bench::Run({python, "-c", script}, ok);
-    long pyDays = 0;
-    double pyNs = 0;
-    if (ok && std::sscanf(py.c_str(), "%ld %lf", &pyDays, &pyNs) == 2 && pyNs > 0)
-        std::printf("python3-lunardate per day:               %8.0f ns (%.1f x Hexlore's lunar date)\n", pyNs,
-                    pyNs / lunarNs);
-    else
-        std::printf("python3-lunardate: not available, comparison skipped\n");
+    std::printf("lunar date per day 1900-2099 (SolarToLunar):  %8.0f ns\n", Median(lunarNs));
+    std::printf("four pillars per day 1900-2099 (FourPillars): %8.0f ns (%.2f x the lunar date, target under 2)\n",
+                Median(pillarNs), Median(pillarRatio));
     std::printf("(checksum %ld)\n", checksum);
     return 0;
 }

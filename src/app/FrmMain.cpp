@@ -848,18 +848,47 @@ void TFrmMain::OmenuSetClick() {
 // The chart engine and its three outputs
 
 struct TFrmMain::ChartSinks {
-    // The chart text into Redt, at the chart text's own point size.
+    // The chart text into Redt, at the chart text's own point size; while
+    // the chart-text tab is hidden the text waits until it is shown.
     class ChartText : public ChartTextSink {
     public:
-        explicit ChartText(QTextEdit* edit) : edit_(edit) {}
+        ChartText(QTextEdit* edit, std::function<bool()> shown) : edit_(edit), shown_(std::move(shown)) {}
         void SetChartText(const hex::RichText& text) override {
-            const double base = edit_->font().pointSizeF() > 0 ? edit_->font().pointSizeF() : kDefaultChartFontSize;
-            chartui::RenderRichText(edit_, text, base);
+            if (!shown_()) {
+                pending_ = text;
+                havePending_ = true;
+                return;
+            }
+            havePending_ = false;
+            Render(text);
         }
         std::string FontName() const override { return edit_->font().family().toStdString(); }
 
+        void RenderPending() {
+            if (!havePending_) return;
+            havePending_ = false;
+            Render(pending_);
+            pending_.Clear();
+        }
+        void DropPending() {
+            havePending_ = false;
+            pending_.Clear();
+        }
+        bool Rendering() const { return rendering_; }
+
     private:
+        void Render(const hex::RichText& text) {
+            rendering_ = true;
+            const double base = edit_->font().pointSizeF() > 0 ? edit_->font().pointSizeF() : kDefaultChartFontSize;
+            chartui::RenderRichText(edit_, text, base);
+            rendering_ = false;
+        }
+
         QTextEdit* edit_;
+        std::function<bool()> shown_;
+        hex::RichText pending_;
+        bool havePending_ = false;
+        bool rendering_ = false;
     };
     class Analysis : public AnalysisTextSink {
     public:
@@ -870,22 +899,59 @@ struct TFrmMain::ChartSinks {
         QPlainTextEdit* memo_;
     };
 
-    ChartSinks(QTextEdit* redt, QPlainTextEdit* memo) : chartText(redt), analysis(memo) {}
+    ChartSinks(QTextEdit* redt, QPlainTextEdit* memo, std::function<bool()> textShown)
+        : chartText(redt, std::move(textShown)), analysis(memo) {}
     ChartText chartText;
     Analysis analysis;
     QtSurface surface;
+    // A picture left undrawn by a cast, and the image the label showed then:
+    // once another image replaces it (a blank for a new case), or the chart
+    // text is cleared, the picture of that cast is no longer shown.
+    bool pictureOwed = false;
+    qint64 pictureKey = 0;
 };
 
 QtSurface* TFrmMain::PictureSurface() const { return sinks_ ? &sinks_->surface : nullptr; }
 
 void TFrmMain::buildChartEngine() {
     if (ChartEngine) return;
-    if (!sinks_) sinks_ = std::make_unique<ChartSinks>(Redt, MeoDec);
+    if (!sinks_) {
+        sinks_ = std::make_unique<ChartSinks>(Redt, MeoDec, [this] { return PageMain->currentWidget() == TabChart; });
+        connect(PageMain, &QTabWidget::currentChanged, this, [this](int) {
+            if (PageMain->currentWidget() == TabChart) sinks_->chartText.RenderPending();
+            if (PageMain->currentWidget() == TabPicture) DrawPendingPicture();
+            if (ChartEngine) ChartEngine->SetPictureShown(PageMain->currentWidget() == TabPicture);
+        });
+        connect(Redt->document(), &QTextDocument::contentsChanged, this, [this] {
+            if (sinks_->chartText.Rendering()) return;
+            sinks_->chartText.DropPending();
+            sinks_->pictureOwed = false;
+        });
+    }
     ChartEngine = std::make_unique<CHexloreEx>(&sinks_->chartText, &sinks_->analysis, &sinks_->surface);
+    ChartEngine->SetPictureShown(PageMain->currentWidget() == TabPicture);
     Picture->SetSurface(&sinks_->surface);
 }
 
 void TFrmMain::showPicture() {
+    if (ChartEngine && ChartEngine->PicturePending()) {
+        sinks_->pictureOwed = true;
+        sinks_->pictureKey = Picture->ImageKey();
+    } else {
+        Picture->Refresh();
+    }
+    LayoutChart();
+}
+
+void TFrmMain::DrawPendingPicture() {
+    if (!ChartEngine || !sinks_ || !ChartEngine->PicturePending()) return;
+    // The label shows what the surface showed before, or what it showed
+    // when the cast was left undrawn; an image put there since stays.
+    const bool owed =
+        Picture->ShowsSurface() || (sinks_->pictureOwed && Picture->ImageKey() == sinks_->pictureKey);
+    sinks_->pictureOwed = false;
+    ChartEngine->RedrawPicture();
+    if (!owed) return;
     Picture->Refresh();
     LayoutChart();
 }
@@ -1098,6 +1164,7 @@ void TFrmMain::RebuildQuickViewMenu() {
 }
 
 bool TFrmMain::QuickView(const QString& heading) {
+    if (sinks_) sinks_->chartText.RenderPending();
     const QTextCursor found = Redt->document()->find(heading, 0);
     if (found.isNull()) return false;
     // To the end first, then back: the heading then comes to the top of the view.

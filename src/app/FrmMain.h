@@ -148,6 +148,10 @@ public:
     void ApplyCast();
     // Centres the picture in its scroll box.
     void LayoutChart();
+    // A cast draws only the tab that is shown; the other tab is drawn when it
+    // is shown. Whoever takes the picture while its tab is hidden (copy, save,
+    // print) has it drawn first.
+    void DrawPendingPicture();
     // Presses the analysis button whose Tag is AnalysisView again.
     void RefreshAnalysisView();
     // A topic 0..10 into the memo (index 11 or more empties it); `sender`'s

@@ -113,7 +113,10 @@ bool askPrint(QWidget* owner) {
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-const QImage pictureOf(TFrmMain& w) { return w.Img->pixmap().toImage(); }
+const QImage pictureOf(TFrmMain& w) {
+    w.DrawPendingPicture();
+    return w.Img->pixmap().toImage();
+}
 
 // A chart's text, even a long one with its formats, stays far below this.
 constexpr qint64 kMaxChartFileBytes = 2 * 1024 * 1024;

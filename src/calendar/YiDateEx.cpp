@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "calendar/Eph.h"
 #include "common/FloorMod.h"
@@ -19,6 +21,38 @@ constexpr size_t kCacheLimit = 512;
 constexpr double kNearTerm = 0.1;
 const char* const kYearOutOfRange = "年份超出范围（-4712～9999）！";
 const char* const kNoSuchLunarDate = "不存在这个农历日期，无法转换到公历！";
+
+// Term instants do not depend on the date service that solves them, so every
+// service of the process shares what any of them solved: a new engine or a
+// search's own service starts with the terms already known. The table holds
+// the solved values themselves, so it changes no result.
+class SharedTermTable {
+public:
+    bool Find(long long key, double& jd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = table_.find(key);
+        if (it == table_.end()) return false;
+        jd = it->second;
+        return true;
+    }
+    void Add(long long key, double jd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Every term of -4712..9999 would take some ten megabytes; a long
+        // sweep over the whole range starts afresh instead.
+        if (table_.size() >= kLimit) table_.clear();
+        table_.emplace(key, jd);
+    }
+
+private:
+    static constexpr size_t kLimit = 1 << 17;
+    std::mutex mutex_;
+    std::unordered_map<long long, double> table_;
+};
+
+SharedTermTable& SharedTerms() {
+    static SharedTermTable table;
+    return table;
+}
 }  // namespace
 
 MYiDateEx::MYiDateEx() { ssq_.InitCalculator(); }
@@ -243,7 +277,12 @@ double MYiDateEx::CachedTermJD(int year, int degrees) {
     auto it = terms_.find(key);
     if (it != terms_.end()) return it->second;
     if (terms_.size() >= 16 * kCacheLimit) terms_.clear();
-    return terms_.emplace(key, TermJD(year, degrees)).first->second;
+    double jd = 0;
+    if (!SharedTerms().Find(key, jd)) {
+        jd = TermJD(year, degrees);
+        SharedTerms().Add(key, jd);
+    }
+    return terms_.emplace(key, jd).first->second;
 }
 
 double MYiDateEx::TermMinuteJD(int year, int degrees) {

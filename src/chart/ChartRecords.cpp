@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chart/FileStamp.h"
 #include "common/Constants.h"
 #include "common/IniFile.h"
 
@@ -17,7 +18,9 @@ uint8_t ToSwitch(int v) {
 
 }  // namespace
 
-ChartSettings LoadChartSettings(const std::string& iniPath) {
+namespace {
+
+ChartSettings ParseChartSettings(const std::string& iniPath) {
     const hex::IniFile ini(iniPath);
     ChartSettings s;
     s.qiangua = ToSwitch(ini.ReadInteger(kSection, "qiangua", 0));
@@ -36,6 +39,14 @@ ChartSettings LoadChartSettings(const std::string& iniPath) {
     s.bExplainGood = ini.ReadBool(kSection, "bExplainGood", true);
     s.bExplainBad = ini.ReadBool(kSection, "bExplainBad", true);
     return s;
+}
+
+}  // namespace
+
+ChartSettings LoadChartSettings(const std::string& iniPath) {
+    // Every cast asks for the options; the file changes only when the user saves them.
+    static hex::FileCache<ChartSettings> cache;
+    return cache.Get(iniPath, ParseChartSettings);
 }
 
 bool FastGuaStyleOff(const std::string& iniPath) {

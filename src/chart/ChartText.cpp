@@ -17,8 +17,6 @@ namespace {
 std::string name(std::string_view v) { return std::string(v); }
 std::string stemName(int s) { return name(hex::kStems[floorMod(s, 10)]); }
 std::string branchName(int b) { return name(hex::kBranches[floorMod(b, 12)]); }
-std::string elementOfBranch(int b) { return name(hex::kElements[hex::kBranchElement[floorMod(b, 12)]]); }
-std::string relativeName(int r) { return name(hex::kRelatives[floorMod(r, 5)]); }
 std::string pillarName(int n) { return hex::SexagenaryName(n); }
 std::string guaName(const GuaInfo& g) { return name(hex::kHexagramNames[floorMod(g.Number(), 64)]); }
 
@@ -93,6 +91,13 @@ int digitAt(const std::string& lines, int line) {
     return d >= 1 && d <= 4 ? d : 1;
 }
 
+// Bytes written so far, without joining the blocks.
+size_t textSize(const hex::RichText& t) {
+    size_t n = 0;
+    for (const hex::TextBlock& b : t.Blocks()) n += b.text.size();
+    return n;
+}
+
 std::string palaceTag(const GuaInfo& g) {
     return "(" + name(hex::kTrigrams[g.palace % 8]) + "宫" + std::to_string(g.generation);
 }
@@ -116,9 +121,9 @@ hex::TextFormat HeadingTextFormat(const ChartTextInput& in, std::string_view fam
 }
 
 void AddTextLine(hex::RichText& out, std::string_view text, const hex::TextFormat& format) {
-    std::string line(text);
-    line += "\r\n";
-    out.Append(line, format);
+    // The break joins the text's own block (same format), so nothing is copied twice.
+    out.Append(text, format);
+    out.Append("\r\n", format);
 }
 
 int DisplayYear(int year) { return year <= 0 ? year - 1 : year; }
@@ -163,9 +168,14 @@ void WriteChartTable(const ChartTextInput& in, hex::RichText& out) {
     AddTextLine(out, names, f);
 
     std::string table;
+    table.reserve(1024);
+    const auto stemOf = [](int st) { return hex::kStems[floorMod(st, 10)]; };
+    const auto branchOf = [](int b) { return hex::kBranches[floorMod(b, 12)]; };
+    const auto elementOf = [](int b) { return hex::kElements[hex::kBranchElement[floorMod(b, 12)]]; };
+    const auto relativeOf = [](int r) { return hex::kRelatives[floorMod(r, 5)]; };
     for (int row = 1; row <= 6; ++row) {
         const int line = 6 - row;
-        table += name(hex::kSpirits[c.spirit[line] % 6]);
+        table += hex::kSpirits[c.spirit[line] % 6];
 
         const HiddenSpirit* hidden = nullptr;
         for (const HiddenSpirit& h : c.hidden)
@@ -175,22 +185,24 @@ void WriteChartTable(const ChartTextInput& in, hex::RichText& out) {
             }
         if (hidden) {
             const int b = hidden->branch;
-            table += " " + relativeName(hex::RelativeOf(hex::kBranchElement[b % 12], c.mainGua.palaceElement));
-            if (nagan) table += stemName(HiddenSpiritStem(c, *hidden));
-            table += branchName(b) + elementOfBranch(b) + " ";
+            table += ' ';
+            table += relativeOf(hex::RelativeOf(hex::kBranchElement[b % 12], c.mainGua.palaceElement));
+            if (nagan) table += stemOf(HiddenSpiritStem(c, *hidden));
+            table.append(branchOf(b)).append(elementOf(b)) += ' ';
         } else {
-            table += std::string(!c.hasHidden ? 4 : nagan ? 12 : 10, ' ');
+            table.append(!c.hasHidden ? 4 : nagan ? 12 : 10, ' ');
         }
 
-        table += name(hex::kLineThin[digitAt(c.mainGua.lines, line) - 1]) + relativeName(c.relative[line]);
-        if (nagan) table += stemName(c.stem[line]);
-        table += branchName(c.branch[line]) + elementOfBranch(c.branch[line]) + " ";
+        table.append(hex::kLineThin[digitAt(c.mainGua.lines, line) - 1]).append(relativeOf(c.relative[line]));
+        if (nagan) table += stemOf(c.stem[line]);
+        table.append(branchOf(c.branch[line])).append(elementOf(c.branch[line])) += ' ';
         table += line == c.mainGua.world ? "世   " : line == c.mainGua.response ? "应   " : "     ";
 
         if (moving) {
-            table += name(hex::kLineThin[digitAt(c.changedGua.lines, line) - 1]) + relativeName(c.changedRelative[line]);
-            if (nagan) table += stemName(c.changedStem[line]);
-            table += branchName(c.changedBranch[line]) + elementOfBranch(c.changedBranch[line]) + " ";
+            table.append(hex::kLineThin[digitAt(c.changedGua.lines, line) - 1])
+                .append(relativeOf(c.changedRelative[line]));
+            if (nagan) table += stemOf(c.changedStem[line]);
+            table.append(branchOf(c.changedBranch[line])).append(elementOf(c.changedBranch[line])) += ' ';
             table += line == c.changedGua.world ? "世 " : line == c.changedGua.response ? "应 " : "   ";
             table += "\r\n\r\n";
         } else {
@@ -239,11 +251,13 @@ void WriteYaoText(const ChartTextInput& in, ChartTextOutput& out) {
     AddTextLine(out.text, ShenShaBlock(in.chart.pillars.day), green);
     // The analysis part is found by where it was written, so a question that
     // happens to contain the heading cannot move it.
-    out.analysisAt = out.text.PlainText().size();
+    out.analysisAt = textSize(out.text);
     WriteUseGodAnalysis(in, out.text);
     WriteYiJingText(in, out.text);
     WriteLessonText(in, out.text);
-    out.memo = out.text.PlainText().substr(out.analysisAt);
+    out.memo.clear();
+    for (const hex::TextBlock& b : out.text.Blocks()) out.memo += b.text;
+    out.memo.erase(0, out.analysisAt);
 }
 
 void WriteGuaText(const ChartTextInput& in, ChartTextOutput& out) {
@@ -251,7 +265,7 @@ void WriteGuaText(const ChartTextInput& in, ChartTextOutput& out) {
     out.layout = 1;
     AddTextLine(out.text, FormatHeader(in), DefaultTextFormat(in));
     WriteFiveGuaTable(in, out.text);
-    out.analysisAt = out.text.PlainText().size();
+    out.analysisAt = textSize(out.text);
     WriteGuaImageAnalysis(in, out.text);
     WriteYiJingText(in, out.text);
     WriteLessonText(in, out.text);

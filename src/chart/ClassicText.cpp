@@ -1,5 +1,9 @@
 #include "chart/ClassicText.h"
 
+#include <array>
+#include <memory>
+
+#include "chart/FileStamp.h"
 #include "chart/LineEval.h"
 #include "common/AppDir.h"
 #include "common/Constants.h"
@@ -19,18 +23,81 @@ hex::TextFormat bodyFormat(const ChartTextInput& in) {
     return f;
 }
 
+// The classic blocks depend only on the hexagram, the text store and the
+// indent of the formats, so each is written once per hexagram and then
+// copied into every chart text of that hexagram.
+class ClassicBlocks {
+public:
+    using Writer = void (*)(const ChartTextInput&, hex::RichText&);
+    const std::vector<hex::TextBlock>& Get(const ChartTextInput& in, int kind, Writer write) {
+        const hex::TextStore& texts = in.Texts();
+        if (texts.Serial() != serial_ || in.settings.ileft != indent_) {
+            for (auto& k : built_) k.fill(false);
+            serial_ = texts.Serial();
+            indent_ = in.settings.ileft;
+        }
+        const int n = floorMod(in.chart.mainGua.Number(), 64);
+        std::vector<hex::TextBlock>& blocks = blocks_[kind][n];
+        if (!built_[kind][n]) {
+            hex::RichText text;
+            write(in, text);
+            blocks = text.Blocks();
+            built_[kind][n] = true;
+        }
+        return blocks;
+    }
+
+private:
+    uint64_t serial_ = 0;
+    int indent_ = 0;
+    std::array<std::array<bool, 64>, 2> built_{};
+    std::array<std::array<std::vector<hex::TextBlock>, 64>, 2> blocks_;
+};
+
+ClassicBlocks& Blocks() {
+    // One per thread: a search or a script may write chart texts beside the window.
+    thread_local ClassicBlocks blocks;
+    return blocks;
+}
+
+void appendBlocks(hex::RichText& out, const std::vector<hex::TextBlock>& blocks) {
+    for (const hex::TextBlock& b : blocks) out.Append(b.text, b.format);
+}
+
+void writeYiJingBlocks(const ChartTextInput& in, hex::RichText& out);
+void writeLessonBlocks(const ChartTextInput& in, hex::RichText& out);
+
+// The plum-blossom judgments of dat/meihy.dat: per trigram, the eight topics.
+constexpr std::string_view kMeihyTopics[8] = {"家宅", "婚姻", "求名", "生产", "疾病", "交易", "官讼", "出行"};
+using MeihyTable = std::array<std::array<std::string, 8>, 8>;
+
+std::shared_ptr<const MeihyTable> LoadMeihy(const std::string& path) {
+    const hex::IniFile meihy(path);
+    auto table = std::make_shared<MeihyTable>();
+    for (int t = 0; t < 8; ++t) {
+        const std::string section = std::string(trigramName(t)) + "卦";
+        for (int k = 0; k < 8; ++k) (*table)[t][k] = meihy.ReadString(section, kMeihyTopics[k], "");
+    }
+    return table;
+}
+
+std::shared_ptr<const MeihyTable> Meihy(const std::string& path) {
+    static hex::FileCache<std::shared_ptr<const MeihyTable>> cache;
+    return cache.Get(path, LoadMeihy);
+}
+
 }  // namespace
 
 void LoadYiJingText(int n, std::vector<std::string>& list, const hex::TextStore& texts) {
     list.clear();
     for (int k = 0; k <= 6; ++k) {
-        std::string s = texts.String(100 + 7 * n + k);
+        std::string_view s = texts.String(100 + 7 * n + k);
         // A 'y' in the very first place is text, not a joint, so the split stops there.
-        for (size_t p = s.find('y'); p != std::string::npos && p > 0; p = s.find('y')) {
-            list.push_back(s.substr(0, p));
-            s.erase(0, p + 1);
+        for (size_t p = s.find('y'); p != std::string_view::npos && p > 0; p = s.find('y')) {
+            list.emplace_back(s.substr(0, p));
+            s.remove_prefix(p + 1);
         }
-        if (!s.empty()) list.push_back(s);
+        if (!s.empty()) list.emplace_back(s);
     }
     if (n == 0) {
         list.push_back("用九：见群龙无首，吉。");
@@ -50,6 +117,17 @@ const std::string& ReadYaoDuanSection(int n, const hex::TextStore& texts) {
 }
 
 void WriteYiJingText(const ChartTextInput& in, hex::RichText& out) {
+    appendBlocks(out, Blocks().Get(in, 0, writeYiJingBlocks));
+}
+
+void WriteLessonText(const ChartTextInput& in, hex::RichText& out) {
+    appendBlocks(out, Blocks().Get(in, 1, writeLessonBlocks));
+    // The caret goes back to the start of the text: the pane's renderer does that.
+}
+
+namespace {
+
+void writeYiJingBlocks(const ChartTextInput& in, hex::RichText& out) {
     const hex::TextStore& texts = in.Texts();
     const int n = in.chart.mainGua.Number();
     const hex::TextFormat heading = HeadingTextFormat(in, "宋体");
@@ -78,7 +156,7 @@ void WriteYiJingText(const ChartTextInput& in, hex::RichText& out) {
                 body);
 }
 
-void WriteLessonText(const ChartTextInput& in, hex::RichText& out) {
+void writeLessonBlocks(const ChartTextInput& in, hex::RichText& out) {
     const hex::TextStore& texts = in.Texts();
     const int n = in.chart.mainGua.Number();
     const int m = n + 1;
@@ -91,8 +169,9 @@ void WriteLessonText(const ChartTextInput& in, hex::RichText& out) {
     AddTextLine(out, ReadGuaSection(m, texts), body);
     AddTextLine(out, "六爻古断：", heading);
     AddTextLine(out, ReadYaoDuanSection(n, texts) + "\r\n", body);
-    // The caret goes back to the start of the text: the pane's renderer does that.
 }
+
+}  // namespace
 
 std::string WriteTrigramEchoNotes(const ChartData& chart) {
     std::string s;
@@ -171,11 +250,12 @@ void WriteGuaImageAnalysis(const ChartTextInput& in, hex::RichText& out) {
     a += WriteTrigramEchoNotes(c);
 
     a += "\r\n\r\n★梅花易数断：\r\n";
-    const hex::IniFile meihy(in.meihyPath.empty() ? hex::AppPath("dat/meihy.dat") : in.meihyPath);
-    const std::string section = std::string(trigramName(body)) + "卦";
-    for (std::string_view topic : {"家宅", "婚姻", "求名", "生产", "疾病", "交易", "官讼", "出行"}) {
-        const std::string value = meihy.ReadString(section, topic, "");
-        if (!value.empty()) a += "  " + std::string(topic) + "：" + value + "\n";
+    const std::shared_ptr<const MeihyTable> meihy =
+        Meihy(in.meihyPath.empty() ? hex::AppPath("dat/meihy.dat") : in.meihyPath);
+    const std::array<std::string, 8>& judgments = (*meihy)[floorMod(body, 8)];
+    for (int k = 0; k < 8; ++k) {
+        if (judgments[k].empty()) continue;
+        a.append("  ").append(kMeihyTopics[k]).append("：").append(judgments[k]).append("\n");
     }
     a += "\r\n★主卦解说：" + in.Texts().String(1500 + c.mainGua.Number() + 1);
     AddTextLine(out, a, DefaultTextFormat(in));

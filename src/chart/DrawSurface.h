@@ -9,7 +9,9 @@
 // ARGB 0xFFRRGGBB; only the three low bytes count.
 #include <cstdint>
 #include <string>
+#include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Integer rectangle, left/top/right/bottom as the window system gives them.
@@ -112,6 +114,13 @@ public:
     void DrawText(float x, float y, std::string_view text);
     float TextWidth(std::string_view text);
     float TextHeight(std::string_view text);
+    // Width of one character in the current font. Kept per font: wrapping
+    // asks for characters far more often than the fonts change.
+    float CharWidth(char32_t c);
+    // Wrapped lines kept per font, width and text, for the texts that every
+    // picture wraps again (the classic's paragraphs, the header lines).
+    const std::vector<std::string>* FindWrapped(std::string_view text, float width) const;
+    void KeepWrapped(std::string_view text, float width, std::vector<std::string> lines);
 
     // The last rectangle, ellipse, corner arc drawn or text box measured.
     const RectF& ScratchRect() const { return scratch_; }
@@ -175,6 +184,10 @@ private:
     std::string fontName_ = "宋体";
     float fontSize_ = 12.0f;
     bool bold_ = false;
+    // Measures depend on the font alone (the canvas keeps its resolution).
+    std::string FontKey() const;
+    std::unordered_map<std::string, std::unordered_map<char32_t, float>> charWidths_;
+    std::unordered_map<std::string, std::vector<std::string>> wrapped_;
 };
 
 using DrawSurface = MImagePlus;
@@ -334,3 +347,60 @@ inline float MImagePlus::TextHeight(std::string_view text) {
     scratch_ = TextBox(text, nullptr);
     return scratch_.height;
 }
+
+inline std::string MImagePlus::FontKey() const {
+    std::string key = fontName_;
+    char tail[sizeof(float) + 1];
+    std::memcpy(tail, &fontSize_, sizeof(float));
+    tail[sizeof(float)] = bold_ ? 'b' : 'r';
+    key.push_back('\0');
+    key.append(tail, sizeof tail);
+    return key;
+}
+
+inline float MImagePlus::CharWidth(char32_t c) {
+    std::unordered_map<char32_t, float>& widths = charWidths_[FontKey()];
+    const auto it = widths.find(c);
+    if (it != widths.end()) return it->second;
+    char utf8[4];
+    size_t n = 0;
+    if (c < 0x80) {
+        utf8[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
+        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8[n++] = static_cast<char>(0xF0 | (c >> 18));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    const RectF saved = scratch_;
+    const float w = TextWidth(std::string_view(utf8, n));
+    scratch_ = saved;
+    if (widths.size() > 8192) widths.clear();
+    widths.emplace(c, w);
+    return w;
+}
+
+inline const std::vector<std::string>* MImagePlus::FindWrapped(std::string_view text, float width) const {
+    std::string key = FontKey();
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key.append(text);
+    const auto it = wrapped_.find(key);
+    return it == wrapped_.end() ? nullptr : &it->second;
+}
+
+inline void MImagePlus::KeepWrapped(std::string_view text, float width, std::vector<std::string> lines) {
+    std::string key = FontKey();
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key.append(text);
+    // A few zoom steps over all 64 hexagrams stay well inside this.
+    if (wrapped_.size() > 4096) wrapped_.clear();
+    wrapped_.insert_or_assign(std::move(key), std::move(lines));
+}
+

@@ -171,13 +171,23 @@ void CHexloreEx::Draw(int style) {
     in.termJD[1] = dates_.termJulianDays[1];
     in.fontName = fontName_.empty() ? std::string(kDefaultFont) : fontName_;
     WriteChartText(in, textOut_);
-    chartText_ = textOut_.text;
     if (chartTextSink_ != nullptr && textOut_.layout >= 0) chartTextSink_->SetChartText(textOut_.text);
     if (analysisSink_ != nullptr && textOut_.layout == 0) analysisSink_->SetAnalysisText(textOut_.memo);
+    if (pictureShown_)
+        RedrawPicture();
+    else
+        picturePending_ = picture_ != nullptr;
+}
+
+bool CHexloreEx::SetPictureShown(bool shown) {
+    pictureShown_ = shown;
+    if (!shown || !picturePending_) return false;
     RedrawPicture();
+    return true;
 }
 
 void CHexloreEx::RedrawPicture() {
+    picturePending_ = false;
     if (picture_ == nullptr || !HasChart()) return;
     PictureInput in(cast_, chart_, settings_);
     in.workingDate = dates_.workingDate;

@@ -97,6 +97,11 @@ public:
     std::string GetAnalysisText(int style) const { return AnalysisText(textOut_, style); }
     // Draws the picture of the current display style again (zoom, clicks).
     void RedrawPicture();
+    // While the picture is not shown, a cast or a style change leaves it to be
+    // drawn when it is shown again: SetPictureShown(true) draws it then and
+    // answers whether it drew. Zoom steps and clicks draw at once, as before.
+    bool SetPictureShown(bool shown);
+    bool PicturePending() const { return picturePending_; }
 
     // A left click on the picture at (x, y) in picture pixels, for the layout
     // shown; redraws the picture when the click changed the colour mode or the
@@ -188,7 +193,7 @@ public:
     int GuaColourMode() const { return guaColourMode_; }
     void SetGuaColourMode(int mode) { guaColourMode_ = mode; }
     // The chart text as last written (what the chart text sink shows).
-    const hex::RichText& ChartText() const { return chartText_; }
+    const hex::RichText& ChartText() const { return textOut_.text; }
 
 protected:
     // The click rules of one layout, only while that layout is shown.
@@ -206,11 +211,12 @@ protected:
     TClickHexlore click_;
     ChartTextOutput textOut_;
     int guaColourMode_ = 0;  // hexagram-image picture; every cast resets it
+    bool pictureShown_ = true;
+    bool picturePending_ = false;
     std::string fontName_;
     ChartData chart_;
     CastInput cast_;
     ChartSettings settings_;
     MYiDateEx dateService_;
-    hex::RichText chartText_;
     std::string lastError_;
 };

@@ -97,16 +97,23 @@ std::string_view BranchName(int b) { return hex::kBranches[floorMod(b, 12)]; }
 
 // Fills "%s" placeholders in order; the fixed sentences hold nothing else.
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    size_t need = pattern.size();
+    for (std::string_view a : args) need += a.size();
     std::string out;
+    out.reserve(need);
     auto it = args.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && it != args.end()) {
-            out += *it++;
-            ++i;
+    size_t from = 0;
+    for (size_t i = pattern.find('%'); i != std::string_view::npos; i = pattern.find('%', i)) {
+        if (i + 1 < pattern.size() && pattern[i + 1] == 's' && it != args.end()) {
+            out.append(pattern.substr(from, i - from));
+            out.append(*it++);
+            i += 2;
+            from = i;
         } else {
-            out += pattern[i];
+            ++i;
         }
     }
+    out.append(pattern.substr(from));
     return out;
 }
 

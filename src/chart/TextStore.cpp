@@ -1,6 +1,7 @@
 #include "chart/TextStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 
 #include "common/TextUtil.h"
@@ -69,7 +70,13 @@ void appendRun(std::vector<std::string>& out, int first, int last) {
 
 }  // namespace
 
+uint64_t TextStore::NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
 void TextStore::AddStringTable(std::string_view tsv, std::string_view origin) {
+    serial_ = NextSerial();
     size_t start = 0;
     int lineNo = 0;
     while (start < tsv.size()) {
@@ -96,6 +103,7 @@ void TextStore::AddStringTable(std::string_view tsv, std::string_view origin) {
 }
 
 void TextStore::AddSectionText(TextSection which, std::string_view text) {
+    serial_ = NextSerial();
     Sectioned& target = sectioned(which);
     if (!target.text.empty() && target.text.back() != '\n') target.text += '\n';
     target.text.append(text);

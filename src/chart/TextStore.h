@@ -5,6 +5,7 @@
 // missing text reads as empty (a missing section as "\r\n"), and the start-up
 // code asks `TextStoreIncomplete()` once so that gaps are reported instead of
 // silently showing blanks.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ public:
     // The store built from the compiled-in texts, once.
     static const TextStore& Program();
 
+    // Differs between any two stores of different content in the process
+    // (each store, and each addition to it, takes a new number), so what is
+    // built from a store's texts can be kept under it.
+    uint64_t Serial() const { return serial_; }
+
 private:
     struct Sectioned {
         std::string text;                               // every file added, in order
@@ -68,6 +74,9 @@ private:
     Sectioned gua_;
     Sectioned yaoDuan_;
     std::vector<std::string> problems_;
+    uint64_t serial_ = NextSerial();
+
+    static uint64_t NextSerial();
 };
 
 // True when the program's own texts have gaps or format faults.

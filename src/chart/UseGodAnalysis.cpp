@@ -253,7 +253,7 @@ void WriteUseGodAnalysis(const ChartTextInput& in, hex::RichText& out) {
     a += "\r\n";
     AddTextLine(out, a, body);
 
-    describe(c, "用神", useLine, useBranch, useScore);
+    // The timing takes the use god's score of its sentence above (the same line, branch and chart).
     AddTextLine(out, "【定应期】", marker);
     AddTextLine(out, JudgeYingQi(c, c.useCount, useScore, useLine, useBranch, texts), body);
 

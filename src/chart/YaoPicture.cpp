@@ -424,27 +424,51 @@ bool IsClosingPunctuation(char32_t c) {
 }
 
 std::vector<std::string> WrapByWidth(MImagePlus& s, std::string_view text, float width) {
+    if (const std::vector<std::string>* kept = s.FindWrapped(text, width)) return *kept;
+    const std::u32string all = hex::toU32(text);
     std::vector<std::string> lines;
-    std::u32string current;
-    for (char32_t c : hex::toU32(text)) {
-        std::u32string candidate = current + c;
+    // The widths of the line's prefixes grow with every character, so the
+    // line ends before the first character whose prefix is too wide. The
+    // characters' own widths say where that is; the prefixes around that
+    // place are then measured, so the break is the one the measured text
+    // makes, in a handful of measures per line instead of one per character.
+    const float join = 2 * s.CharWidth(U'国') - s.TextWidth("国国");  // box margin counted once per text
+    size_t start = 0;
+    size_t least = 1;  // characters the line takes whatever their width
+    while (start < all.size()) {
+        const auto measured = [&](size_t count) { return s.TextWidth(hex::fromU32(all.substr(start, count))); };
+        size_t n = least;
+        float estimate = 0;
+        for (size_t i = 0; i < n; ++i) estimate += s.CharWidth(all[start + i]) - (i > 0 ? join : 0);
+        while (start + n < all.size()) {
+            const float next = estimate + s.CharWidth(all[start + n]) - join;
+            if (next > width) break;
+            estimate = next;
+            ++n;
+        }
         // A line always takes its first character, however wide, so the
         // wrapping moves on even when one glyph is wider than the picture.
-        if (!current.empty() && s.TextWidth(hex::fromU32(candidate)) > width) {
-            // No line starts with closing punctuation: the characters before
-            // it go down with it (a line keeps at least one).
-            std::u32string next(1, c);
-            while (IsClosingPunctuation(next.front()) && current.size() > 1) {
-                next.insert(next.begin(), current.back());
-                current.pop_back();
-            }
-            lines.push_back(hex::fromU32(current));
-            current = std::move(next);
-        } else {
-            current = std::move(candidate);
+        bool wentDown = false;
+        bool fits = n == least || measured(n) <= width;
+        while (!fits) {
+            wentDown = true;
+            fits = --n == least || measured(n) <= width;
         }
+        if (!wentDown)
+            while (start + n < all.size() && measured(n + 1) <= width) ++n;
+        if (start + n >= all.size()) {
+            lines.push_back(hex::fromU32(all.substr(start)));
+            break;
+        }
+        // No line starts with closing punctuation: the characters before it
+        // go down with it (a line keeps at least one).
+        size_t cut = start + n;
+        while (IsClosingPunctuation(all[cut]) && cut - start > 1) --cut;
+        lines.push_back(hex::fromU32(all.substr(start, cut - start)));
+        least = start + n + 1 - cut;
+        start = cut;
     }
-    if (!current.empty()) lines.push_back(hex::fromU32(current));
+    s.KeepWrapped(text, width, lines);
     return lines;
 }
 

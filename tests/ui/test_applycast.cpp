@@ -1,6 +1,7 @@
 // Applying a cast from the main window's input panel: refusals, cleaning,
 // what goes into the case, and what the chart panes show afterwards; the
 // Cast button, the method picker and the default-method box.
+#include <QTabWidget>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -220,6 +221,8 @@ private slots:
         QCOMPARE(m.w->AnalysisView, 1);
         QVERIFY(m.w->MeoDec->toPlainText().startsWith(U("爻像解析")));
         QCOMPARE(m.w->MeoDec->toPlainText(), MemoForm(m.w->ChartEngine->GetAnalysisText(0)));
+        // The picture is drawn when its tab is shown.
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
         QVERIFY(testsupport::InkedPixels(m.w->Img) > 500);
         QCOMPARE(m.w->Img->objectName(), QStringLiteral("Img"));
     }
@@ -247,6 +250,7 @@ private slots:
 
     void engineRefusalKeepsTheOldPicture() {
         MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
         QVERIFY(m.Cast());
         const QImage before = m.w->Img->pixmap().toImage();
         const MDateRec good = CurRecord.cast.date;

@@ -1,6 +1,7 @@
 // The main window's chart views: the twelve analysis buttons, the display
 // style switch, the quick-view menu, zoom, clicking and dragging the picture,
 // and the engine's life with the window.
+#include <QTabWidget>
 #include <QButtonGroup>
 #include <QDir>
 #include <QLineEdit>
@@ -86,20 +87,62 @@ private slots:
     void displayStyleSwitchRedraws() {
         MainWindow m;
         QVERIFY(m.Cast());
-        const QImage sixLines = m.w->Img->pixmap().toImage();
         QVERIFY(m.w->Redt->toPlainText().contains(U("爻像解析")));
+        // Each tab is drawn when it is shown.
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        const QImage sixLines = m.w->Img->pixmap().toImage();
         QTest::mouseClick(m.w->RdoPanStyleGroup->button(1), Qt::LeftButton);
         QCOMPARE(m.w->PanStyleIndex(), 1);
         QCOMPARE(int(m.w->ChartEngine->Cast().displayStyle), 1);
-        QVERIFY(m.w->Redt->toPlainText().contains(U("卦像解析")));
         QVERIFY(m.w->Img->pixmap().toImage() != sixLines);
         QVERIFY(InkedPixels(m.w->Img) > 500);
+        m.w->PageMain->setCurrentWidget(m.w->TabChart);
+        QVERIFY(m.w->Redt->toPlainText().contains(U("卦像解析")));
         QCOMPARE(m.w->HxMenuFast->actions().first()->text(), U("卦像解析"));
         // The re-chart takes the style from the switch.
         m.w->BtnBuGua->click();
         QCOMPARE(int(CurRecord.cast.displayStyle), 1);
         QTest::mouseClick(m.w->RdoPanStyleGroup->button(0), Qt::LeftButton);
         QVERIFY(m.w->Redt->toPlainText().contains(U("爻像解析")));
+    }
+
+    void aHiddenTabIsDrawnWhenShown() {
+        MainWindow m;
+        // On the chart-text tab a cast leaves the picture for later.
+        QVERIFY(m.Cast("111113", "111112"));
+        const qint64 before = m.w->Img->pixmap().cacheKey();
+        QVERIFY(m.Cast("222224", "222221"));
+        QCOMPARE(m.w->Img->pixmap().cacheKey(), before);
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        const QImage shown = m.w->Img->pixmap().toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), m.w->PictureSurface()->Image());
+        QVERIFY(InkedPixels(m.w->Img) > 500);
+
+        // On the picture tab the chart text waits: what the text tab then
+        // shows is the text of the last cast, not of the one before.
+        QVERIFY(m.Cast("333333", "222222"));
+        QVERIFY(m.w->Img->pixmap().toImage() != shown);
+        m.w->PageMain->setCurrentWidget(m.w->TabChart);
+        std::string expected = m.w->ChartEngine->ChartText().PlainText();
+        QCOMPARE(m.w->Redt->toPlainText(), MemoForm(expected));
+
+        // Taking the picture from the menus while its tab is hidden draws it first.
+        QVERIFY(m.Cast("111111", "111111"));
+        m.w->DrawPendingPicture();
+        QCOMPARE(m.w->Img->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 m.w->PictureSurface()->Image());
+
+        // An image put into the picture after a cast (a new case's blank) is
+        // not replaced by that cast's picture when the tab is shown.
+        QVERIFY(m.Cast("444444", "111111"));
+        QPixmap white(m.w->Img->size());
+        white.fill(Qt::white);
+        m.w->Img->setPixmap(white);
+        m.w->Redt->clear();
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
+        QCOMPARE(m.w->Img->pixmap().cacheKey(), white.cacheKey());
+        m.w->PageMain->setCurrentWidget(m.w->TabChart);
+        QVERIFY(m.w->Redt->toPlainText().isEmpty());
     }
 
     void quickViewMenuFollowsTheStyle() {

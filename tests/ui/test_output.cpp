@@ -1,6 +1,7 @@
 // The main window's output and appearance commands: printing through the
 // preview (into a PDF read back with pdftotext), saving and importing texts,
 // the picture's save and print, the chart font and colour, skins and music.
+#include <QTabWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -447,6 +448,7 @@ private slots:
     void thePictureSavesAsBmpAndJpgAndPrintsFitted() {
         TempAppDir dir;
         MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabPicture);
         QVERIFY(m.Cast());
         const QImage shown = m.w->Img->pixmap().toImage();
         QVERIFY(!shown.isNull());

@@ -25,10 +25,14 @@ void PictureWidget::SetSurface(QtSurface* surface) {
 
 void PictureWidget::Refresh() {
     if (!surface_) return;
-    // A deep copy: the surface may go on painting into its image.
-    label_->setPixmap(QPixmap::fromImage(surface_->Image().copy()));
+    // A deep copy, since the surface goes on painting into its image; the
+    // pixmap takes that copy over as it is (no second copy to another format).
+    label_->setPixmap(QPixmap::fromImage(surface_->Image().copy(), Qt::NoFormatConversion));
     label_->resize(surface_->Image().size());
+    ownKey_ = ImageKey();
 }
+
+qint64 PictureWidget::ImageKey() const { return label_->pixmap().cacheKey(); }
 
 void PictureWidget::MoveImage(QPoint topLeft) {
     const QSize view = viewport()->size();

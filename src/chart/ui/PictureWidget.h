@@ -23,6 +23,10 @@ public:
     // when it answers true the picture was redrawn and is shown again.
     void SetClickHandler(std::function<bool(int, int)> handler) { clickHandler_ = std::move(handler); }
     QLabel* ImageLabel() const { return label_; }
+    // Tells the image the label shows from any later one (whoever set it).
+    qint64 ImageKey() const;
+    // The label shows the image Refresh put there last (not one set by others).
+    bool ShowsSurface() const { return ImageKey() == ownKey_; }
     // Moves the picture's top-left to `topLeft` (viewport pixels), as far as
     // it stays in view: a picture larger than the box covers it, scrolled by
     // its scroll bars, a smaller one stays inside it.
@@ -46,6 +50,7 @@ protected:
 private:
     QLabel* label_;
     QtSurface* surface_ = nullptr;
+    qint64 ownKey_ = -1;
     std::function<bool(int)> zoomHandler_;
     std::function<bool(int, int)> clickHandler_;
 };

@@ -56,7 +56,28 @@ QFont QtSurface::MakeFont(std::string_view name, float points, bool bold) {
     return f;
 }
 
-QFont QtSurface::CurrentFont() const { return MakeFont(FontName(), FontSize(), FontBold()); }
+const QFont& QtSurface::CurrentFont() {
+    std::string key = FontName();
+    key += '\0';
+    const float size = FontSize();
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += FontBold() ? 'b' : 'r';
+    if (!fontKnown_ || key != fontKey_) {
+        font_ = MakeFont(FontName(), FontSize(), FontBold());
+        metrics_.reset();
+        fontKey_ = std::move(key);
+        fontKnown_ = true;
+    }
+    return font_;
+}
+
+const QFontMetricsF& QtSurface::CurrentMetrics() {
+    const QFont& f = CurrentFont();
+    // The canvas keeps 96 dots per inch whatever its size, so metrics made on
+    // one image hold for the next.
+    if (!metrics_) metrics_ = std::make_unique<QFontMetricsF>(f, &image_);
+    return *metrics_;
+}
 
 int QtSurface::CanvasWidth() const { return image_.width(); }
 int QtSurface::CanvasHeight() const { return image_.height(); }
@@ -210,8 +231,8 @@ void QtSurface::PaintTextLine(float glyphX, float baseline, std::string_view lin
 }
 
 LineMetrics QtSurface::MeasureLine(std::string_view line) {
-    const QFont f = CurrentFont();
-    const QFontMetricsF fm(f, &image_);
+    const QFont& f = CurrentFont();
+    const QFontMetricsF& fm = CurrentMetrics();
     LineMetrics m;
     m.advance = static_cast<float>(fm.horizontalAdvance(U(line)));
     m.lineHeight = static_cast<float>(fm.lineSpacing());

@@ -3,9 +3,11 @@
 // that serves as the picture's canvas. The image is laid out at 96 dots per
 // inch, so point sizes give the pixel sizes of the Windows pictures.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "chart/DrawSurface.h"
@@ -53,9 +55,16 @@ private:
     void BeginPainter();
     void EndPainter();
     void UsePen();
-    QFont CurrentFont() const;
+    // The current font and its metrics, made again only when the font
+    // settings change (every text drawn or measured asks for them).
+    const QFont& CurrentFont();
+    const QFontMetricsF& CurrentMetrics();
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     bool canvasOk_ = true;
+    std::string fontKey_;
+    bool fontKnown_ = false;
+    QFont font_;
+    std::unique_ptr<QFontMetricsF> metrics_;
 };

@@ -40,6 +40,11 @@ QString ChartFontFamily(const std::string& family) {
 
 void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePointSize) {
     QTextDocument* doc = edit->document();
+    // The chart is written anew, not edited: keeping every insertion for an
+    // undo that would only take the chart away costs a good part of the
+    // rendering.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     doc->clear();
     // Points to the document's pixels, so an indent of n points is n points on any screen.
     const double pxPerPt = edit->logicalDpiX() / 72.0;
@@ -63,12 +68,23 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
         }
     }
     cursor.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
     QTextCursor start(doc);
     start.movePosition(QTextCursor::Start);
     edit->setTextCursor(start);
     edit->ensureCursorVisible();
 }
 
-void ShowMemoText(QPlainTextEdit* memo, const std::string& text) { memo->setPlainText(normalizedBreaks(text)); }
+void ShowMemoText(QPlainTextEdit* memo, const std::string& text) {
+    const QString shown = normalizedBreaks(text);
+    // A cast shows the analysis and then its view shows it once more: the
+    // same text is not laid out again, only brought back to its start.
+    if (memo->document()->characterCount() == shown.size() + 1 && memo->toPlainText() == shown) {
+        memo->moveCursor(QTextCursor::Start);
+        memo->ensureCursorVisible();
+        return;
+    }
+    memo->setPlainText(shown);
+}
 
 }  // namespace chartui
