@@ -10,8 +10,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -19,6 +24,7 @@
 #include "app/MessageBox.h"
 #include "app/MusicPlayer.h"
 #include "app/UserDialogs.h"
+#include "chart/ui/RichTextView.h"
 #include "common/AppDir.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
@@ -53,16 +59,21 @@ AppearanceState& state(TFrmMain& w) {
     return *s;
 }
 
+QString cannotPlay(const QString& path) {
+    return U("音乐文件“%1”无法播放！").arg(QFileInfo(path).fileName());
+}
+
 MusicPlayer& player(TFrmMain& w) {
     AppearanceState& s = state(w);
     if (!s.player) {
         s.player = CreateMusicPlayer(&s);
         TFrmMain* win = &w;
         s.player->SetStoppedHandler([win] {
-            // The player gave up on its own: the menu follows the real state.
+            // The player gave up on its own: the menu follows the real state,
+            // but the stored wish stays the user's to change.
             win->MusicPlaying = false;
             CheckMusicItem(*win, QString());
-            if (hex::IniFile* ini = win->UserSettingsIni()) ini->WriteBool("music", "use", false);
+            hex::ShowPlainMessage(win, cannotPlay(QString::fromStdString(win->MusicFile)));
         });
     }
     return *s.player;
@@ -158,27 +169,81 @@ QAction* addMusicItem(TFrmMain& w, const QString& name) {
 
 // ---- chart text font and colour ------------------------------------------
 
+namespace {
+
+QString chartTextOf(const hex::RichText& text) {
+    QString s = QString::fromStdString(text.PlainText());
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// Text the user changed or brought in keeps its layout: only the characters
+// in the chart's old face take the new face and move by the change of size.
+void restyleInPlace(QTextEdit* edit, const QString& oldFamily, const QString& newFamily, double sizeChange) {
+    QTextDocument* doc = edit->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid()) continue;
+            QTextCharFormat f = frag.charFormat();
+            if (f.fontFamilies().toStringList().value(0) != oldFamily) continue;
+            f.setFontFamilies({newFamily});
+            if (f.fontPointSize() > 0) f.setFontPointSize(std::max(1.0, f.fontPointSize() + sizeChange));
+            cursor.setPosition(frag.position());
+            cursor.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(f);
+        }
+    cursor.endEditBlock();
+}
+
+// The chart text takes a new face and size at once, as the next chart would.
+void applyChartFont(TFrmMain& w, const QString& family, int pointSize) {
+    const QFont before = w.Redt->font();
+    const std::string oldName = w.ChartEngine ? w.ChartEngine->FontName() : before.family().toStdString();
+    QFont now = before;
+    now.setFamily(family);
+    if (pointSize > 0) now.setPointSize(pointSize);
+    w.Redt->setFont(now);
+    if (!w.ChartEngine) return;
+    w.ChartEngine->SetFontName(family.toStdString());
+    const hex::RichText& shown = w.ChartEngine->ChartText();
+    if (shown.Empty()) return;
+    if (w.ChartEngine->HasChart() && chartTextOf(shown) == w.Redt->toPlainText()) {
+        hex::RichText text;
+        for (const hex::TextBlock& b : shown.Blocks()) {
+            hex::TextFormat f = b.format;
+            if (f.family == oldName) f.family = family.toStdString();
+            text.Append(b.text, f);
+        }
+        const int v = w.Redt->verticalScrollBar()->value();
+        chartui::RenderRichText(w.Redt, text, now.pointSizeF());
+        w.Redt->verticalScrollBar()->setValue(v);
+        return;
+    }
+    restyleInPlace(w.Redt, chartui::ChartFontFamily(oldName), chartui::ChartFontFamily(family.toStdString()),
+                   now.pointSizeF() - before.pointSizeF());
+}
+
+}  // namespace
+
 void OsetmoClick(TFrmMain& w) {
-    QFont f = w.Redt->font();
-    f.setFamily(U("黑体"));
-    f.setPointSize(12);
-    w.Redt->setFont(f);
+    applyChartFont(w, U("黑体"), 12);
     QPalette p = w.Redt->palette();
     p.setColor(QPalette::Base, Qt::white);
     w.Redt->setPalette(p);
-    if (w.ChartEngine) w.ChartEngine->SetFontName("黑体");
     hex::ShowPlainMessage(&w, U("设置完成"));
 }
 
 void OmnusetfontClick(TFrmMain& w) {
+    // The dialog opens on the face the chart text is really drawn in ("黑体"
+    // and "宋体" name no installed face of their own).
     QFont f = w.Redt->font();
-    // The chart's tables are columns of characters: only fixed-width faces keep them.
-    if (!hex::AskFont(&w, f, nullptr, true)) return;
-    QFont now = w.Redt->font();
-    now.setFamily(f.family());
-    if (f.pointSize() > 0) now.setPointSize(f.pointSize());
-    w.Redt->setFont(now);
-    if (w.ChartEngine) w.ChartEngine->SetFontName(f.family().toStdString());
+    f.setFamily(chartui::ChartFontFamily(f.family().toStdString()));
+    if (!hex::AskFont(&w, f)) return;
+    applyChartFont(w, f.family(), f.pointSize());
     hex::ShowPlainMessage(&w, U("设置完成"));
 }
 
@@ -224,12 +289,9 @@ void LoadSkinMenu(TFrmMain& w, QMenu* parent) {
 
 void SkinItemClick(TFrmMain& w, QAction* item) {
     const QList<QAction*> items = skinItems(w);
-    QAction* before = nullptr;
-    for (QAction* a : items)
-        if (a != item && a->isChecked()) before = a;
+    tickOnly(items, item);
     hex::IniFile* ini = w.UserSettingsIni();
     if (item->property("Tag").toInt() == kSystemDefaultTag) {
-        tickOnly(items, item);
         applySkin(QString());
         state(w).skinWanted = false;
         if (ini) ini->WriteBool("window", "skined", false);
@@ -237,13 +299,10 @@ void SkinItemClick(TFrmMain& w, QAction* item) {
     }
     QString sheet;
     if (!readSkin(item->text(), sheet)) {
-        // The tick stays where the skin in use is.
-        tickOnly(items, before);
-        if (!before) item->setChecked(false);
+        // The tick has moved already; the look and the stored choice stay.
         hex::ShowPlainMessage(&w, U("对应的皮肤文件已经丢失，请关闭软件，再重新打开软件！"));
         return;
     }
-    tickOnly(items, item);
     applySkin(sheet);
     state(w).skinWanted = true;
     if (ini) {
@@ -295,6 +354,7 @@ void MusicItemClick(TFrmMain& w, QAction* item) {
         CheckMusicItem(w, item->text());
     else
         item->setChecked(false);
+    if (wantOn && !w.MusicPlaying) hex::ShowPlainMessage(&w, cannotPlay(path));
     if (hex::IniFile* ini = w.UserSettingsIni()) {
         ini->WriteString("music", "playFile", item->text().toStdString());
         ini->WriteBool("music", "use", w.MusicPlaying);

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstring>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
@@ -134,6 +138,48 @@ void MUiFont::ScaleControl(QWidget* control, double rx, double ry, int newSize) 
     }
     ScaleBounds(control, rx, ry);
     SetFontSize(control, newSize);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) FitNumberField(edit);
+}
+
+QString MUiFont::WidestNumber(const QLineEdit* edit) {
+    if (const auto* v = qobject_cast<const QIntValidator*>(edit->validator())) {
+        const QString low = QString::number(v->bottom());
+        const QString high = QString::number(v->top());
+        return low.size() > high.size() ? low : high;
+    }
+    // Short fields hold years and counts: a sign and digits at most.
+    const int n = edit->maxLength();
+    if (n < 1 || n > kNumberFieldChars) return QString();
+    return n == 1 ? QStringLiteral("0") : QStringLiteral("-") + QString(n - 1, QLatin1Char('0'));
+}
+
+int MUiFont::TextFieldWidth(const QLineEdit* edit, const QString& text) {
+    const QFontMetrics fm(edit->font());
+    // The text's own advance and the margins QLineEdit keeps round it, then its frame.
+    const QMargins m = edit->textMargins();
+    int w = fm.horizontalAdvance(text) + 2 * 2 + m.left() + m.right() + 1;
+    w = std::max(w, fm.horizontalAdvance(QStringLiteral("0")) * 2);
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->rect();
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, fm.height()), edit).width();
+}
+
+void MUiFont::FitNumberField(QLineEdit* edit) {
+    const QString widest = WidestNumber(edit);
+    if (widest.isEmpty()) return;
+    // Wide enough for the widest value the field takes, in the font it now has.
+    const int need = std::max(TextFieldWidth(edit, widest), TextFieldWidth(edit, edit->text()));
+    if (edit->minimumWidth() == edit->maximumWidth()) {
+        if (edit->minimumWidth() < need) edit->setFixedWidth(need);
+    } else {
+        if (edit->maximumWidth() < need) edit->setMaximumWidth(need);
+        if (edit->minimumWidth() < need) edit->setMinimumWidth(need);
+    }
+    if (edit->width() < need) edit->resize(need, edit->height());
 }
 
 void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
@@ -141,8 +187,23 @@ void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
     const int w = static_cast<int>(r.width() * rx);
     const int h = static_cast<int>(r.height() * ry);
     // A layout would undo a plain resize of a control of fixed size.
-    if (control->minimumWidth() == control->maximumWidth()) control->setFixedWidth(w);
-    if (control->minimumHeight() == control->maximumHeight()) control->setFixedHeight(h);
+    if (control->minimumWidth() == control->maximumWidth()) {
+        control->setFixedWidth(w);
+    } else {
+        // Limits measured in the old font grow with it, or a layout keeps the
+        // control at the old font's width.
+        if (control->maximumWidth() < QWIDGETSIZE_MAX)
+            control->setMaximumWidth(static_cast<int>(control->maximumWidth() * rx));
+        if (control->minimumWidth() > 0) control->setMinimumWidth(static_cast<int>(control->minimumWidth() * rx));
+    }
+    if (control->minimumHeight() == control->maximumHeight()) {
+        control->setFixedHeight(h);
+    } else {
+        if (control->maximumHeight() < QWIDGETSIZE_MAX)
+            control->setMaximumHeight(static_cast<int>(control->maximumHeight() * ry));
+        if (control->minimumHeight() > 0)
+            control->setMinimumHeight(static_cast<int>(control->minimumHeight() * ry));
+    }
     if (std::strcmp(control->metaObject()->className(), "TImage") == 0)
         QMetaObject::invokeMethod(control, "Clear");
     if (control->isWindow()) {
