@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/FrmMain.h"
 #include "app/MessageBox.h"
@@ -122,13 +124,56 @@ QList<QPointer<QWidget>>& exempted() {
     return list;
 }
 
+// Qt's style sheet style hands out fonts of its own while a sheet is on and
+// leaves them behind when it goes: every control that takes its font from its
+// container takes it again, so neither a skin nor its removal changes the
+// interface font the program set.
+void reinheritFonts() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        // A menu window takes the menu font the interface set for its class.
+        if (!top->testAttribute(Qt::WA_SetFont))
+            top->setFont(qobject_cast<QMenu*>(top) ? QApplication::font(top) : QFont());
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(w->isWindow() ? QApplication::font(w) : QFont());
+    }
+}
+
 void applySkin(const QString& sheet) {
     skinSheet() = sheet;
     // Exempt controls first take their own colours, so the switch shows no flash.
     auto& list = exempted();
     list.removeAll(nullptr);
     for (const QPointer<QWidget>& w : list) SkinExemption::refresh(w);
-    qApp->setStyleSheet(sheet);
+    // A new style sheet means a new style, and Qt then forgets the fonts the
+    // interface gave to whole classes of controls (menus, tool tips).
+    const char* const classes[] = {"QMenu", "QMenuBar", "QTipLabel"};
+    std::vector<std::pair<const char*, QFont>> classFonts;
+    for (const char* c : classes) classFonts.emplace_back(c, QApplication::font(c));
+    auto setSheet = [&](const QString& s) {
+        qApp->setStyleSheet(s);
+        for (const auto& [c, f] : classFonts)
+            if (QApplication::font(c) != f) QApplication::setFont(f, c);
+        // The sheet has already taken the menus' fonts of the moment.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(top) && !top->property("hexOwnFont").toBool() &&
+                top->font() != QApplication::font(top)) {
+                // Marked: the font is the class's, though now set on the menu.
+                const bool own = top->testAttribute(Qt::WA_SetFont) && !top->property("hexClassFont").toBool();
+                if (own) {
+                    top->setProperty("hexOwnFont", true);
+                    continue;
+                }
+                top->setFont(QApplication::font(top));
+                top->setProperty("hexClassFont", true);
+            }
+    };
+    // From one skin to another through none: the new sheet starts from the
+    // fonts of a fresh start, not from those the last one left.
+    if (!qApp->styleSheet().isEmpty()) {
+        setSheet(QString());
+        reinheritFonts();
+    }
+    if (!sheet.isEmpty()) setSheet(sheet);
 }
 
 QList<QAction*> skinItems(TFrmMain& w) { return w.MnuSkin->actions(); }
