@@ -27,6 +27,7 @@ namespace {
 const char* const kNoFontProperty = "hexNoFont";
 const char* const kOwnScalingProperty = "hexUiFontOwn";
 const char* const kAppliedProperty = "hexUiFontApplied";
+const char* const kWidestProperty = "hexWidestValue";
 
 // The measuring font of the original: 宋体 at a point size.
 QFont measuringFont(int pointSize) {
@@ -141,7 +142,11 @@ void MUiFont::ScaleControl(QWidget* control, double rx, double ry, int newSize) 
     if (auto* edit = qobject_cast<QLineEdit*>(control)) FitNumberField(edit);
 }
 
+void MUiFont::SetWidestValue(QLineEdit* edit, const QString& text) { edit->setProperty(kWidestProperty, text); }
+
 QString MUiFont::WidestNumber(const QLineEdit* edit) {
+    const QVariant declared = edit->property(kWidestProperty);
+    if (declared.isValid()) return declared.toString();
     if (const auto* v = qobject_cast<const QIntValidator*>(edit->validator())) {
         const QString low = QString::number(v->bottom());
         const QString high = QString::number(v->top());
@@ -169,6 +174,15 @@ int MUiFont::TextFieldWidth(const QLineEdit* edit, const QString& text) {
 }
 
 void MUiFont::FitNumberField(QLineEdit* edit) {
+    // Every field stays tall enough for a line of its text inside its frame.
+    const int high = edit->minimumSizeHint().height();
+    if (edit->minimumHeight() == edit->maximumHeight()) {
+        if (edit->minimumHeight() < high) edit->setFixedHeight(high);
+    } else {
+        if (edit->maximumHeight() < high) edit->setMaximumHeight(high);
+        if (edit->minimumHeight() < high) edit->setMinimumHeight(high);
+    }
+    if (edit->height() < high) edit->resize(edit->width(), high);
     const QString widest = WidestNumber(edit);
     if (widest.isEmpty()) return;
     // Wide enough for the widest value the field takes, in the font it now has.

@@ -338,7 +338,8 @@ private slots:
                 const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
                 if (spread > 100) ++spilled;
             }
-        if (spilled) im.save(QStringLiteral(HEX_ARTIFACTS_DIR "/wnl_spill_%1_%2_%3.png").arg(year).arg(month).arg(offset));
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        im.save(QStringLiteral(HEX_ARTIFACTS_DIR "/wnl_labels_%1_%2_%3.png").arg(year).arg(month).arg(offset));
         QVERIFY2(spilled == 0, qPrintable(QStringLiteral("%1 text pixels on the lines").arg(spilled)));
         w->close();
     }

@@ -82,7 +82,7 @@ void YearArrows::paintEvent(QPaintEvent*) {
         if (!can) opt.state &= ~QStyle::State_Enabled;
         opt.state |= pressed_ == step ? QStyle::State_Sunken : QStyle::State_Raised;
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, &painter, this);
-        const qreal a = std::max(2.5, std::min(box.width(), box.height()) / 4.0);
+        const qreal a = std::max(2.5, std::min(box.width(), box.height()) / 3.0);
         const QPointF c = QRectF(box).center();
         const qreal tip = step > 0 ? -a / 2 : a / 2;
         const QPointF tri[3] = {{c.x() - a, c.y() - tip}, {c.x() + a, c.y() - tip}, {c.x(), c.y() + tip}};

@@ -16,6 +16,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/MessageBox.h"
+#include "app/UiFont.h"
 #include "calendar/AppSpace.h"
 #include "calendar/YiDateEx.h"
 #include "chart/ChartRecords.h"
@@ -70,6 +71,7 @@ TFrmTime::TFrmTime(QWidget* parent, CastInput* cast, MAppSpace::MAppTools* tools
     Edtyear->setObjectName(QStringLiteral("Edtyear"));
     Edtyear->setValidator(new TypedYearValidator(Edtyear));
     Edtyear->setFixedWidth(64);
+    MUiFont::SetWidestValue(Edtyear, QStringLiteral("-4713"));
     Updyear = new YearArrows(this);
     Updyear->setObjectName(QStringLiteral("Updyear"));
     SpeedButton1 = new QToolButton(this);

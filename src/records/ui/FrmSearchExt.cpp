@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "app/MessageBox.h"
+#include "app/UiFont.h"
 #include "app/UserDialogs.h"
 #include "casting/CastTime.h"
 #include "common/Constants.h"
@@ -202,6 +203,7 @@ void TFrmSearchExt::buildLayout() {
     LedtStartYear = new QLineEdit(sourceBox);
     LedtStartYear->setObjectName(QStringLiteral("LedtStartYear"));
     LedtStartYear->setMaximumWidth(LedtStartYear->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) + 16);
+    MUiFont::SetWidestValue(LedtStartYear, QStringLiteral("-4713"));
     sourceRow->addWidget(RdoData1);
     sourceRow->addWidget(RdoData2);
     sourceRow->addWidget(RdoData3);
