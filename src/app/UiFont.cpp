@@ -174,15 +174,6 @@ int MUiFont::TextFieldWidth(const QLineEdit* edit, const QString& text) {
 }
 
 void MUiFont::FitNumberField(QLineEdit* edit) {
-    // Every field stays tall enough for a line of its text inside its frame.
-    const int high = edit->minimumSizeHint().height();
-    if (edit->minimumHeight() == edit->maximumHeight()) {
-        if (edit->minimumHeight() < high) edit->setFixedHeight(high);
-    } else {
-        if (edit->maximumHeight() < high) edit->setMaximumHeight(high);
-        if (edit->minimumHeight() < high) edit->setMinimumHeight(high);
-    }
-    if (edit->height() < high) edit->resize(edit->width(), high);
     const QString widest = WidestNumber(edit);
     if (widest.isEmpty()) return;
     // Wide enough for the widest value the field takes, in the font it now has.
@@ -210,14 +201,7 @@ void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
             control->setMaximumWidth(static_cast<int>(control->maximumWidth() * rx));
         if (control->minimumWidth() > 0) control->setMinimumWidth(static_cast<int>(control->minimumWidth() * rx));
     }
-    if (control->minimumHeight() == control->maximumHeight()) {
-        control->setFixedHeight(h);
-    } else {
-        if (control->maximumHeight() < QWIDGETSIZE_MAX)
-            control->setMaximumHeight(static_cast<int>(control->maximumHeight() * ry));
-        if (control->minimumHeight() > 0)
-            control->setMinimumHeight(static_cast<int>(control->minimumHeight() * ry));
-    }
+    if (control->minimumHeight() == control->maximumHeight()) control->setFixedHeight(h);
     if (std::strcmp(control->metaObject()->className(), "TImage") == 0)
         QMetaObject::invokeMethod(control, "Clear");
     if (control->isWindow()) {

@@ -38,10 +38,9 @@ public:
     // The same for a given base size and screen width.
     int RecommendedOffsetFor(int baseSize, int screenWidth) const;
 
-    // A line edit is kept tall enough for a line of its text, and a field
-    // for numbers (an integer validator, room for a few characters only, or
-    // a declared widest value) wide enough for the widest value it takes,
-    // both measured in its present font.
+    // A field for numbers (an integer validator, room for a few characters
+    // only, or a declared widest value) is kept wide enough for the widest
+    // value it takes, measured in its present font.
     static void FitNumberField(QLineEdit* edit);
     // Declares the widest value of a field that the rules above cannot see
     // (a year field checked when it is read, not while it is typed).

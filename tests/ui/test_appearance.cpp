@@ -293,7 +293,7 @@ private slots:
         // Refused at once.
         FakePlayer::failNext = true;
         item(music, QStringLiteral("a.mp3"))->trigger();
-        QCOMPARE(m.messages.texts().last(), U("音乐文件“a.mp3”无法播放！"));
+        QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“a.mp3”无法播放！"));
         QVERIFY(!item(music, QStringLiteral("a.mp3"))->isChecked());
         QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
 
@@ -304,7 +304,7 @@ private slots:
         const size_t said = m.messages.seen.size();
         FakePlayer::last->Die();
         QCOMPARE(m.messages.seen.size(), said + 1);
-        QCOMPARE(m.messages.texts().last(), U("音乐文件“a.mp3”无法播放！"));
+        QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“a.mp3”无法播放！"));
         QVERIFY(!item(music, QStringLiteral("a.mp3"))->isChecked());
         QVERIFY(!m.w->MusicPlaying);
         QVERIFY(hex::IniFile(ini).ReadBool("music", "use", false));
@@ -323,7 +323,7 @@ private slots:
         FakePlayer::failNext = true;
         QVERIFY(pMenuMusic_ImportClick(*m.w));
         hex::SetFileDialogHook({});
-        QCOMPARE(m.messages.texts().last(), U("音乐文件“broken.mp3”无法播放！"));
+        QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“broken.mp3”无法播放！"));
     }
 
     void theRealPlayerGivesUpOnABrokenFileOnce() {
