@@ -222,6 +222,20 @@ private slots:
         auto faces = facesShown(m.w->Redt);
         QVERIFY2(faces.count(QStringLiteral("Noto Serif CJK SC")), qPrintable(faces.begin()->first));
         QVERIFY(faces[QStringLiteral("Noto Serif CJK SC")].count(15.0));  // the body at the new size
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        {
+            // The whole chart in a proportional face, to look at.
+            QTextEdit wide;
+            wide.resize(900, 900);
+            hex::RichText text;
+            for (const hex::TextBlock& b : m.w->ChartEngine->ChartText().Blocks()) {
+                hex::TextFormat f = b.format;
+                f.family = "Noto Serif CJK SC";
+                text.Append(b.text, f);
+            }
+            chartui::RenderRichText(&wide, text, 12);
+            wide.grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/chart_in_serif.png"));
+        }
 
         OsetmoClick(*m.w);  // back to "黑体" 12
         faces = facesShown(m.w->Redt);
