@@ -195,11 +195,11 @@ void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
     if (control->minimumWidth() == control->maximumWidth()) {
         control->setFixedWidth(w);
     } else {
-        // Limits measured in the old font grow with it, or a layout keeps the
-        // control at the old font's width.
-        if (control->maximumWidth() < QWIDGETSIZE_MAX)
+        // A limit measured in the old font grows with it, or a layout keeps the
+        // control at the old font's width and cuts its text. (A minimum is
+        // the layout's to raise: its controls ask for what the font needs.)
+        if (control->maximumWidth() < QWIDGETSIZE_MAX && rx > 1.0)
             control->setMaximumWidth(static_cast<int>(control->maximumWidth() * rx));
-        if (control->minimumWidth() > 0) control->setMinimumWidth(static_cast<int>(control->minimumWidth() * rx));
     }
     if (control->minimumHeight() == control->maximumHeight()) control->setFixedHeight(h);
     if (std::strcmp(control->metaObject()->className(), "TImage") == 0)
