@@ -172,6 +172,8 @@ private slots:
                       for (QLineEdit* e : dlg->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
                           if (e->focusProxy() == lists[1])
                               QVERIFY2(!hasLatinLetter(e->text()) && !e->text().isEmpty(), qPrintable(e->text()));
+                      QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                      dlg->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/font_dialog.png"));
                       // A proportional CJK face is taken.
                       const int serif = static_cast<int>(families.indexOf(QStringLiteral("Noto Serif CJK SC")));
                       lists[0]->setCurrentIndex(lists[0]->model()->index(serif, 0));
