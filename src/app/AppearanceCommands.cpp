@@ -153,19 +153,15 @@ void applySkin(const QString& sheet) {
         qApp->setStyleSheet(s);
         for (const auto& [c, f] : classFonts)
             if (QApplication::font(c) != f) QApplication::setFont(f, c);
-        // The sheet has already taken the menus' fonts of the moment.
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (qobject_cast<QMenu*>(top) && !top->property("hexOwnFont").toBool() &&
-                top->font() != QApplication::font(top)) {
-                // Marked: the font is the class's, though now set on the menu.
-                const bool own = top->testAttribute(Qt::WA_SetFont) && !top->property("hexClassFont").toBool();
-                if (own) {
-                    top->setProperty("hexOwnFont", true);
-                    continue;
-                }
-                top->setFont(QApplication::font(top));
-                top->setProperty("hexClassFont", true);
-            }
+        // The sheet has already taken the menus' fonts of the moment; a menu
+        // without a font of its own is given its class's again (and marked,
+        // so the next switch knows the font is the class's, not the menu's).
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<QMenu*>(top) || top->font() == QApplication::font(top)) continue;
+            if (top->testAttribute(Qt::WA_SetFont) && !top->property("hexClassFont").toBool()) continue;
+            top->setFont(QApplication::font(top));
+            top->setProperty("hexClassFont", true);
+        }
     };
     // From one skin to another through none: the new sheet starts from the
     // fonts of a fresh start, not from those the last one left.
