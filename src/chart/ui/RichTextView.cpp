@@ -39,9 +39,10 @@ public:
     void Measure(const QTextCharFormat& cf, const QString& text) {
         Grid& g = grids_[gridKey(cf)];
         const QFont font = cf.font();
-        if (g.full <= 0) g.full = advance(font, QChar(0x56FD));  // 国
+        const QString fontKey = font.key();
+        if (g.full <= 0) g.full = advance(font, fontKey, QString(QChar(0x56FD)));  // 国
         forEachChar(text, [&](char32_t c, const QString& ch) {
-            const qreal a = advance(font, ch);
+            const qreal a = advance(font, fontKey, ch);
             g.full = std::max(g.full, c < 0x80 ? 2 * a : a);
         });
     }
@@ -54,6 +55,7 @@ public:
         }
         const qreal full = found->second.full;
         const QFont font = cf.font();
+        const QString fontKey = font.key();
         QString run;
         qreal runSpacing = 0;
         auto flush = [&] {
@@ -70,7 +72,7 @@ public:
             const qreal target = c < 0x80 ? full / 2 : full;
             // Characters of one width share one spacing, so a run of spaces or
             // of CJK characters stays one piece.
-            const qreal spacing = c < 0x20 ? 0 : target - advance(font, ch);
+            const qreal spacing = c < 0x20 ? 0 : target - advance(font, fontKey, ch);
             if (!run.isEmpty() && spacing != runSpacing) flush();
             runSpacing = spacing;
             run += ch;
@@ -95,8 +97,8 @@ private:
             i += n;
         }
     }
-    qreal advance(const QFont& font, const QString& ch) {
-        const QString key = font.key() + QLatin1Char('|') + ch;
+    qreal advance(const QFont& font, const QString& fontKey, const QString& ch) {
+        const QString key = fontKey + QLatin1Char('|') + ch;
         const auto it = advances_.find(key);
         if (it != advances_.end()) return it->second;
         const qreal a = QFontMetricsF(font).horizontalAdvance(ch);
