@@ -152,10 +152,11 @@ QString MUiFont::WidestNumber(const QLineEdit* edit) {
         const QString high = QString::number(v->top());
         return low.size() > high.size() ? low : high;
     }
-    // Short fields hold years and counts: a sign and digits at most.
+    // Short fields hold years, degrees and counts: a sign and digits at most,
+    // and a digit is at least as wide as a sign.
     const int n = edit->maxLength();
     if (n < 1 || n > kNumberFieldChars) return QString();
-    return n == 1 ? QStringLiteral("0") : QStringLiteral("-") + QString(n - 1, QLatin1Char('0'));
+    return QString(n, QLatin1Char('0'));
 }
 
 int MUiFont::TextFieldWidth(const QLineEdit* edit, const QString& text) {

@@ -20,6 +20,7 @@
 #include "app/AppGlobals.h"
 #include "app/UiFont.h"
 #include "casting/TimeCast.h"
+#include "casting/ui/FrmDiLi.h"
 #include "casting/ui/FrmFanTui.h"
 #include "casting/ui/FrmGTime.h"
 #include "casting/ui/FrmRandomGua.h"
@@ -246,6 +247,15 @@ private slots:
             const std::array<int16_t, 6> clock{2024, 3, 5, 14, 25, 0};
             TFrmGTime f(params, clock, clock);
             check(f, {{f.ledtnum, {QStringLiteral("999")}}}, QString());
+        }
+        {
+            TFrmDiLi f;
+            check(f,
+                  {{f.LedtJingDu, {QStringLiteral("-180")}},
+                   {f.LedtJingFen, {QStringLiteral("59")}},
+                   {f.LedtWeiDu, {QStringLiteral("-90")}},
+                   {f.LedtWeiFen, {QStringLiteral("59")}}},
+                  QString());
         }
         {
             auto* w = new TFrmWnl;
