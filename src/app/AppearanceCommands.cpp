@@ -10,13 +10,21 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/FrmMain.h"
 #include "app/MusicPlayer.h"
+#include "chart/ui/RichTextView.h"
 #include "common/AppDir.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
@@ -53,16 +61,21 @@ AppearanceState& state(TFrmMain& w) {
     return *s;
 }
 
+QString cannotPlay(const QString& path) {
+    return U("音乐文件“%1”无法播放！").arg(QFileInfo(path).fileName());
+}
+
 MusicPlayer& player(TFrmMain& w) {
     AppearanceState& s = state(w);
     if (!s.player) {
         s.player = CreateMusicPlayer(&s);
         TFrmMain* win = &w;
         s.player->SetStoppedHandler([win] {
-            // The player gave up on its own: the menu follows the real state.
+            // The player gave up on its own: the menu follows the real state,
+            // but the stored wish stays the user's to change.
             win->MusicPlaying = false;
             CheckMusicItem(*win, QString());
-            if (hex::IniFile* ini = win->UserSettingsIni()) ini->WriteBool("music", "use", false);
+            hex::ShowPlainMessage(win, cannotPlay(QString::fromStdString(win->MusicFile)));
         });
     }
     return *s.player;
@@ -111,13 +124,52 @@ QList<QPointer<QWidget>>& exempted() {
     return list;
 }
 
+// Qt's style sheet style hands out fonts of its own while a sheet is on and
+// leaves them behind when it goes: every control that takes its font from its
+// container takes it again, so neither a skin nor its removal changes the
+// interface font the program set.
+void reinheritFonts() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        // A menu window takes the menu font the interface set for its class.
+        if (!top->testAttribute(Qt::WA_SetFont))
+            top->setFont(qobject_cast<QMenu*>(top) ? QApplication::font(top) : QFont());
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(w->isWindow() ? QApplication::font(w) : QFont());
+    }
+}
+
 void applySkin(const QString& sheet) {
     skinSheet() = sheet;
     // Exempt controls first take their own colours, so the switch shows no flash.
     auto& list = exempted();
     list.removeAll(nullptr);
     for (const QPointer<QWidget>& w : list) SkinExemption::refresh(w);
-    qApp->setStyleSheet(sheet);
+    // A new style sheet means a new style, and Qt then forgets the fonts the
+    // interface gave to whole classes of controls (menus, tool tips).
+    const char* const classes[] = {"QMenu", "QMenuBar", "QTipLabel"};
+    std::vector<std::pair<const char*, QFont>> classFonts;
+    for (const char* c : classes) classFonts.emplace_back(c, QApplication::font(c));
+    auto setSheet = [&](const QString& s) {
+        qApp->setStyleSheet(s);
+        for (const auto& [c, f] : classFonts)
+            if (QApplication::font(c) != f) QApplication::setFont(f, c);
+        // The sheet has already taken the menus' fonts of the moment; a menu
+        // without a font of its own is given its class's again (and marked,
+        // so the next switch knows the font is the class's, not the menu's).
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<QMenu*>(top) || top->font() == QApplication::font(top)) continue;
+            if (top->testAttribute(Qt::WA_SetFont) && !top->property("hexClassFont").toBool()) continue;
+            top->setFont(QApplication::font(top));
+            top->setProperty("hexClassFont", true);
+        }
+    };
+    // From one skin to another through none: the new sheet starts from the
+    // fonts of a fresh start, not from those the last one left.
+    if (!qApp->styleSheet().isEmpty()) {
+        setSheet(QString());
+        reinheritFonts();
+    }
+    if (!sheet.isEmpty()) setSheet(sheet);
 }
 
 QList<QAction*> skinItems(TFrmMain& w) { return w.MnuSkin->actions(); }
@@ -158,27 +210,81 @@ QAction* addMusicItem(TFrmMain& w, const QString& name) {
 
 // ---- chart text font and colour ------------------------------------------
 
+namespace {
+
+QString chartTextOf(const hex::RichText& text) {
+    QString s = QString::fromStdString(text.PlainText());
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// Text the user changed or brought in keeps its layout: only the characters
+// in the chart's old face take the new face and move by the change of size.
+void restyleInPlace(QTextEdit* edit, const QString& oldFamily, const QString& newFamily, double sizeChange) {
+    QTextDocument* doc = edit->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid()) continue;
+            QTextCharFormat f = frag.charFormat();
+            if (f.fontFamilies().toStringList().value(0) != oldFamily) continue;
+            f.setFontFamilies({newFamily});
+            if (f.fontPointSize() > 0) f.setFontPointSize(std::max(1.0, f.fontPointSize() + sizeChange));
+            cursor.setPosition(frag.position());
+            cursor.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(f);
+        }
+    cursor.endEditBlock();
+}
+
+// The chart text takes a new face and size at once, as the next chart would.
+void applyChartFont(TFrmMain& w, const QString& family, int pointSize) {
+    const QFont before = w.Redt->font();
+    const std::string oldName = w.ChartEngine ? w.ChartEngine->FontName() : before.family().toStdString();
+    QFont now = before;
+    now.setFamily(family);
+    if (pointSize > 0) now.setPointSize(pointSize);
+    w.Redt->setFont(now);
+    if (!w.ChartEngine) return;
+    w.ChartEngine->SetFontName(family.toStdString());
+    const hex::RichText& shown = w.ChartEngine->ChartText();
+    if (shown.Empty()) return;
+    if (w.ChartEngine->HasChart() && chartTextOf(shown) == w.Redt->toPlainText()) {
+        hex::RichText text;
+        for (const hex::TextBlock& b : shown.Blocks()) {
+            hex::TextFormat f = b.format;
+            if (f.family == oldName) f.family = family.toStdString();
+            text.Append(b.text, f);
+        }
+        const int v = w.Redt->verticalScrollBar()->value();
+        chartui::RenderRichText(w.Redt, text, now.pointSizeF());
+        w.Redt->verticalScrollBar()->setValue(v);
+        return;
+    }
+    restyleInPlace(w.Redt, chartui::ChartFontFamily(oldName), chartui::ChartFontFamily(family.toStdString()),
+                   now.pointSizeF() - before.pointSizeF());
+}
+
+}  // namespace
+
 void OsetmoClick(TFrmMain& w) {
-    QFont f = w.Redt->font();
-    f.setFamily(U("黑体"));
-    f.setPointSize(12);
-    w.Redt->setFont(f);
+    applyChartFont(w, U("黑体"), 12);
     QPalette p = w.Redt->palette();
     p.setColor(QPalette::Base, Qt::white);
     w.Redt->setPalette(p);
-    if (w.ChartEngine) w.ChartEngine->SetFontName("黑体");
     hex::ShowPlainMessage(&w, U("设置完成"));
 }
 
 void OmnusetfontClick(TFrmMain& w) {
+    // The dialog opens on the face the chart text is really drawn in ("黑体"
+    // and "宋体" name no installed face of their own).
     QFont f = w.Redt->font();
-    // The chart's tables are columns of characters: only fixed-width faces keep them.
-    if (!hex::AskFont(&w, f, nullptr, true)) return;
-    QFont now = w.Redt->font();
-    now.setFamily(f.family());
-    if (f.pointSize() > 0) now.setPointSize(f.pointSize());
-    w.Redt->setFont(now);
-    if (w.ChartEngine) w.ChartEngine->SetFontName(f.family().toStdString());
+    f.setFamily(chartui::ChartFontFamily(f.family().toStdString()));
+    if (!hex::AskFont(&w, f)) return;
+    applyChartFont(w, f.family(), f.pointSize());
     hex::ShowPlainMessage(&w, U("设置完成"));
 }
 
@@ -224,12 +330,9 @@ void LoadSkinMenu(TFrmMain& w, QMenu* parent) {
 
 void SkinItemClick(TFrmMain& w, QAction* item) {
     const QList<QAction*> items = skinItems(w);
-    QAction* before = nullptr;
-    for (QAction* a : items)
-        if (a != item && a->isChecked()) before = a;
+    tickOnly(items, item);
     hex::IniFile* ini = w.UserSettingsIni();
     if (item->property("Tag").toInt() == kSystemDefaultTag) {
-        tickOnly(items, item);
         applySkin(QString());
         state(w).skinWanted = false;
         if (ini) ini->WriteBool("window", "skined", false);
@@ -237,13 +340,10 @@ void SkinItemClick(TFrmMain& w, QAction* item) {
     }
     QString sheet;
     if (!readSkin(item->text(), sheet)) {
-        // The tick stays where the skin in use is.
-        tickOnly(items, before);
-        if (!before) item->setChecked(false);
+        // The tick has moved already; the look and the stored choice stay.
         hex::ShowPlainMessage(&w, U("对应的皮肤文件已经丢失，请关闭软件，再重新打开软件！"));
         return;
     }
-    tickOnly(items, item);
     applySkin(sheet);
     state(w).skinWanted = true;
     if (ini) {
@@ -295,6 +395,7 @@ void MusicItemClick(TFrmMain& w, QAction* item) {
         CheckMusicItem(w, item->text());
     else
         item->setChecked(false);
+    if (wantOn && !w.MusicPlaying) hex::ShowPlainMessage(&w, cannotPlay(path));
     if (hex::IniFile* ini = w.UserSettingsIni()) {
         ini->WriteString("music", "playFile", item->text().toStdString());
         ini->WriteBool("music", "use", w.MusicPlaying);

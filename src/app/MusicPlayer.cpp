@@ -12,10 +12,10 @@ public:
     explicit QtMusicPlayer(QObject* parent) : player_(new QMediaPlayer(parent)), audio_(new QAudioOutput(parent)) {
         player_->setAudioOutput(audio_);
         player_->setLoops(QMediaPlayer::Infinite);
-        QObject::connect(player_, &QMediaPlayer::errorOccurred, player_, [this] {
-            wanted_ = false;
-            player_->stop();
-            notifyStopped();
+        QObject::connect(player_, &QMediaPlayer::errorOccurred, player_, [this] { giveUp(); });
+        // Some back ends find a file they cannot decode without raising an error.
+        QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_, [this](QMediaPlayer::MediaStatus st) {
+            if (st == QMediaPlayer::InvalidMedia) giveUp();
         });
     }
     ~QtMusicPlayer() override {
@@ -26,12 +26,16 @@ public:
     bool Play(const QString& path) override {
         if (!QFileInfo(path).isFile()) return false;
         player_->stop();
+        // A failure found while starting is this call's answer, not a later stop.
+        starting_ = true;
+        wanted_ = true;
         // A URL, not a command string: blanks and any other character are fine.
         player_->setSource(QUrl::fromLocalFile(path));
-        if (player_->error() != QMediaPlayer::NoError) return false;
-        wanted_ = true;
-        player_->play();
-        return player_->error() == QMediaPlayer::NoError;
+        if (wanted_ && player_->error() == QMediaPlayer::NoError) player_->play();
+        starting_ = false;
+        if (wanted_ && player_->error() == QMediaPlayer::NoError) return true;
+        wanted_ = false;
+        return false;
     }
     void Stop() override {
         wanted_ = false;
@@ -42,9 +46,17 @@ public:
     }
 
 private:
+    void giveUp() {
+        const bool wasWanted = wanted_;
+        wanted_ = false;
+        player_->stop();
+        if (wasWanted && !starting_) notifyStopped();
+    }
+
     QMediaPlayer* player_;
     QAudioOutput* audio_;
     bool wanted_ = false;
+    bool starting_ = false;
 };
 
 std::function<std::unique_ptr<MusicPlayer>(QObject*)>& factory() {

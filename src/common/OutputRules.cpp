@@ -51,8 +51,7 @@ std::string ImportedMusicName(std::string_view fileName) {
 }
 
 std::string SkinNameOf(std::string_view fileName) {
-    const size_t dot = fileName.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot));
+    return std::string(fileName.substr(0, fileName.find('.')));
 }
 
 }  // namespace hex

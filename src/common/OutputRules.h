@@ -32,8 +32,8 @@ std::string WithExtension(std::string_view name, std::string_view extension);
 // characters, without any ".", "。", blank or ideographic blank, plus ".mp3".
 std::string ImportedMusicName(std::string_view fileName);
 
-// The skin name of a skin file: the file name without its last extension
-// ("a.b.qss" -> "a.b").
+// The skin name of a skin file: the file name up to its first "." ("a.b.qss"
+// -> "a"; the menu item then stands for a.qss).
 std::string SkinNameOf(std::string_view fileName);
 
 }  // namespace hex

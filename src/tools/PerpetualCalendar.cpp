@@ -37,6 +37,22 @@ std::string TermLine(const MTermEntry& t) {
            "日" + std::to_string(t.date.hour) + "时" + std::to_string(t.date.minute) + "分";
 }
 
+// Room kept free on either side of a cell's text: the grid line and the
+// selected day's frame (three pixels wide) are drawn there.
+constexpr float kCellPadding = 2.0f;
+constexpr float kSmallestFit = 4.0f;
+
+// Sets the largest size up to `size` at which `text` fits the width `w` in
+// the face the surface really draws with; no text spills into its
+// neighbour or past the picture's edge.
+void FitFontSize(MImagePlus& s, const std::string& text, float size, float w) {
+    s.SetFontSize(size);
+    while (size > kSmallestFit && s.TextWidth(text) > w - 2 * kCellPadding) {
+        size -= 0.5f;
+        s.SetFontSize(size);
+    }
+}
+
 // Draws `text` centred in the box (x, y, w, h) in the current font.
 void Centred(MImagePlus& s, float x, float y, float w, float h, const std::string& text) {
     const float tw = s.TextWidth(text);
@@ -161,13 +177,14 @@ bool PaintWnlMonth(MImagePlus& s, const WnlMonth& month, int baseSize) {
     s.DrawRect(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
     s.SetFillMode(true);
 
-    s.SetFontSize(static_cast<float>(baseSize + 3));
     s.SetTextColor(kGreen);
     for (int i = 1; i <= kWnlGridColumns; ++i) {
         s.DrawLine(0, i * ch, static_cast<float>(width), i * ch);
         if (i < kWnlGridColumns) s.DrawLine(i * cw, 0, i * cw, static_cast<float>(height));
         if (i >= 6) s.SetTextColor(kRed);
-        Centred(s, (i - 1) * cw, 0, cw, ch, std::string("星期") + kWeekDays[i - 1]);
+        const std::string name = std::string("星期") + kWeekDays[i - 1];
+        FitFontSize(s, name, static_cast<float>(baseSize + 3), cw);
+        Centred(s, (i - 1) * cw, 0, cw, ch, name);
     }
 
     for (const WnlDay& day : month.days) {
@@ -175,9 +192,10 @@ bool PaintWnlMonth(MImagePlus& s, const WnlMonth& month, int baseSize) {
         const float y = day.row * ch;
         const bool term = day.term >= 0;
         s.SetTextColor(term ? kRed : kBlue);
-        s.SetFontSize(static_cast<float>(term ? baseSize + 1 : baseSize + 5));
+        FitFontSize(s, day.upper, static_cast<float>(term ? baseSize + 1 : baseSize + 5), cw);
         Centred(s, x, y, cw, ch / 2, day.upper);
-        s.SetFontSize(static_cast<float>(hex::displayWidth(day.lower) > kLongLunarText ? kLongLunarSize : baseSize));
+        FitFontSize(s, day.lower,
+                    static_cast<float>(hex::displayWidth(day.lower) > kLongLunarText ? kLongLunarSize : baseSize), cw);
         Centred(s, x, y + ch / 2, cw, ch / 2, day.lower);
         if (day.selected) {
             s.SetFillMode(false);

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstring>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
@@ -22,6 +26,7 @@ namespace {
 const char* const kNoFontProperty = "hexNoFont";
 const char* const kOwnScalingProperty = "hexUiFontOwn";
 const char* const kAppliedProperty = "hexUiFontApplied";
+const char* const kWidestProperty = "hexWidestValue";
 
 // The measuring font of the original: 宋体 at a point size.
 QFont measuringFont(int pointSize) {
@@ -135,6 +140,53 @@ void MUiFont::ScaleControl(QWidget* control, double rx, double ry, int newSize) 
     }
     ScaleBounds(control, rx, ry);
     SetFontSize(control, newSize);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) FitNumberField(edit);
+}
+
+void MUiFont::SetWidestValue(QLineEdit* edit, const QString& text) { edit->setProperty(kWidestProperty, text); }
+
+QString MUiFont::WidestNumber(const QLineEdit* edit) {
+    const QVariant declared = edit->property(kWidestProperty);
+    if (declared.isValid()) return declared.toString();
+    if (const auto* v = qobject_cast<const QIntValidator*>(edit->validator())) {
+        const QString low = QString::number(v->bottom());
+        const QString high = QString::number(v->top());
+        return low.size() > high.size() ? low : high;
+    }
+    // Short fields hold years, degrees and counts: a sign and digits at most,
+    // and a digit is at least as wide as a sign.
+    const int n = edit->maxLength();
+    if (n < 1 || n > kNumberFieldChars) return QString();
+    return QString(n, QLatin1Char('0'));
+}
+
+int MUiFont::TextFieldWidth(const QLineEdit* edit, const QString& text) {
+    const QFontMetrics fm(edit->font());
+    // The text's own advance and the margins QLineEdit keeps round it, then its frame.
+    const QMargins m = edit->textMargins();
+    int w = fm.horizontalAdvance(text) + 2 * 2 + m.left() + m.right() + 1;
+    w = std::max(w, fm.horizontalAdvance(QStringLiteral("0")) * 2);
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->rect();
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, fm.height()), edit).width();
+}
+
+void MUiFont::FitNumberField(QLineEdit* edit) {
+    const QString widest = WidestNumber(edit);
+    if (widest.isEmpty()) return;
+    // Wide enough for the widest value the field takes, in the font it now has.
+    const int need = std::max(TextFieldWidth(edit, widest), TextFieldWidth(edit, edit->text()));
+    if (edit->minimumWidth() == edit->maximumWidth()) {
+        if (edit->minimumWidth() < need) edit->setFixedWidth(need);
+    } else {
+        if (edit->maximumWidth() < need) edit->setMaximumWidth(need);
+        if (edit->minimumWidth() < need) edit->setMinimumWidth(need);
+    }
+    if (edit->width() < need) edit->resize(need, edit->height());
 }
 
 void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
@@ -142,7 +194,15 @@ void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
     const int w = static_cast<int>(r.width() * rx);
     const int h = static_cast<int>(r.height() * ry);
     // A layout would undo a plain resize of a control of fixed size.
-    if (control->minimumWidth() == control->maximumWidth()) control->setFixedWidth(w);
+    if (control->minimumWidth() == control->maximumWidth()) {
+        control->setFixedWidth(w);
+    } else {
+        // A limit measured in the old font grows with it, or a layout keeps the
+        // control at the old font's width and cuts its text. (A minimum is
+        // the layout's to raise: its controls ask for what the font needs.)
+        if (control->maximumWidth() < QWIDGETSIZE_MAX && rx > 1.0)
+            control->setMaximumWidth(static_cast<int>(control->maximumWidth() * rx));
+    }
     if (control->minimumHeight() == control->maximumHeight()) control->setFixedHeight(h);
     if (std::strcmp(control->metaObject()->className(), "TImage") == 0)
         QMetaObject::invokeMethod(control, "Clear");

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QStringList>
 
+class QLineEdit;
 class QWidget;
 class QCoreApplication;
 
@@ -36,6 +37,19 @@ public:
     int RecommendedOffset(const QWidget* form) const;
     // The same for a given base size and screen width.
     int RecommendedOffsetFor(int baseSize, int screenWidth) const;
+
+    // A field for numbers (an integer validator, room for a few characters
+    // only, or a declared widest value) is kept wide enough for the widest
+    // value it takes, measured in its present font.
+    static void FitNumberField(QLineEdit* edit);
+    // Declares the widest value of a field that the rules above cannot see
+    // (a year field checked when it is read, not while it is typed).
+    static void SetWidestValue(QLineEdit* edit, const QString& text);
+    // That widest value ("" for a field of free text).
+    static QString WidestNumber(const QLineEdit* edit);
+    // The width a line edit needs to show `text` whole.
+    static int TextFieldWidth(const QLineEdit* edit, const QString& text);
+    static constexpr int kNumberFieldChars = 6;
 
     // Size of "国" at a point size in the measuring font.
     static QSize MeasureGlyph(int pointSize);

@@ -3,6 +3,10 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHash>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -63,13 +67,105 @@ FileDialogAnswer AskFile(QWidget* parent, const FileDialogRequest& r) {
     return a;
 }
 
+QString ChineseFontStyleName(const QString& style) {
+    // Words split where a small letter meets a capital, so "SemiBoldItalic"
+    // reads as the three words it is.
+    QStringList words;
+    QString word;
+    for (qsizetype i = 0; i < style.size(); ++i) {
+        const QChar c = style[i];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_')) {
+            if (!word.isEmpty()) words << word.toLower();
+            word.clear();
+            continue;
+        }
+        if (c.isUpper() && !word.isEmpty() && word.back().isLower()) {
+            words << word.toLower();
+            word.clear();
+        }
+        word += c;
+    }
+    if (!word.isEmpty()) words << word.toLower();
+    if (words.isEmpty()) return style;
+
+    static const QHash<QString, QString> widths{
+        {QStringLiteral("ultracondensed"), QStringLiteral("特窄")}, {QStringLiteral("extracondensed"), QStringLiteral("特窄")},
+        {QStringLiteral("condensed"), QStringLiteral("窄")},         {QStringLiteral("narrow"), QStringLiteral("窄")},
+        {QStringLiteral("semicondensed"), QStringLiteral("半窄")},   {QStringLiteral("semiexpanded"), QStringLiteral("半宽")},
+        {QStringLiteral("expanded"), QStringLiteral("宽")},          {QStringLiteral("extraexpanded"), QStringLiteral("特宽")},
+        {QStringLiteral("ultraexpanded"), QStringLiteral("特宽")}};
+    static const QHash<QString, QString> weights{
+        {QStringLiteral("thin"), QStringLiteral("极细")},       {QStringLiteral("hairline"), QStringLiteral("极细")},
+        {QStringLiteral("extralight"), QStringLiteral("特细")}, {QStringLiteral("ultralight"), QStringLiteral("特细")},
+        {QStringLiteral("light"), QStringLiteral("细")},        {QStringLiteral("demilight"), QStringLiteral("半细")},
+        {QStringLiteral("semilight"), QStringLiteral("半细")},  {QStringLiteral("regular"), QString()},
+        {QStringLiteral("normal"), QString()},                  {QStringLiteral("book"), QString()},
+        {QStringLiteral("roman"), QString()},                   {QStringLiteral("plain"), QString()},
+        {QStringLiteral("medium"), QStringLiteral("中等")},     {QStringLiteral("demibold"), QStringLiteral("半粗")},
+        {QStringLiteral("semibold"), QStringLiteral("半粗")},   {QStringLiteral("bold"), QStringLiteral("粗")},
+        {QStringLiteral("extrabold"), QStringLiteral("特粗")},  {QStringLiteral("ultrabold"), QStringLiteral("特粗")},
+        {QStringLiteral("black"), QStringLiteral("超粗")},      {QStringLiteral("heavy"), QStringLiteral("超粗")}};
+    static const QHash<QString, QString> slants{{QStringLiteral("italic"), QStringLiteral("斜体")},
+                                                {QStringLiteral("oblique"), QStringLiteral("倾斜")}};
+    static const QStringList prefixes{QStringLiteral("extra"), QStringLiteral("ultra"), QStringLiteral("semi"),
+                                      QStringLiteral("demi")};
+
+    QString width, weight, slant;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString w = words[i];
+        if (prefixes.contains(w) && i + 1 < words.size()) w += words[++i];
+        if (widths.contains(w)) width = widths.value(w);
+        else if (weights.contains(w)) weight = weights.value(w);
+        else if (slants.contains(w)) slant = slants.value(w);
+        else return style;
+    }
+    QString out = width + weight;
+    if (!slant.isEmpty()) return out + slant;
+    if (out.isEmpty()) return QStringLiteral("常规");
+    return out.endsWith(QStringLiteral("等")) ? out : out + QStringLiteral("体");
+}
+
+namespace {
+
+// Shows a style list's names in Chinese; the list keeps the font's own names,
+// by which the dialog finds the font.
+class ChineseStyleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return ChineseFontStyleName(value.toString());
+    }
+};
+
+void showStylesInChinese(QFontDialog& dialog) {
+    // Qt's dialog builds its family, style and size lists in that order.
+    const QList<QListView*> lists = dialog.findChildren<QListView*>(Qt::FindDirectChildrenOnly);
+    if (lists.size() < 3) return;
+    QListView* styles = lists[1];
+    styles->setItemDelegate(new ChineseStyleDelegate(styles));
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (edit->focusProxy() != styles) continue;
+        auto translate = [edit](const QString& text) {
+            const QString chinese = ChineseFontStyleName(text);
+            if (chinese != text) edit->setText(chinese);
+        };
+        QObject::connect(edit, &QLineEdit::textChanged, edit, translate);
+        translate(edit->text());
+    }
+}
+
+}  // namespace
+
 bool AskFont(QWidget* parent, QFont& font, QColor* colour, bool monospacedOnly) {
     if (auto& hook = hookOf<FontDialogHook>()) return hook(font, colour);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(
-        &ok, font, parent, QString(),
-        monospacedOnly ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions());
-    if (!ok) return false;
+    QFontDialog dialog(parent);
+    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
+    if (monospacedOnly) options |= QFontDialog::MonospacedFonts;
+    dialog.setOptions(options);
+    dialog.setCurrentFont(font);
+    showStylesInChinese(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dialog.selectedFont();
     // Qt's font dialog has no colour: a colour dialog follows it when asked.
     if (colour) {
         const QColor c = QColorDialog::getColor(*colour, parent);

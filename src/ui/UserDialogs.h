@@ -37,6 +37,9 @@ FileDialogAnswer AskFile(QWidget* parent, const FileDialogRequest& request);
 using FontDialogHook = std::function<bool(QFont& font, QColor* colour)>;
 FontDialogHook SetFontDialogHook(FontDialogHook hook);
 bool AskFont(QWidget* parent, QFont& font, QColor* colour = nullptr, bool monospacedOnly = false);
+// The Chinese name of a font style as the font files give it ("Bold Italic" ->
+// "粗斜体"); a name made of words it does not know comes back as it is.
+QString ChineseFontStyleName(const QString& style);
 
 using ColourDialogHook = std::function<bool(QColor& colour)>;
 ColourDialogHook SetColourDialogHook(ColourDialogHook hook);

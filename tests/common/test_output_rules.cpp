@@ -56,6 +56,6 @@ TEST(OutputRules, FileNames) {
     EXPECT_EQ(ImportedMusicName("琴曲.MP3"), "琴曲.mp3");
 
     EXPECT_EQ(SkinNameOf("Mx1.qss"), "Mx1");
-    EXPECT_EQ(SkinNameOf("a.b.qss"), "a.b");  // the whole base name
+    EXPECT_EQ(SkinNameOf("a.b.qss"), "a");  // up to the first dot
     EXPECT_EQ(SkinNameOf("plain"), "plain");
 }

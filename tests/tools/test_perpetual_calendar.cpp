@@ -12,6 +12,7 @@
 #include "calendar/YiDateEx.h"
 #include "chart/RecordingSurface.h"
 #include "common/Constants.h"
+#include "common/TextUtil.h"
 #include "tools/PerpetualCalendar.h"
 
 using namespace tools;
@@ -283,16 +284,26 @@ TEST(PerpetualCalendar, PaintedGrid) {
     const WnlMonth dec = Build(ds, Rec(2024, 1, 1));
     RecordingSurface s2(true, 450, 330);
     ASSERT_TRUE(PaintWnlMonth(s2, dec, 9));
+    // Every text fits its cell with room for the grid line and the frame of
+    // the selected day: 十一月廿x (ten bytes) at the base size or below.
+    auto fitsItsCell = [cw](const SurfaceCall& t) {
+        const float em = t.fontSize * RecordingSurface::kPixelsPerPoint;
+        float units = 0;
+        for (char32_t c : hex::toU32(t.text)) units += c < 0x80 ? 0.5f : 1.0f;
+        return units * em + em / 3 <= cw - 4;
+    };
+    for (const SurfaceCall& t : s2.Find("text")) EXPECT_TRUE(fitsItsCell(t)) << t.text << " " << t.fontSize;
     const SurfaceCall* longText = s2.FindText("十一月廿");
     ASSERT_NE(longText, nullptr);
-    EXPECT_EQ(longText->fontSize, 9);  // 十一月廿x is ten bytes wide
+    EXPECT_LE(longText->fontSize, 9);
     const WnlMonth leap = Build(ds, Rec(2033, 12, 22));  // 2033 has a leap eleventh month
     RecordingSurface s3(true, 450, 330);
     ASSERT_TRUE(PaintWnlMonth(s3, leap, 9));
     const SurfaceCall* leapText = s3.FindText("闰十一月");
     ASSERT_NE(leapText, nullptr);
     EXPECT_EQ(leapText->text, "闰十一月初一");
-    EXPECT_EQ(leapText->fontSize, 8);
+    EXPECT_LT(leapText->fontSize, 8);  // drawn small, and smaller still to fit
+    for (const SurfaceCall& t : s3.Find("text")) EXPECT_TRUE(fitsItsCell(t)) << t.text << " " << t.fontSize;
 
     // A surface that cannot bind paints nothing.
     RecordingSurface dead(false, 450, 330);

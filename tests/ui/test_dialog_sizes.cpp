@@ -3,11 +3,14 @@
 // enough for its title.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QtTest>
@@ -15,9 +18,17 @@
 
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
+#include "casting/TimeCast.h"
+#include "casting/ui/FrmDiLi.h"
 #include "casting/ui/FrmFanTui.h"
+#include "casting/ui/FrmGTime.h"
 #include "casting/ui/FrmRandomGua.h"
 #include "casting/ui/FrmTime.h"
+#include "records/CaseSearch.h"
+#include "records/SearchExt.h"
+#include "records/ui/FrmSearch.h"
+#include "records/ui/FrmSearchExt.h"
+#include "tools/ui/FrmWnl.h"
 #include "ui/UiFont.h"
 
 using testsupport::TempAppDir;
@@ -59,6 +70,52 @@ bool ArrowsHaveRoom(const QSpinBox* s) {
     const QRect up = s->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, s);
     const QRect down = s->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxDown, s);
     return up.width() >= 8 && up.height() >= 6 && down.height() >= 6 && s->height() >= s->fontMetrics().height();
+}
+
+// Width of the dark ink of `img` within `area`: from its leftmost to its
+// rightmost dark pixel.
+int inkWidth(const QImage& img, const QRect& area) {
+    int left = INT_MAX, right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 110) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+// Whether a field shows all of `text`: the ink inside its frame is as wide as
+// the text drawn on its own in the field's font.
+bool showsWhole(QLineEdit* edit, const QString& text, QString& why) {
+    // A field on a page behind another is looked at on its own page.
+    for (QWidget* w = edit; w && w->parentWidget(); w = w->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget())) stack->setCurrentWidget(w);
+    QApplication::processEvents();
+    edit->setText(text);
+    edit->setEnabled(true);  // its text in black, as when it is in use
+    edit->clearFocus();
+    edit->setCursorPosition(0);
+    const QImage shown = edit->grab().toImage();
+    const QFont f = edit->font();
+    const QFontMetrics fm(f);
+    QImage alone(fm.horizontalAdvance(text) + 20, fm.height() + 10, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(10, 5 + fm.ascent(), text);
+    }
+    const int want = inkWidth(alone, alone.rect());
+    const int got = inkWidth(shown, edit->rect().adjusted(3, 3, -3, -3));
+    if (got < want - 1) shown.save(QStringLiteral(HEX_ARTIFACTS_DIR "/clipped_") + edit->objectName() + QStringLiteral(".png"));
+    why = QStringLiteral("%1 \"%2\": %3 of %4 pixels shown, field %5 wide")
+              .arg(edit->objectName(), text)
+              .arg(got)
+              .arg(want)
+              .arg(edit->width());
+    return got >= want - 1;
 }
 
 }  // namespace
@@ -119,6 +176,93 @@ private slots:
         saveArtifact(f, QStringLiteral("frmfantui_10.png"));
         QVERIFY(f.width() <= 1600 - 40);
         QVERIFY(ArrowsHaveRoom(f.Upyear));
+        // The spinner is its two arrows, as tall as the year field and drawn
+        // at that size, not a sliver of empty field beside small arrows.
+        QVERIFY2(f.Upyear->height() >= f.Edtyear->height() - 2,
+                 qPrintable(QStringLiteral("%1 < %2").arg(f.Upyear->height()).arg(f.Edtyear->height())));
+        const QImage arrows = f.Upyear->grab().toImage();
+        const int upperInk = [&] {
+            int top = INT_MAX, bottom = -1;
+            for (int y = 0; y < arrows.height() / 2; ++y)
+                for (int x = 0; x < arrows.width(); ++x)
+                    if (qGray(arrows.pixel(x, y)) < 90) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            return bottom < 0 ? 0 : bottom - top + 1;
+        }();
+        QVERIFY2(upperInk >= f.Upyear->height() / 8, qPrintable(QString::number(upperInk)));
+    }
+
+    // The year and number fields show the widest value they take at every
+    // interface offset the settings offer, in every window that has them.
+    void numberFieldsShowTheirWidestValue_data() {
+        QTest::addColumn<int>("offset");
+        for (int v = -10; v <= 10; ++v) QTest::addRow("%+d", v) << v;
+    }
+    void numberFieldsShowTheirWidestValue() {
+        QFETCH(int, offset);
+        Offset ui(offset);
+        // Each window with its fields and the widest values they take.
+        using Fields = std::vector<std::pair<QLineEdit*, QStringList>>;
+        const QStringList years{QStringLiteral("-4713"), QStringLiteral("2026"), QStringLiteral("9999")};
+        auto check = [&](QWidget& w, const Fields& fields, const QString& shot) {
+            w.show();
+            QApplication::processEvents();
+            if (!shot.isEmpty()) saveArtifact(w, shot);
+            for (const auto& [edit, values] : fields)
+                for (const QString& v : values) {
+                    QString why;
+                    QVERIFY2(showsWhole(edit, v, why), qPrintable(w.windowTitle() + QStringLiteral(": ") + why));
+                }
+            w.close();
+        };
+        const QString at10 = offset == 10 ? QStringLiteral("_10.png") : QString();
+        {
+            GuaCondition q{};
+            q.startYear = 2026;
+            std::vector<SearchHit> hits;
+            TFrmSearchExt f(&q, &hits);
+            check(f, {{f.LedtStartYear, years}}, at10.isEmpty() ? at10 : QStringLiteral("frmsearchext") + at10);
+        }
+        {
+            TFrmFanTui f;
+            f.Init({});
+            check(f, {{f.Edtyear, years}}, at10.isEmpty() ? at10 : QStringLiteral("frmfantui_fields") + at10);
+        }
+        {
+            CastInput c;
+            c.date = MDateRec{2024, 3, 5, 14, 25};
+            c.provinceIndex = 34;
+            TFrmTime d(nullptr, &c);
+            check(d, {{d.Edtyear, years}}, QString());
+        }
+        {
+            CaseCriteria criteria{};
+            TFrmSearch f(criteria);
+            check(f, {{f.LedtY1, {QStringLiteral("9999")}}, {f.LedtY2, {QStringLiteral("9999")}}}, QString());
+        }
+        {
+            TimeCastParams params{};
+            const std::array<int16_t, 6> clock{2024, 3, 5, 14, 25, 0};
+            TFrmGTime f(params, clock, clock);
+            check(f, {{f.ledtnum, {QStringLiteral("999")}}}, QString());
+        }
+        {
+            TFrmDiLi f;
+            check(f,
+                  {{f.LedtJingDu, {QStringLiteral("-180")}},
+                   {f.LedtJingFen, {QStringLiteral("59")}},
+                   {f.LedtWeiDu, {QStringLiteral("-90")}},
+                   {f.LedtWeiFen, {QStringLiteral("59")}}},
+                  QString());
+        }
+        {
+            auto* w = new TFrmWnl;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->ShowDate(MDateRec{2026, 1, 1, 9, 30});
+            check(*w, {{w->EdtYear, years}}, QString());
+        }
     }
 
     void randomCastDialogShowsItsWholeTitle_data() {

@@ -301,6 +301,49 @@ private slots:
         QVERIFY(rec.seen.empty());
     }
 
+    // Every label stays inside its cell with the fonts installed here: no
+    // text colour on a grid line or at the picture's edges.
+    void labelsStayInsideTheirCells_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("offset");
+        for (const int offset : {0, 10})
+            for (const auto& [y, m] : {std::pair{2034, 1}, std::pair{2033, 12}, std::pair{2020, 5}})
+                QTest::addRow("%d-%02d at %+d", y, m, offset) << y << m << offset;
+    }
+    void labelsStayInsideTheirCells() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, offset);
+        MessageRecorder rec;
+        auto* w = new TFrmWnl;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->ShowDate(Rec(year, month, 1));
+        MUiFont(offset, false).ApplyToForm(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QImage im = w->Picture().convertToFormat(QImage::Format_RGB32);
+        const int cw = im.width() / 7, ch = im.height() / 7;
+        // The selected day (the 1st) wears a red frame of its own.
+        const tools::WnlDay* first = &w->Month().days.front();
+        const QRect framed(first->column * cw - 2, first->row * ch - 2, cw + 4, ch + 4);
+        std::vector<int> columns{0, 1, im.width() - 2, im.width() - 1};
+        for (int i = 1; i < 7; ++i)
+            for (int dx = -1; dx <= 1; ++dx) columns.push_back(i * cw + dx);
+        int spilled = 0;
+        for (const int x : columns)
+            for (int y = ch; y < im.height(); ++y) {
+                if (framed.contains(x, y)) continue;
+                const QColor c = im.pixelColor(x, y);
+                const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+                if (spread > 100) ++spilled;
+            }
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        im.save(QStringLiteral(HEX_ARTIFACTS_DIR "/wnl_labels_%1_%2_%3.png").arg(year).arg(month).arg(offset));
+        QVERIFY2(spilled == 0, qPrintable(QStringLiteral("%1 text pixels on the lines").arg(spilled)));
+        w->close();
+    }
+
     void aLargerInterfaceFontGrowsThePicture() {
         MessageRecorder rec;
         auto* w = new TFrmWnl;

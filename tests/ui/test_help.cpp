@@ -32,7 +32,6 @@
 #include "app/FrmSet.h"
 #include "app/FrmTips.h"
 #include "app/HelpCommands.h"
-#include "app/FrmSet.h"
 #include "app/HelpWindows.h"
 #include "casting/TimeCast.h"
 #include "casting/ui/FrmGTime.h"

@@ -526,28 +526,35 @@ private slots:
         dir.write(QStringLiteral("dat/hxinit.ini"), QStringLiteral("[window]\r\nskined=1\r\nskinname=Mx1\r\n"));
         {
             MainWindow m;
-            QCOMPARE(captions(m.w->MnuSkin), (QStringList{QStringLiteral("Mx1"), QStringLiteral("a.b"),
+            // The caption ends at the first dot.
+            QCOMPARE(captions(m.w->MnuSkin), (QStringList{QStringLiteral("Mx1"), QStringLiteral("a"),
                                                           QStringLiteral("-"), U("系统默认")}));
             QCOMPARE(ticked(m.w->MnuSkin), QStringLiteral("Mx1"));
             QVERIFY(qApp->styleSheet().contains(QStringLiteral("#102030")));
             // The chart text keeps the background the user chose.
             QVERIFY(m.w->Redt->styleSheet().contains(m.w->Redt->palette().color(QPalette::Active, QPalette::Base).name()));
 
-            item(m.w->MnuSkin, QStringLiteral("a.b"))->trigger();  // the whole base name is the skin
-            QCOMPARE(ticked(m.w->MnuSkin), QStringLiteral("a.b"));
-            QVERIFY(qApp->styleSheet().contains(QStringLiteral("color: red")));
-
-            QFile::remove(dir.path(QStringLiteral("skins/Mx1.qss")));
-            item(m.w->MnuSkin, QStringLiteral("Mx1"))->trigger();
+            // "a" stands for a.qss, which is not there: the message, the tick
+            // moves all the same, the look and the stored choice stay.
+            item(m.w->MnuSkin, QStringLiteral("a"))->trigger();
             QCOMPARE(m.messages.texts().last(), U("对应的皮肤文件已经丢失，请关闭软件，再重新打开软件！"));
-            QCOMPARE(ticked(m.w->MnuSkin), QStringLiteral("a.b"));  // the tick stays with the skin in use
+            QCOMPARE(ticked(m.w->MnuSkin), QStringLiteral("a"));
+            QVERIFY(qApp->styleSheet().contains(QStringLiteral("#102030")));
+            QCOMPARE(hex::IniFile(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString())
+                         .ReadString("window", "skinname", ""),
+                     std::string("Mx1"));
+
+            dir.write(QStringLiteral("skins/a.qss"), QStringLiteral("QMenu { color: red; }"));
+            item(m.w->MnuSkin, QStringLiteral("a"))->trigger();
+            QCOMPARE(ticked(m.w->MnuSkin), QStringLiteral("a"));
+            QVERIFY(qApp->styleSheet().contains(QStringLiteral("color: red")));
 
             item(m.w->MnuSkin, U("系统默认"))->trigger();
             QVERIFY(qApp->styleSheet().isEmpty());
             QVERIFY(m.w->Redt->styleSheet().isEmpty());
             const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
             QVERIFY(!ini.ReadBool("window", "skined", true));
-            QCOMPARE(ini.ReadString("window", "skinname", ""), std::string("a.b"));
+            QCOMPARE(ini.ReadString("window", "skinname", ""), std::string("a"));
         }
         // Without a skins folder: no menu items, no skin, even when one is stored.
         TempAppDir bare;

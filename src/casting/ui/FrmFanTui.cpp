@@ -10,8 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "calendar/YiDateEx.h"
 #include "casting/CastTime.h"
@@ -40,6 +45,9 @@ constexpr const char* kStartYearMessage =
 }  // namespace
 
 YearArrows::YearArrows(QWidget* parent) : QSpinBox(parent) {
+    repeat_.setSingleShot(true);
+    connect(&repeat_, &QTimer::timeout, this, [this] { repeatStep(); });
+    connect(this, &QSpinBox::valueChanged, this, [this] { update(); });
     setRange(-4712, 9999);
     setWrapping(false);
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -47,7 +55,63 @@ YearArrows::YearArrows(QWidget* parent) : QSpinBox(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize YearArrows::sizeHint() const { return minimumSizeHint(); }
+QSize YearArrows::sizeHint() const {
+    // As tall as a year field beside it in the same font, and wide enough for
+    // two arrows of that size: the control grows with the interface font
+    // instead of shrinking to a sliver beside a tall field.
+    QLineEdit probe;
+    probe.setFont(font());
+    const int h = probe.sizeHint().height();
+    return {std::max(16, h * 3 / 5), h};
+}
+
+QSize YearArrows::minimumSizeHint() const { return sizeHint(); }
+
+int YearArrows::arrowAt(const QPoint& p) const { return p.y() < height() / 2 ? 1 : -1; }
+
+void YearArrows::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const int half = height() / 2;
+    for (const int step : {1, -1}) {
+        const QRect box = step > 0 ? QRect(0, 0, width(), half) : QRect(0, half, width(), height() - half);
+        const bool can = isEnabled() && (step > 0 ? value() < maximum() : value() > minimum());
+        QStyleOptionButton opt;
+        opt.initFrom(this);
+        opt.rect = box;
+        if (!can) opt.state &= ~QStyle::State_Enabled;
+        opt.state |= pressed_ == step ? QStyle::State_Sunken : QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &opt, &painter, this);
+        const qreal a = std::max(2.5, std::min(box.width(), box.height()) / 3.0);
+        const QPointF c = QRectF(box).center();
+        const qreal tip = step > 0 ? -a / 2 : a / 2;
+        const QPointF tri[3] = {{c.x() - a, c.y() - tip}, {c.x() + a, c.y() - tip}, {c.x(), c.y() + tip}};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(can ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawPolygon(tri, 3);
+    }
+}
+
+void YearArrows::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return;
+    pressed_ = arrowAt(event->position().toPoint());
+    stepBy(pressed_);
+    // Held down, the arrow goes on stepping, as an up-down control does.
+    repeat_.start(400);
+    update();
+}
+
+void YearArrows::mouseReleaseEvent(QMouseEvent*) {
+    repeat_.stop();
+    pressed_ = 0;
+    update();
+}
+
+void YearArrows::repeatStep() {
+    if (pressed_ == 0) return;
+    stepBy(pressed_);
+    repeat_.start(60);
+}
 
 TFrmFanTui::TFrmFanTui(QWidget* parent) : QDialog(parent), dates_(std::make_unique<MYiDateEx>()) {
     setObjectName(QStringLiteral("FrmFanTui"));

@@ -3,6 +3,7 @@
 // pillar, month branch, day pillar and hour branch are the ones chosen.
 #include <QDialog>
 #include <QSpinBox>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -22,11 +23,22 @@ class YearArrows : public QSpinBox {
 public:
     explicit YearArrows(QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     QString textFromValue(int) const override { return {}; }
     int valueFromText(const QString&) const override { return value(); }
     QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+
+private:
+    // +1 for the upper arrow, -1 for the lower one.
+    int arrowAt(const QPoint& p) const;
+    void repeatStep();
+    QTimer repeat_;
+    int pressed_ = 0;
 };
 
 class TFrmFanTui : public QDialog {

@@ -27,6 +27,7 @@
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
 #include "ui/MessageBox.h"
+#include "ui/UiFont.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ TFrmTime::TFrmTime(QWidget* parent, CastInput* cast, MAppSpace::MAppTools* tools
     Edtyear->setObjectName(QStringLiteral("Edtyear"));
     Edtyear->setValidator(new TypedYearValidator(Edtyear));
     Edtyear->setFixedWidth(64);
+    MUiFont::SetWidestValue(Edtyear, QStringLiteral("-4713"));
     Updyear = new YearArrows(this);
     Updyear->setObjectName(QStringLiteral("Updyear"));
     SpeedButton1 = new QToolButton(this);

@@ -30,6 +30,7 @@
 #include "common/TextUtil.h"
 #include "records/RecordBase.h"
 #include "ui/MessageBox.h"
+#include "ui/UiFont.h"
 #include "ui/UserDialogs.h"
 
 namespace {
@@ -208,6 +209,7 @@ void TFrmSearchExt::buildLayout() {
     LedtStartYear = new QLineEdit(sourceBox);
     LedtStartYear->setObjectName(QStringLiteral("LedtStartYear"));
     LedtStartYear->setMaximumWidth(LedtStartYear->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) + 16);
+    MUiFont::SetWidestValue(LedtStartYear, QStringLiteral("-4713"));
     sourceRow->addWidget(RdoData1);
     sourceRow->addWidget(RdoData2);
     sourceRow->addWidget(RdoData3);
