@@ -3,9 +3,9 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <algorithm>
+
+#include "app/PrintModule.h"
 
 namespace hex {
 
@@ -87,13 +87,9 @@ bool AskColour(QWidget* parent, QColor& colour) {
 
 bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage) {
     if (auto& hook = hookOf<PrintDialogHook>()) return hook(printer, maxPage);
-    QPrintDialog dialog(&printer, parent);
-    if (maxPage > 0) {
-        dialog.setMinMax(1, maxPage);
-        dialog.setFromTo(1, maxPage);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    }
-    return dialog.exec() == QDialog::Accepted;
+    // Qt's print dialog comes with the print module.
+    PrintModule* printing = LoadPrintModule(parent);
+    return printing && printing->ShowPrintDialog(parent, printer, maxPage);
 }
 
 }  // namespace hex
