@@ -13,7 +13,7 @@
 // behind for the next. Runs on the display it finds (QT_QPA_PLATFORM, or xcb
 // under $DISPLAY); without one it uses the offscreen platform.
 //
-//   build/bench/bench_startup [pairs of starts, default 15]
+//   build/bench/bench_startup [pairs of starts, default 15] [folder of the program, default build/bin]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -63,8 +63,7 @@ void CopyTree(const QString& from, const QString& to) {
 }
 
 // The runtime folder with the program file and its modules, as installed.
-void LayOutProgram(const QString& to) {
-    const QString from = QStringLiteral(HEX_RUNTIME_DIR);
+void LayOutProgram(const QString& from, const QString& to) {
     for (const char* sub : {"dat", "script", "skins", "doc"})
         CopyTree(from + QLatin1Char('/') + QLatin1String(sub), to + QLatin1Char('/') + QLatin1String(sub));
     QStringList files{QStringLiteral("Hexlore")};
@@ -180,8 +179,13 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const std::string platformName = platform ? platform : "xcb";
 
+    const QString programDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(HEX_RUNTIME_DIR);
+    if (!QFileInfo::exists(programDir + QStringLiteral("/Hexlore"))) {
+        std::printf("start-up: no program file in %s\n", qPrintable(programDir));
+        return 1;
+    }
     QTemporaryDir dir;
-    LayOutProgram(dir.path());
+    LayOutProgram(programDir, dir.path());
     StoreCases(dir.path(), kCases);
     const std::string program = (dir.path() + QStringLiteral("/Hexlore")).toStdString();
     const std::string peer = HEX_STARTUP_PEER;
