@@ -1,54 +1,59 @@
-// Start-up of the main window to its first paint, beside a minimal Qt main
-// window (a text pane as its central widget) in the same run, and beside the
-// same minimal window showing two Chinese characters (which loads the CJK
-// font, as any Chinese window must). Each start is its own process, so none
-// inherits another's warmed-up caches; the program's folder is a fresh copy
-// of the runtime folder each time, made before the start is timed (copying
-// files is no part of the program's start-up).
+// Start-up of the program as a user waits for it: from the exec of the
+// program file to the first painted frame of its main window, beside a
+// minimal Qt main window (a menu bar and a text box, Qt Widgets alone)
+// started the same way, alternately, in the same run.
 //
-//   build/bench/bench_startup [runs]
-#include <QApplication>
+// Each start is a fresh process: the clock is read just before fork/exec and
+// the child writes the CLOCK_MONOTONIC time of its first frame into a pipe
+// named by HEXLORE_FIRST_PAINT_FD (app/FirstPaintProbe.h), so exec, dynamic
+// linking, the application object and the window's whole start-up are in.
+// The program runs from a copy of the runtime folder (its dat/ files, scripts,
+// skins, documents) with a store of kCases cases, made once before the first
+// start. The child is killed after its frame, so no start leaves anything
+// behind for the next. Runs on the display it finds (QT_QPA_PLATFORM, or xcb
+// under $DISPLAY); without one it uses the offscreen platform.
+//
+//   build/bench/bench_startup [pairs of starts, default 15] [folder of the program, default build/bin]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QMainWindow>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTextEdit>
-#include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "../BenchStore.h"
 #include "../BenchUtil.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "common/AppDir.h"
+#include "common/Random.h"
+#include "common/TextUtil.h"
+#include "records/CaseTree.h"
+#include "records/RecordBase.h"
 #include "ui/MessageBox.h"
 
 namespace {
 
-using bench::Clock;
+constexpr int kCases = 2000;
+constexpr int kTimeoutMs = 30000;
 
-// Ends the event loop at the first paint of the watched window.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(Clock::time_point start) : start_(start) {}
-    double micros = -1;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && micros < 0) {
-            micros = bench::Seconds(start_, Clock::now()) * 1e6;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    Clock::time_point start_;
-};
+long long MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
 void CopyTree(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -60,74 +65,156 @@ void CopyTree(const QString& from, const QString& to) {
     }
 }
 
-// One start in this process; prints the microseconds to the first paint.
-int Child(int argc, char** argv, bool program, bool chinese, Clock::time_point start) {
-    QApplication app(argc, argv);
-    FirstPaint watch(start);
-    if (program) {
-        if (argc < 3) return 1;
-        hex::SetAppDir(argv[2]);
-        hex::SetMessageBoxHook([](const hex::MessageBoxRequest&) { return QMessageBox::Yes; });
-        GlobalObjectsScope services;
-        TFrmMain w;
-        w.installEventFilter(&watch);
-        w.show();
-        app.exec();
-        hex::SetMessageBoxHook({});
-        std::printf("%.0f\n", watch.micros);
-        std::fflush(stdout);
-        std::_Exit(0);  // closing the window would ask questions; only the start is measured
+// The runtime folder with the program file and its modules, as installed.
+void LayOutProgram(const QString& from, const QString& to) {
+    for (const char* sub : {"dat", "script", "skins", "doc"})
+        CopyTree(from + QLatin1Char('/') + QLatin1String(sub), to + QLatin1Char('/') + QLatin1String(sub));
+    QStringList files{QStringLiteral("Hexlore")};
+    files += QDir(from).entryList({QStringLiteral("*.so")}, QDir::Files);
+    for (const QString& f : files) {
+        QFile::copy(from + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
+        QFile::setPermissions(to + QLatin1Char('/') + f, QFile(from + QLatin1Char('/') + f).permissions());
     }
-    QMainWindow w;
-    auto* text = new QTextEdit;
-    if (chinese) text->setPlainText(QString::fromUtf8("六爻"));
-    w.setCentralWidget(text);
-    w.resize(400, 400);
-    w.installEventFilter(&watch);
-    w.show();
-    app.exec();
-    std::printf("%.0f\n", watch.micros);
-    return 0;
+}
+
+void StoreCases(const QString& appDir, int n) {
+    hex::SetAppDir(appDir.toStdString());
+    MRecordBase store;
+    if (store.Open(hex::AppPath("dat/Hexlore.db"), false) != 0) {
+        std::fprintf(stderr, "cannot open the store: %s\n", store.lastError.c_str());
+        std::exit(1);
+    }
+    hex::Random rnd(20240305);
+    const std::vector<std::string> surnames = hex::splitChars(SurnameString());
+    const std::vector<std::string>& classes = MRecordBase::DefaultClasses();
+    bench::FillStore(store, n, [&](int i) {
+        TRecordData r;
+        CastInput& c = r.cast;
+        c.name = surnames[static_cast<size_t>(rnd.Below(static_cast<int>(surnames.size())))] + "某";
+        c.question = "问事" + std::to_string(i);
+        c.methodName = "铜钱起卦";
+        c.date = {static_cast<int16_t>(1950 + rnd.Below(75)), static_cast<int16_t>(1 + rnd.Below(12)),
+                  static_cast<int16_t>(1 + rnd.Below(28)), static_cast<int16_t>(rnd.Below(24)),
+                  static_cast<int16_t>(rnd.Below(60))};
+        c.mainLines = "123412";
+        c.changedLines = "121212";
+        c.sex = static_cast<uint8_t>(rnd.Below(2));
+        c.provinceIndex = 34;
+        c.place = "未知地";
+        r.className = classes[static_cast<size_t>(rnd.Below(static_cast<int>(classes.size())))];
+        r.remarkText = "评语";
+        return r;
+    });
+}
+
+// Shared objects mapped into a running process.
+int MappedLibraries(pid_t pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    std::set<QByteArray> libs;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0) continue;
+        const QByteArray path = line.mid(slash);
+        if (path.contains(".so")) libs.insert(path);
+    }
+    return static_cast<int>(libs.size());
+}
+
+struct Start {
+    double ms = -1;
+    int libraries = -1;
+};
+
+// One start of `program`: exec to its first frame.
+Start TimeStart(const std::string& program) {
+    Start result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    const std::string fdText = std::to_string(fds[1]);
+    const long long before = MonotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("HEXLORE_FIRST_PAINT_FD", fdText.c_str(), 1);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+        }
+        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return result;
+    }
+    std::string text;
+    pollfd p{fds[0], POLLIN, 0};
+    while (text.find('\n') == std::string::npos) {
+        const int r = poll(&p, 1, kTimeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        char buf[64];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (text.find('\n') != std::string::npos) {
+        result.ms = (std::atoll(text.c_str()) - before) / 1e6;
+        result.libraries = MappedLibraries(pid);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Clock::time_point start = Clock::now();
-    static const char* const kModes[3] = {"--minimal", "--minimal-chinese", "--program"};
-    for (int m = 0; m < 3; ++m)
-        if (argc > 1 && std::strcmp(argv[1], kModes[m]) == 0) {
-            if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            return Child(argc, argv, m == 2, m == 1, start);
-        }
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    std::vector<double> times[3];
-    for (int i = 0; i < runs; ++i) {
-        for (int m = 0; m < 3; ++m) {
-            QTemporaryDir dir;
-            std::vector<std::string> args{argv[0], kModes[m]};
-            if (m == 2) {
-                for (const char* sub : {"dat", "script", "skins", "doc"})
-                    CopyTree(QStringLiteral(HEX_RUNTIME_DIR "/") + QLatin1String(sub),
-                             dir.path() + "/" + QLatin1String(sub));
-                args.push_back(dir.path().toStdString());
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string platformName = platform ? platform : "xcb";
+
+    const QString programDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(HEX_RUNTIME_DIR);
+    if (!QFileInfo::exists(programDir + QStringLiteral("/Hexlore"))) {
+        std::printf("start-up: no program file in %s\n", qPrintable(programDir));
+        return 1;
+    }
+    QTemporaryDir dir;
+    LayOutProgram(programDir, dir.path());
+    StoreCases(dir.path(), kCases);
+    const std::string program = (dir.path() + QStringLiteral("/Hexlore")).toStdString();
+    const std::string peer = HEX_STARTUP_PEER;
+
+    // One start of each first, unmeasured: both then start from a warm file cache.
+    TimeStart(program);
+    TimeStart(peer);
+    std::vector<double> programMs, peerMs;
+    int programLibs = -1, peerLibs = -1;
+    for (int i = 0; i < pairs; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const bool own = (i + k) % 2 == 0;  // alternate which of the two goes first
+            const Start s = TimeStart(own ? program : peer);
+            if (s.ms <= 0) {
+                std::printf("start-up: %s did not report a first frame, no result\n", own ? "Hexlore" : "the peer");
+                return 1;
             }
-            bool ok = false;
-            const std::string out = bench::Run(args, ok);
-            const double us = std::atof(out.c_str());
-            if (ok && us > 0) times[m].push_back(us);
+            (own ? programMs : peerMs).push_back(s.ms);
+            (own ? programLibs : peerLibs) = s.libraries;
         }
     }
-    for (auto& t : times)
-        if (t.empty()) {
-            std::printf("start-up: a start failed, no result\n");
-            return 1;
-        }
-    const double minimal = bench::Median(times[0]), chinese = bench::Median(times[1]), program = bench::Median(times[2]);
-    std::printf("main window to first paint:                 %7.1f ms median of %zu starts\n", program / 1000, times[2].size());
-    std::printf("minimal Qt main window to first paint:      %7.1f ms (ratio %.2f, target within 1.5)\n",
-                minimal / 1000, program / minimal);
-    std::printf("the same showing two Chinese characters:    %7.1f ms (ratio %.2f)\n", chinese / 1000,
-                program / chinese);
+    const double a = bench::Median(programMs), b = bench::Median(peerMs);
+    std::printf("start-up, exec to the first painted frame of the main window (%s), median of %d alternating "
+                "starts each, Hexlore on a copy of the runtime folder with %d stored cases: %.1f ms; minimal Qt "
+                "main window (menu bar, text box): %.1f ms; ratio %.2f (target <= 1.5) %s\n",
+                platformName.c_str(), pairs, kCases, a, b, a / b, a / b <= 1.5 ? "ok" : "OVER");
+    std::printf("  shared objects mapped at the first frame: Hexlore %d, minimal window %d\n", programLibs, peerLibs);
     return 0;
 }

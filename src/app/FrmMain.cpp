@@ -156,6 +156,11 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     ClearRecordData(CurRecord);
     AnalysisView = 1;
     resize(1024, 720);
+    // Laid out once, in the chart font the settings give, and not in the way
+    // of the first frame; a chart or an imported file that came first stays.
+    AfterFirstPaint([this] {
+        if (Redt->document()->isEmpty()) Redt->setPlainText(IntroductionText());
+    });
     registerOwnSteps();
     InstallMainExtensions(*this);
 }
@@ -241,7 +246,6 @@ void TFrmMain::buildLayout() {
     Redt = new QTextEdit(TabChart);
     Redt->setObjectName(QStringLiteral("Redt"));
     Redt->setContextMenuPolicy(Qt::CustomContextMenu);
-    Redt->setPlainText(IntroductionText());
     chartBox->addWidget(Redt);
     PageMain->addTab(TabChart, U("解卦分析"));
 
@@ -711,10 +715,14 @@ void TFrmMain::registerOwnSteps() {
         double picture = userSettingsIni_->ReadFloat("Img", "size", 13.0);
         if (!(picture >= kMinPictureSize && picture <= kMaxPictureSize)) picture = 13.0;
         PictureSize = static_cast<float>(picture);
-        if (ChartEngine) {
+        // The picture's page is not the one shown at start: its canvas is made
+        // once the window is on the screen.
+        AfterFirstPaint([this] {
+            if (!ChartEngine) return;
             ChartEngine->SetPictureFontSize(PictureSize);
+            if (ChartValid) ChartEngine->RedrawPicture();
             showPicture();
-        }
+        });
     });
     AddStartupStep(kStartFastGua, [this] { UpdateFastGuaButton(); });
     AddStartupStep(kStartTextCheck, [this] {
@@ -740,7 +748,8 @@ void TFrmMain::registerOwnSteps() {
                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
     AddCloseStep(kCloseSettings, [this] {
-        if (ChartEngine) PictureSize = ChartEngine->PictureFontSize();
+        // Before the first frame the engine has not been given the stored size yet.
+        if (ChartEngine && firstFrameOut_) PictureSize = ChartEngine->PictureFontSize();
         WriteSettings();
     });
     AddCloseStep(kCloseEngine, [this] {
@@ -752,6 +761,30 @@ void TFrmMain::registerOwnSteps() {
 
 void TFrmMain::FormShow() {
     runSteps(startupSteps_);
+}
+
+void TFrmMain::AfterFirstPaint(std::function<void()> work) {
+    if (firstFrameOut_) {
+        work();
+        return;
+    }
+    afterFirstPaint_.push_back(std::move(work));
+}
+
+void TFrmMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (firstPainted_) return;
+    firstPainted_ = true;
+    // The window is painted before its children; the frame is complete and
+    // flushed before a queued call runs.
+    QTimer::singleShot(0, this, [this] { runAfterFirstPaint(); });
+}
+
+void TFrmMain::runAfterFirstPaint() {
+    firstFrameOut_ = true;
+    std::vector<std::function<void()>> work;
+    work.swap(afterFirstPaint_);
+    for (auto& w : work) w();
 }
 
 void TFrmMain::keepTitleBarOnScreen(int triesLeft) {

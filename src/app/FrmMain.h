@@ -219,6 +219,10 @@ public:
         kCloseEngine = 900,        // free the settings object and the engine
     };
     void AddStartupStep(int order, std::function<void()> step);
+    // Work the first sight of the window does not need (the introduction, the
+    // hidden picture's canvas): run in order on the turn of the event loop
+    // after the window's first frame is out, or at once when it is out already.
+    void AfterFirstPaint(std::function<void()> work);
     // A close query returns false to keep the window open.
     void AddCloseQuery(int order, std::function<bool()> query);
     void AddCloseStep(int order, std::function<void()> step);
@@ -235,6 +239,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -259,6 +264,10 @@ private:
     std::function<QDateTime()> now_;
     bool shown_ = false;
     bool closed_ = false;
+    bool firstPainted_ = false;  // the first frame is being painted or out
+    bool firstFrameOut_ = false;  // ... and the work after it has run
+    std::vector<std::function<void()>> afterFirstPaint_;
+    void runAfterFirstPaint();
     struct ChartSinks;
     std::unique_ptr<ChartSinks> sinks_;
     // Dragging the picture: the press point in picture coordinates.

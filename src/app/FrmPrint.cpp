@@ -145,6 +145,9 @@ void TFrmPrint::ToolButton7Click() {
     if (typed.from != 0 || typed.to != 0) {
         from = typed.from;
         to = typed.to;
+    } else if (printer_->printRange() == QPrinter::PageRange) {
+        from = printer_->fromPage();
+        to = printer_->toPage();
     }
     allPages();
     if (!hex::PageRangeOk(from, to)) {

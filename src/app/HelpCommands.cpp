@@ -127,8 +127,12 @@ void InstallHelpCommands(TFrmMain& w) {
     w.AddStartupStep(TFrmMain::kStartDocMenus, [&w] { LoadDocMenu(w); });
     w.AddStartupStep(TFrmMain::kStartTips, [&w] {
         if (TFrmTips::HiddenAtStart()) return;
-        auto* tips = new TFrmTips(&w);
-        tips->show();
+        // Over the painted main window, not holding up its first frame.
+        w.AfterFirstPaint([&w] {
+            if (tipsWindow(w)) return;
+            auto* tips = new TFrmTips(&w);
+            tips->show();
+        });
     });
     w.AddCloseStep(TFrmMain::kCloseTips, [&w] {
         if (TFrmTips* tips = tipsWindow(w)) {

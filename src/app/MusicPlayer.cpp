@@ -59,21 +59,12 @@ private:
     bool starting_ = false;
 };
 
-std::function<std::unique_ptr<MusicPlayer>(QObject*)>& factory() {
-    static std::function<std::unique_ptr<MusicPlayer>(QObject*)> f;
-    return f;
-}
-
 }  // namespace
 
 std::unique_ptr<MusicPlayer> CreateQtMusicPlayer(QObject* parent) {
     return std::make_unique<QtMusicPlayer>(parent);
 }
 
-void SetMusicPlayerFactory(std::function<std::unique_ptr<MusicPlayer>(QObject*)> f) {
-    factory() = std::move(f);
-}
-
-std::unique_ptr<MusicPlayer> CreateMusicPlayer(QObject* parent) {
-    return factory() ? factory()(parent) : CreateQtMusicPlayer(parent);
+extern "C" Q_DECL_EXPORT MusicPlayer* hexlore_music_player(QObject* parent) {
+    return CreateQtMusicPlayer(parent).release();
 }

@@ -26,10 +26,16 @@ private:
     std::function<void()> stopped_;
 };
 
-// The player over Qt Multimedia.
+// The player over Qt Multimedia. It lives in a module of its own
+// (libhexmusic.so beside the program), so Qt Multimedia and the sound
+// libraries are loaded when music is first played, not at every start; the
+// module's entry hexlore_music_player hands out a new player.
 std::unique_ptr<MusicPlayer> CreateQtMusicPlayer(QObject* parent);
+extern "C" MusicPlayer* hexlore_music_player(QObject* parent);
 
 // The player the main window uses from now on (tests install a stand-in
-// before the window is built); without one, the Qt player.
+// before the window is built); without one, the Qt player from the module.
+// When the module cannot be loaded the player plays nothing and the user is
+// told why the first time music is asked for.
 void SetMusicPlayerFactory(std::function<std::unique_ptr<MusicPlayer>(QObject*)> factory);
 std::unique_ptr<MusicPlayer> CreateMusicPlayer(QObject* parent);

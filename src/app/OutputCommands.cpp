@@ -8,9 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
-#include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,6 +19,7 @@
 
 #include "app/FrmMain.h"
 #include "app/FrmPrint.h"
+#include "ui/PrintModule.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
@@ -217,24 +216,16 @@ bool PrintRichEdit(QWidget* owner, QTextEdit* edit, bool whole) {
         return false;
     }
     buffer.close();
-    TFrmPrint preview(buffer.fileName(), owner);
-    preview.exec();
+    PrintModule* printing = LoadPrintModule(owner);
+    if (!printing) return false;
+    printing->Preview(buffer.fileName(), owner);
     return true;
 }
 
 bool PrintRichEditDirect(QWidget* owner, QTextEdit* edit) {
     if (!askPrint(owner)) return false;
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpA4(printer);
-    if (!hex::AskPrint(owner, printer)) return false;
-    printer.setDocName(QString());
-    edit->document()->print(&printer);
-    if (printer.printerState() == QPrinter::Error) {
-        hex::ShowMessageBox(owner, U("打印错误，请检查打印设备！"), U("打印错误"), QMessageBox::Critical,
-                            QMessageBox::Ok);
-        return false;
-    }
-    return true;
+    PrintModule* printing = LoadPrintModule(owner);
+    return printing && printing->PrintDocument(owner, *edit->document());
 }
 
 void CopyPicture(TFrmMain& w) {
@@ -273,24 +264,8 @@ bool PrintPicture(TFrmMain& w) {
     const QImage img = pictureOf(w);
     if (img.isNull()) return false;
     if (!askPrint(&w)) return false;
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpA4(printer);
-    if (!hex::AskPrint(&w, printer)) return false;
-    if (printer.pageLayout().orientation() == QPageLayout::Landscape) {
-        hex::ShowPlainMessage(&w, U("不支持横向打印！"));
-        return false;
-    }
-    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
-    const hex::PageRect r = hex::FitPictureToPage(img.width(), img.height(), page.width(), page.height());
-    QPainter painter;
-    if (r.width <= 0 || !painter.begin(&printer)) {
-        hex::ShowMessageBox(&w, U("请检查打印机能否正常工作！"), U("打印错误"), QMessageBox::Critical,
-                            QMessageBox::Ok);
-        return false;
-    }
-    painter.drawImage(QRect(r.left, r.top, r.width, r.height), img);
-    painter.end();
-    return true;
+    PrintModule* printing = LoadPrintModule(&w);
+    return printing && printing->PrintImage(&w, img);
 }
 
 void InstallOutputCommands(TFrmMain& w) {

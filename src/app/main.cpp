@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "app/AppGlobals.h"
+#include "app/FirstPaintProbe.h"
 #include "app/FrmMain.h"
 #include "app/HexApplication.h"
 #include "common/AppDir.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         GlobalObjectsScope services;
         TFrmMain w;
         FrmMain = &w;
+        hexprobe::WatchFirstPaint(&w);
         w.show();
         rc = app.exec();
         FrmMain = nullptr;

@@ -7,11 +7,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QStyledItemDelegate>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <algorithm>
+
+#include "ui/PrintModule.h"
 
 namespace hex {
 
@@ -185,27 +183,11 @@ bool AskColour(QWidget* parent, QColor& colour) {
 
 bool AskPrint(QWidget* parent, QPrinter& printer, int maxPage, PrintPages* typed) {
     if (typed) *typed = {};
-    if (auto& hook = hookOf<PrintDialogHook>()) {
-        if (!hook(printer, maxPage)) return false;
-        if (typed && printer.printRange() == QPrinter::PageRange) *typed = {printer.fromPage(), printer.toPage()};
-        return true;
-    }
-    QPrintDialog dialog(&printer, parent);
-    if (maxPage > 0) {
-        dialog.setMinMax(1, maxPage);
-        dialog.setFromTo(1, maxPage);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    }
-    if (dialog.exec() != QDialog::Accepted) return false;
-    if (typed && printer.printRange() == QPrinter::PageRange) {
-        *typed = {printer.fromPage(), printer.toPage()};
-        // The "from"/"to" boxes still hold what was typed.
-        const auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
-        const auto* from = dialog.findChild<QSpinBox*>(QStringLiteral("from"));
-        const auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to"));
-        if (range && range->isChecked() && from && to) *typed = {from->value(), to->value()};
-    }
-    return true;
+    // A hook leaves `typed` empty: its answer is the printer's own range.
+    if (auto& hook = hookOf<PrintDialogHook>()) return hook(printer, maxPage);
+    // Qt's print dialog comes with the print module.
+    PrintModule* printing = LoadPrintModule(parent);
+    return printing && printing->ShowPrintDialog(parent, printer, maxPage, typed);
 }
 
 }  // namespace hex

@@ -103,7 +103,8 @@ private slots:
         QCOMPARE(pages->currentIndex(), 1);
         QVERIFY(pages->widget(0)->isAncestorOf(w->Img));
         QVERIFY(pages->widget(1)->isAncestorOf(w->Redt));
-        QCOMPARE(w->Redt->toPlainText(), TFrmMain::IntroductionText());
+        // The introduction follows the first frame.
+        QTRY_COMPARE(w->Redt->toPlainText(), TFrmMain::IntroductionText());
         QCOMPARE(w->RedtPingYu->toPlainText(), U("输入自己的评语:"));
         QVERIFY(w->PanInput->isAncestorOf(w->BtnGuaStyle));
         QVERIFY(w->PanRight->isAncestorOf(w->MeoDec));
@@ -203,6 +204,39 @@ private slots:
         w->SetNowProvider([] { return QDateTime(QDate(10001, 1, 2), QTime(3, 4)); });
         w->show();
         QCOMPARE(CurRecord.cast.date, (MDateRec{2100, 1, 2, 3, 4}));
+        CloseMain(*w);
+    }
+
+    // The introduction comes after the window's first frame, laid out in the
+    // chart font the settings give (not in the window's font and then again).
+    void introductionFollowsTheFirstFrameInTheChartFont() {
+        TempAppDir dir;
+        dir.write(QStringLiteral("dat/hxinit.ini"), U("[minggao]\nfname=黑体\nfsize=15\n"));
+        auto w = std::make_unique<TFrmMain>();
+        w->SetNowProvider(testsupport::TestNow);
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++count;
+                return false;
+            }
+        } paints;
+        w->installEventFilter(&paints);
+        struct Seen {
+            int paintsBefore = -1;
+            QString family;
+            int size = 0;
+        } seen;
+        connect(w->Redt->document(), &QTextDocument::contentsChanged, w.get(), [&] {
+            if (seen.paintsBefore >= 0) return;
+            seen = {paints.count, w->Redt->font().family(), w->Redt->font().pointSize()};
+        });
+        QVERIFY(w->Redt->document()->isEmpty());
+        w->show();
+        QTRY_COMPARE(w->Redt->toPlainText(), TFrmMain::IntroductionText());
+        QVERIFY(seen.paintsBefore > 0);
+        QCOMPARE(seen.family, U("黑体"));
+        QCOMPARE(seen.size, 15);
         CloseMain(*w);
     }
 

@@ -272,6 +272,8 @@ private slots:
             dir.write(QStringLiteral("dat/tips.ini"),
                       tipsFile(hide ? QStringLiteral("hide=1") : QStringLiteral("hide=0"), {U("一"), U("二")}));
             auto w = OpenMain();
+            // The tips come with the work that follows the main window's first frame.
+            QTRY_COMPARE(w->Redt->toPlainText(), TFrmMain::IntroductionText());
             QPointer<TFrmTips> tips = w->findChild<TFrmTips*>(QStringLiteral("TFrmTips"));
             QCOMPARE(tips.isNull(), hide);
             if (tips) {

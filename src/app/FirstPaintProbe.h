@@ -1,0 +1,70 @@
+#pragma once
+// Tells a start-up benchmark when a window's first frame is on the screen.
+// When the environment variable HEXLORE_FIRST_PAINT_FD holds the number of an
+// open file descriptor, the CLOCK_MONOTONIC time (nanoseconds) at which the
+// first painted frame of the window has been handed to the display is written
+// to it as one decimal line. That clock is the same in every process, so the
+// starting process can take its own reading just before it starts us and the
+// difference covers exec, dynamic linking and everything up to the frame.
+// Without the variable nothing is installed. Header only and Qt only, so a
+// minimal Qt program measured beside this one reports the same way.
+#include <QByteArray>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace hexprobe {
+
+inline const char* const kFirstPaintFdVariable = "HEXLORE_FIRST_PAINT_FD";
+
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(int fd, QWidget* window) : QObject(window), fd_(fd) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            // The window's own paint comes first, its children's follow in the
+            // same pass and the frame is flushed after it: the next turn of the
+            // event loop is the moment the whole frame is out.
+            QTimer::singleShot(0, this, [this] { report(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void report() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%lld\n",
+                                    static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        if (n > 0 && ::write(fd_, line, static_cast<size_t>(n)) < 0) {
+            // The benchmark has gone; nothing else cares.
+        }
+        ::close(fd_);
+        deleteLater();
+    }
+
+    int fd_;
+    bool seen_ = false;
+};
+
+// Installs the watch on `window` when the benchmark asked for it.
+inline void WatchFirstPaint(QWidget* window) {
+    const QByteArray text = qgetenv(kFirstPaintFdVariable);
+    if (text.isEmpty()) return;
+    // Programs started from this one must not report into the same pipe.
+    qunsetenv(kFirstPaintFdVariable);
+    bool ok = false;
+    const int fd = text.toInt(&ok);
+    if (!ok || fd < 0) return;
+    window->installEventFilter(new FirstPaintWatch(fd, window));
+}
+
+}  // namespace hexprobe
