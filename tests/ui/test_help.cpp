@@ -1,27 +1,27 @@
 // The tips window, the help and document windows, the document menus and the
 // start of the voice reader.
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QSet>
-#include <QToolButton>
-#include <algorithm>
-#include <array>
-#include <QApplication>
-#include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <memory>
 
@@ -36,9 +36,9 @@
 #include "casting/TimeCast.h"
 #include "casting/ui/FrmGTime.h"
 #include "casting/ui/FrmGua.h"
-#include "scripting/ui/FrmScriptEdit.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
+#include "scripting/ui/FrmScriptEdit.h"
 
 using testsupport::MessageRecorder;
 using testsupport::TempAppDir;
@@ -235,6 +235,8 @@ private slots:
             dir.write(QStringLiteral("dat/tips.ini"), tipsFile(QStringLiteral("hide=0"), {U("一"), U("二")}));
             {
                 auto w = OpenMain();
+                // The tips come with the work that follows the main window's first frame.
+                QTRY_COMPARE(w->Redt->toPlainText(), TFrmMain::IntroductionText());
                 TFrmTips* tips = w->findChild<TFrmTips*>(QStringLiteral("TFrmTips"));
                 QVERIFY2(tips, c.name);
                 MessageRecorder rec(QMessageBox::Ok);
@@ -248,6 +250,7 @@ private slots:
             }
             QVERIFY2(hex::IniFile(path).ReadBool("set", "hide", !c.hidden) == c.hidden, c.name);
             auto w = OpenMain();
+            QTRY_COMPARE(w->Redt->toPlainText(), TFrmMain::IntroductionText());
             QVERIFY2((w->findChild<TFrmTips*>(QStringLiteral("TFrmTips")) == nullptr) == c.hidden, c.name);
             CloseMain(*w);
         }
