@@ -141,6 +141,14 @@ public:
     // Older case file (dat/Hexlore.dat).
     int ConvertOldData();
 
+    // True when the last write was refused because another running copy of
+    // the program compacted, restored or emptied the store since it was read:
+    // the ids this copy holds (its case list, the open case) may now name
+    // other cases. Resync takes the store as it now is; the case list must be
+    // read again before any id from it is used.
+    bool IdsChanged() const { return idsChanged; }
+    bool Resync();
+
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppDirectory() const { return appDir; }
     const std::string& LastError() const { return lastError; }
@@ -186,9 +194,30 @@ private:
     bool stageRows(hex::SqliteDb& from, const std::string& target);
     bool completeRestore(hex::SqliteDb& live);
     bool swapCommentFolders();
-    bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked);
+    // Takes the write lock, runs whileLocked, then installRows.
+    bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
+                         int64_t generationTo = 0);
+    // With the write lock held: the rows of file replace the cases, all of
+    // them (expected, when not -1, is how many must arrive), the file gets a
+    // new generation (generationTo, or a fresh one) and the work is committed.
+    bool installRows(hex::SqliteDb& c, const std::string& file, int64_t expected, int64_t generationTo);
+    int64_t markerGeneration() const;  // the generation a restore's marker names, 0 when none
+
+    // Whether a write may go ahead, asked on a connection that holds the
+    // write lock: no restore of another copy is half done and the ids still
+    // mean what they meant when this object read the store.
+    bool writeAllowed(hex::SqliteDb& c);
+    // Gives the file a new generation (inside the caller's transaction).
+    bool raiseGeneration(hex::SqliteDb& c, int64_t to = 0);
+    // Removes what interrupted work of any running copy left behind, when no
+    // copy is writing (see RecordTransfer.cpp).
+    void settleLeftovers(hex::SqliteDb& c);
+    bool sweepLeftovers(hex::SqliteDb& c);
+    std::string importList() const;
 
     std::string refusal;     // why Open refused the file ("" when it did not)
+    int64_t generation = 0;  // the file's generation when this object read it
+    bool idsChanged = false;
     std::string cutNotice;   // fields the last RecordToValues cut
 
     std::string appDir;      // ends in '/'
@@ -214,5 +243,11 @@ void CleanCategoryName(std::string& name);
 bool IsPlainBaseName(const std::string& base);
 // Writes a comment file (RTF of the text) through a temporary file and a rename.
 bool WriteCommentFile(const std::string& path, const std::string& text);
+// Called with a step's name at the file steps of the long store operations,
+// so that a test can stop the process exactly there. Null in the program.
+extern void (*StoreStepHook)(const char* step);
+// A new generation value: the file header's application id, which the
+// store changes whenever existing ids stop meaning the same cases.
+int64_t NewGeneration(int64_t old);
 
 }  // namespace hex

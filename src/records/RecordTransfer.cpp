@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -23,6 +25,12 @@ using hex::SqliteDb;
 using hex::SqlStmt;
 
 namespace {
+
+void step(const char* name) {
+    if (hex::StoreStepHook) hex::StoreStepHook(name);
+}
+
+const char* const kBusy = "案例数据库正被另一个程序使用，请稍后再试！";
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -167,6 +175,33 @@ bool syncFiles(const std::string& folder, const std::vector<std::string>& names)
     return ok;
 }
 
+// Writes a small file durably through a temporary name.
+bool writeDurably(const std::string& path, const std::string& text, const char* stepName) {
+    const std::string tmp = path + ".tmp~";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && stepName) step(stepName);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    syncFolderOf(path);
+    return true;
+}
+
+// A new empty file whose name no other running copy can take: prefix, six
+// random characters, suffix. "" when none can be made.
+std::string uniqueFile(const std::string& prefix, const std::string& suffix) {
+    std::string name = prefix + "XXXXXX" + suffix;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
+}
+
 // Whether a backup's comment folder carries the mark its backup writes last.
 bool backupComplete(const std::string& comments) {
     std::string mark;
@@ -264,6 +299,60 @@ bool WriteCommentFile(const std::string& path, const std::string& text) {
 
 }  // namespace hex
 
+// --- leftovers of interrupted work ------------------------------------------------
+
+std::string MRecordBase::importList() const { return dbPath + ".import~"; }
+
+void MRecordBase::settleLeftovers(SqliteDb& c) {
+    // Only while no copy of the program writes: work under way holds the
+    // write lock, so whatever is found while holding it was left by a copy
+    // that died. When the lock is taken, the next Open settles instead.
+    c.SetBusyTimeout(0);
+    if (c.Exec("begin immediate")) {
+        sweepLeftovers(c);
+        if (!c.Exec("commit")) c.Exec("rollback");
+    }
+    c.SetBusyTimeout(3000);
+}
+
+bool MRecordBase::sweepLeftovers(SqliteDb& c) {
+    // Comment files an import listed and never got to commit: only those no
+    // case names go, so a file whose row is stored always stays.
+    std::string list;
+    if (hex::readFileBytes(importList(), list)) {
+        SqlStmt* st = c.Prepare("select count(*) from case_data where remarkFile=?1");
+        bool named = st == nullptr;
+        for (const std::string& base : hex::splitLines(list)) {
+            if (!hex::IsPlainBaseName(base)) continue;
+            const std::string path = CommentPath(base);
+            removeFile(path + ".tmp~");
+            named = true;
+            if (st) {
+                st->BindText(1, base);
+                named = st->Step() != SQLITE_ROW || st->ColumnInt(0) != 0;
+                st->Reset();
+            }
+            if (!named) removeFile(path);
+        }
+        if (!st) return false;  // unreadable rows: the list waits for the next Open
+        syncFolder(CommentFolder());
+        removeFile(importList());
+    }
+    // The half-written marker of a restore killed before its point of no return.
+    removeFile(restoreMarker() + ".tmp~");
+    // Temporary files of compactions that died.
+    const fs::path own(dbPath);
+    const std::string prefix = own.stem().string() + "_back-";
+    std::error_code ec;
+    for (fs::directory_iterator it(own.parent_path().empty() ? fs::path(".") : own.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 6) continue;
+        if (hasSuffix(name, ".db") || hasSuffix(name, ".db-journal")) removeFile(it->path().string());
+    }
+    return true;
+}
+
 // --- comment file names ---------------------------------------------------------
 
 std::string MRecordBase::CommentFolder() const { return appDir + kBaseName + "_f/"; }
@@ -314,7 +403,7 @@ bool MRecordBase::RegenerateComments() {
     if (last < 0) return false;
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         return false;
     }
     std::error_code ec;
@@ -341,7 +430,7 @@ bool MRecordBase::DeleteAllData() {
         SqliteDb c;
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite) || !c.Exec("begin immediate") ||
             !c.Exec("drop table if exists case_data;drop table if exists case_extra;pragma user_version=0;") ||
-            !c.Exec("commit")) {
+            !raiseGeneration(c) || !c.Exec("commit")) {
             c.Exec("rollback");
             lastError = "无法删除全部案例数据！";
             return false;
@@ -440,29 +529,46 @@ bool MRecordBase::stageRows(SqliteDb& from, const std::string& target) {
     return ok;
 }
 
-bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked) {
+bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
+                                  int64_t generationTo) {
     // Held until the rows are in place: another running copy of the program
     // cannot save in between, only wait or fail with its message.
     if (!c.Exec("begin immediate")) {
-        lastError = "案例数据库正被另一个程序使用，请稍后再试！";
+        lastError = kBusy;
         return false;
     }
     if (whileLocked && !whileLocked()) {
         c.Exec("rollback");
         return false;
     }
+    return installRows(c, file, -1, generationTo);
+}
+
+bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expected, int64_t generationTo) {
     SqliteDb from;
     int64_t want = -1, have = -2;
+    // The rows copied are counted against what the source was meant to hold,
+    // not only against the file read back: a file emptied or swapped by
+    // someone else must not pass as a whole copy.
     const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) &&
                     c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c) &&
                     from.QueryInt("select count(*) from case_data", want) &&
-                    c.QueryInt("select count(*) from case_data", have) && want == have && c.Exec("commit");
+                    c.QueryInt("select count(*) from case_data", have) && want == have &&
+                    (expected < 0 || have == expected) && raiseGeneration(c, generationTo) && c.Exec("commit");
     if (!ok) {
         c.Exec("rollback");
         lastError = "无法复制db文件！";
         return false;
     }
     return true;
+}
+
+int64_t MRecordBase::markerGeneration() const {
+    std::string text;
+    if (!hex::readFileBytes(restoreMarker(), text)) return 0;
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos) return 0;
+    return std::strtoll(text.c_str() + blank + 1, nullptr, 10);
 }
 
 bool MRecordBase::swapCommentFolders() {
@@ -475,9 +581,11 @@ bool MRecordBase::swapCommentFolders() {
         if (exists(live)) {
             removeTree(old);
             if (std::rename(live.c_str(), old.c_str()) != 0) return false;
+            step("restore:live-folder-aside");
         }
         if (std::rename(staged.c_str(), live.c_str()) != 0) return false;
         syncFolderOf(live);
+        step("restore:folders-swapped");
     }
     // What the old folder held besides comment files is the user's: it goes back.
     std::error_code ec;
@@ -501,15 +609,23 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
         return true;
     }
     if (exists(stagedDatabase())) {
-        if (!replaceRowsFrom(live, stagedDatabase(), {})) return false;
+        // The install sets the generation the marker names: when the file
+        // already has it, the rows are in, and the cases may since have been
+        // changed; the staged copy must not go over them again.
+        const int64_t target = markerGeneration();
+        int64_t have = 0;
+        live.QueryInt("pragma application_id", have);
+        if ((target == 0 || have != target) && !replaceRowsFrom(live, stagedDatabase(), {}, target)) return false;
         removeFile(stagedDatabase());
         removeJournals(stagedDatabase());
+        step("restore:staged-removed");
     }
     if (!swapCommentFolders()) {
         lastError = "无法替换评语文件夹！";
         return false;
     }
     RegenerateComments();
+    step("restore:comments-regenerated");
     removeTree(replacedComments());
     removeFile(restoreMarker());
     syncFolderOf(restoreMarker());
@@ -546,6 +662,16 @@ bool MRecordBase::Restore(const std::string& folderIn) {
                       tables) ||
         tables != 2 || !isBaseTypeOn(src, kBaseType) || readPrimaryIdOn(src) < 0) {
         lastError = "源db文件不是完好的案例数据库，不能还原！";
+        return false;
+    }
+    // Every later save takes the next id after the highest one: a backup
+    // that has none left would leave a store nothing can be saved into.
+    int64_t topId = 0;
+    if (!src.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                      "coalesce((select primaryId from case_extra limit 1),0))",
+                      topId) ||
+        topId >= INT32_MAX) {
+        lastError = "源db文件中的案例编号已经用到上限（2147483647），还原后将无法保存新案例，不能还原！";
         return false;
     }
     const std::string sourceComments = folder + kBaseName + "_f/";
@@ -603,7 +729,7 @@ bool MRecordBase::Restore(const std::string& folderIn) {
     if (!liveExists) {
         // Deleted beforehand: a new empty store receives the rows.
         if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) || !live.Exec("begin immediate") ||
-            !createCaseDataOn(live) || !createCaseExtraOn(live) || !live.Exec("commit")) {
+            !createCaseDataOn(live) || !createCaseExtraOn(live) || !raiseGeneration(live) || !live.Exec("commit")) {
             live.Exec("rollback");
             dropStaged();
             lastError = "无法创建或者打开数据库！";
@@ -611,19 +737,31 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         }
     }
     bool marked = false;
-    const bool installed = replaceRowsFrom(live, stagedDatabase(), [&] {
-        marked = hex::writeFileAtomic(restoreMarker(), "restore\r\n");
-        if (marked) syncFolderOf(restoreMarker());
-        else lastError = "无法复制db文件！";
-        return marked;
-    });
+    int64_t before = 0;
+    live.QueryInt("pragma application_id", before);
+    const int64_t target = hex::NewGeneration(before);
+    step("restore:staged");
+    const bool installed = replaceRowsFrom(
+        live, stagedDatabase(),
+        [&] {
+            // The marker names the generation the install gives the file, so
+            // that finishing the restore later can tell whether it is in.
+            marked = writeDurably(restoreMarker(), "restore " + std::to_string(target) + "\r\n",
+                                  "restore:marker-written-aside");
+            if (marked) step("restore:marker");
+            else lastError = "无法复制db文件！";
+            return marked;
+        },
+        target);
     if (!installed) {
         removeFile(restoreMarker());
         dropStaged();
         return false;
     }
+    step("restore:installed");
     removeFile(stagedDatabase());
     removeJournals(stagedDatabase());
+    step("restore:staged-removed");
     // Past the marker; what fails from here on the next Open finishes.
     if (!completeRestore(live)) return false;
     live.Close();
@@ -671,6 +809,33 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         lastError = "无法保存案例！";
         return 0;
     }
+    int64_t destTop = 0;
+    dest.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                  "coalesce((select primaryId from case_extra limit 1),0))",
+                  destTop);
+    if (destTop < primaryId) destTop = primaryId;
+    if (destTop + rows >= INT32_MAX) {
+        dest.Exec("rollback");
+        lastError = "导入后案例编号将超过上限（2147483647），以后将无法保存新案例，不能导入！";
+        return 0;
+    }
+    // What an import killed earlier left is cleared before this one writes
+    // its own list of the files it creates.
+    sweepLeftovers(dest);
+    const int listFd = ::open(importList().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (listFd < 0) {
+        dest.Exec("rollback");
+        lastError = "无法写入评语文件！";
+        return 0;
+    }
+    struct ListGuard {
+        int fd;
+        std::string path;
+        ~ListGuard() {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    } listGuard{listFd, importList()};
     std::set<std::string> taken;
     remarkFilesOn(dest, taken);
     // Comment files are written before the commit and removed again when it
@@ -698,12 +863,17 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
             return false;
         }
         const std::string file = CommentPath(rec.remarkFile);
-        if (!hex::WriteCommentFile(file, rec.remarkText)) {
+        // Listed before it exists: an import that dies leaves no file the
+        // next Open cannot find.
+        const std::string entry = rec.remarkFile + "\n";
+        if (::write(listFd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size()) ||
+            !hex::WriteCommentFile(file, rec.remarkText)) {
             lastError = "无法写入评语文件！";
             failed = true;
             return false;
         }
         written.push_back(file);
+        step("import:comment-written");
         ++count;
         addOnce(classes, rec.className);
         prog.step(count, last);
@@ -728,6 +898,7 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         primaryId = std::max(0, readPrimaryIdOn(dest));
         return 0;
     }
+    step("import:committed");
     syncFolder(CommentFolder());
     // Rows outside the ids a store hands out cannot be read as cases.
     const int64_t skipped = rows - count;
@@ -749,7 +920,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
     }
     SqliteDb src;
     if (!openOwn(src)) {
-        lastError = src.ErrorMessage();
+        lastError = src.ErrorReason();
         return 0;
     }
     if (!out.OpenConnection() || !out.BeginTransaction()) {
@@ -806,31 +977,46 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 
 int MRecordBase::Compact(IRecordProgress* progress) {
     if (refusedOpen()) return 0;
-    const std::string folder = withSlash(fs::path(dbPath).parent_path().string());
-    const std::string temp = folder + kBaseName + "_back.db";
-    if (hex::SameFile(temp, dbPath)) {
-        lastError = "无法更改文件名！";
+    SqliteDb src;
+    if (!openOwn(src)) {
+        failOpen(src.ErrorReason());
         return 0;
     }
-    // A file left by an interrupted run may hold cases; start from nothing.
-    removeFile(temp);
-    removeJournals(temp);
+    // The live file's write lock comes first and is held to the end: no save
+    // of another running copy can fall in between and be lost, and no other
+    // compaction can be at work on a temporary file meanwhile.
+    if (!src.Exec("begin immediate")) {
+        lastError = kBusy;
+        return 0;
+    }
+    const std::string folder = withSlash(fs::path(dbPath).parent_path().string());
+    const std::string temp = uniqueFile(folder + fs::path(dbPath).stem().string() + "_back-", ".db");
+    auto dropTemp = [&] {
+        removeFile(temp);
+        removeJournals(temp);
+    };
+    // The fixed-name temporary file of older versions, left by a run that
+    // died, is no use to anyone now that the lock is held.
+    const std::string oldTemp = folder + fs::path(dbPath).stem().string() + "_back.db";
+    if (!hex::SameFile(oldTemp, dbPath)) {
+        removeFile(oldTemp);
+        removeJournals(oldTemp);
+    }
+    if (temp.empty()) {
+        src.Exec("rollback");
+        lastError = "无法创建整理用的临时文件！";
+        return 0;
+    }
     MRecordBase t;
     if (t.Open(temp, false, appDir) != 0) {
         lastError = t.lastError;
-        return 0;
-    }
-    SqliteDb src;
-    if (!openOwn(src)) {
-        failOpen(src.ErrorMessage());
+        src.Exec("rollback");
+        dropTemp();
         return 0;
     }
     std::vector<std::string> used;
     Progress prog{progress, "整理进度：", {}};
     int count = 0;
-    // The cases are copied out and the compacted rows copied back while the
-    // live file's write lock is held, so no save of another running copy of
-    // the program can fall in between and be lost.
     auto build = [&]() -> bool {
         if (!t.OpenConnection() || !t.BeginTransaction()) {
             lastError = t.lastError;
@@ -870,10 +1056,16 @@ int MRecordBase::Compact(IRecordProgress* progress) {
         if (!whole) lastError = "整理后的案例数目不对，已放弃整理！";
         return whole;
     };
-    const bool done = replaceRowsFrom(src, temp, build);
+    bool done = build();
+    if (done) {
+        step("compact:temp-committed");
+        done = installRows(src, temp, count, 0);
+        if (!done) lastError = "整理后的案例数目不对，已放弃整理！";
+    } else {
+        src.Exec("rollback");
+    }
     t.CloseConnection();
-    removeFile(temp);
-    removeJournals(temp);
+    dropTemp();
     if (!done) return 0;
     // Gives the freed pages back; the cases are already in place if this fails.
     src.Exec("vacuum");
