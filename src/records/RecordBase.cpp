@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "common/AppDir.h"
@@ -172,10 +173,37 @@ int MRecordBase::refuse() {
 
 namespace hex {
 
-std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
+bool LooksDamaged(const std::string& path) {
+    struct stat st {};
+    for (const char* suffix : {"-journal", "-wal"})
+        if (::stat((path + suffix).c_str(), &st) == 0 && st.st_size > 0) return true;
+    if (::stat(path.c_str(), &st) != 0) return true;
+    if (st.st_size == 0) return false;
+    unsigned char h[100];
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    const size_t got = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    if (got != sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return true;
+    auto be32 = [&](int at) {
+        return static_cast<uint32_t>(h[at]) << 24 | static_cast<uint32_t>(h[at + 1]) << 16 |
+               static_cast<uint32_t>(h[at + 2]) << 8 | h[at + 3];
+    };
+    int64_t pageSize = h[16] << 8 | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return true;
+    // The page count in the header holds when the last writer stamped it
+    // (its change counter matches); then it must account for the whole file.
+    if (be32(24) != be32(92)) return true;
+    return static_cast<int64_t>(be32(28)) * pageSize != static_cast<int64_t>(st.st_size);
+}
+
+std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full) {
     std::string check;
-    if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
-    if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
+    if (full) {
+        if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+        if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
+    }
     auto columnsOf = [&](const char* table, std::vector<std::string>& cols) -> bool {
         cols.clear();
         SqlStmt* st = c.Prepare(std::string("pragma table_info(") + table + ")");
@@ -193,6 +221,15 @@ std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
     if (!extra.empty() && extra != std::vector<std::string>(std::begin(kExtraColumns), std::end(kExtraColumns)))
         return wrong;
     if (requireTables && (data.empty() || extra.empty())) return wrong;
+    // Without the page-by-page check, both tables are at least walked from
+    // their roots to their first and last rows.
+    int64_t probe = 0;
+    // (One aggregate per query: SQLite walks a table whole for min and max together.)
+    if (!data.empty() && (!c.QueryInt("select min(id) from case_data", probe) ||
+                          !c.QueryInt("select max(id) from case_data", probe)))
+        return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+    if (!extra.empty() && !c.QueryInt("select count(*) from case_extra", probe))
+        return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
     if (data.empty() && extra.empty()) {
         // Only an empty database may receive the tables; one that holds other
         // tables belongs to something else.
@@ -237,12 +274,16 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
 
     SqliteDb c;
     if (fileExists(path)) {
+        // Asked before SQLite opens the file and rolls back what a crash left.
+        const bool suspect = hex::LooksDamaged(path);
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
             lastError = "无法创建或者打开数据库！";
             return refuse();
         }
         // Nothing is written to a file before it has shown itself to be ours.
-        const std::string fault = hex::CheckCaseDatabase(c, false);
+        // Reading every page of a large store costs most of a start, so that
+        // is done only when the file or what lies beside it suggests damage.
+        const std::string fault = hex::CheckCaseDatabase(c, false, suspect);
         if (!fault.empty()) {
             lastError = fault;
             return refuse();

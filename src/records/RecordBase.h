@@ -124,10 +124,10 @@ public:
     bool DeleteAllData();
     // The folder's completion mark (Hexlore_f/save.txt) is removed first and
     // written last, so a backup cut short is never taken for a whole one.
-    bool Backup(const std::string& folder);
+    bool Backup(const std::string& folder, IRecordProgress* progress = nullptr);
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
-    bool Restore(const std::string& folder);
+    bool Restore(const std::string& folder, IRecordProgress* progress = nullptr);
     // On success lastError says how many source rows were skipped as
     // unreadable (empty when none).
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
@@ -230,9 +230,14 @@ private:
 namespace hex {
 
 // The checks a database file of this kind must pass before anything writes
-// to it: SQLite can read it, its pages are sound, and the two tables (when
+// to it: SQLite can read it, its pages are sound (every page when full, else
+// the paths to the tables' first and last rows), and the two tables (when
 // there) have their columns. "" when fine, else the reason.
-std::string CheckCaseDatabase(SqliteDb& c, bool requireTables);
+std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full = true);
+// Whether a database file shows signs of damage or of an interrupted write:
+// a journal beside it, a header that is not SQLite's or a size that does not
+// match the page count its header gives.
+bool LooksDamaged(const std::string& path);
 // Whether two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 // Cleans a category name like a name (at most 10 characters); one that

@@ -121,12 +121,14 @@ bool hasSuffix(const std::string& name, const char* suffix) {
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
-// Copies one file through a temporary name: the target name only ever holds
-// a whole copy; a short read or write is a failure. (syncFiles makes a set of
-// copies durable at once: one sync each right after writing would cost a
-// journal commit per file.)
-bool copyChecked(const std::string& from, const std::string& to) {
-    const std::string tmp = to + ".tmp~";
+// Copies one file; a short read or write is a failure. Through a temporary
+// name, so that a file of an older backup is only ever replaced by a whole
+// copy, unless the target folder is new and nothing reads it before its
+// completion mark is written (a restore's staged folder). (FolderSync makes a
+// set of copies durable at once: one sync each right after writing would
+// cost a journal commit per file.)
+bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = true) {
+    const std::string tmp = viaTemp ? to + ".tmp~" : to;
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
@@ -137,6 +139,13 @@ bool copyChecked(const std::string& from, const std::string& to) {
     }
     bool ok = true;
     off_t total = 0;
+    // In the kernel when it can; by hand where the file systems do not allow it.
+    while (ok && total < st.st_size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(st.st_size - total), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
+    }
     char buf[65536];
     while (ok) {
         const ssize_t n = ::read(in, buf, sizeof buf);
@@ -156,24 +165,35 @@ bool copyChecked(const std::string& from, const std::string& to) {
     ok = ok && total == st.st_size;
     ok = ::close(out) == 0 && ok;
     ::close(in);
-    if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
+    if (!ok || (viaTemp && std::rename(tmp.c_str(), to.c_str()) != 0)) {
         ::unlink(tmp.c_str());
         return false;
     }
     return true;
 }
 
-// Makes files of a folder and its entries durable.
-bool syncFiles(const std::string& folder, const std::vector<std::string>& names) {
-    bool ok = true;
-    for (const std::string& name : names) {
-        const int fd = ::open((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
-        if (fd >= 0) ::close(fd);
+// Makes the files written into a folder and its entries durable in one pass
+// over the file system that holds it: a sync per file costs a journal commit
+// each, minutes for a large store. Made before the files are written, so
+// that a write-back error of any of them is reported.
+class FolderSync {
+public:
+    explicit FolderSync(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderSync() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    syncFolder(folder);
-    return ok;
-}
+    FolderSync(const FolderSync&) = delete;
+    FolderSync& operator=(const FolderSync&) = delete;
+    bool Flush() {
+        if (fd_ < 0) return false;
+        const bool ok = ::syncfs(fd_) == 0;
+        return ::fsync(fd_) == 0 && ok;
+    }
+
+private:
+    int fd_;
+};
 
 // Writes a small file durably through a temporary name.
 bool writeDurably(const std::string& path, const std::string& text, const char* stepName) {
@@ -410,7 +430,13 @@ bool MRecordBase::RegenerateComments() {
     fs::create_directories(CommentFolder(), ec);
     (void)last;  // every stored case counts, even one above a stale last id
     bool ok = true;
-    const int rc = scanOn(c, 1, INT32_MAX, {}, [&](TRecordData& rec) {
+    // Only rows whose file is missing are decoded.
+    auto missing = [&](const std::vector<std::string>& v) {
+        if (!hex::isValidUtf8(v[10])) return true;
+        const std::string path = CommentPath(v[10].empty() ? std::string(" ") : v[10]);
+        return !path.empty() && !exists(path);
+    };
+    const int rc = scanOn(c, 1, INT32_MAX, missing, [&](TRecordData& rec) {
         const std::string path = CommentPath(rec.remarkFile);
         if (!path.empty() && !exists(path) && !hex::WriteCommentFile(path, rec.remarkText)) ok = false;
         return true;
@@ -446,7 +472,7 @@ bool MRecordBase::DeleteAllData() {
 
 // --- backup and restore ---------------------------------------------------------
 
-bool MRecordBase::Backup(const std::string& folderIn) {
+bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
     const std::string destDb = folder + kBaseName + ".db";
@@ -478,17 +504,21 @@ bool MRecordBase::Backup(const std::string& folderIn) {
         lastError = "找不到评语文件！";
         return false;
     }
+    FolderSync sync(destComments);
+    Progress prog{progress, "备份进度：", {}};
+    int copied = 0;
     for (const std::string& name : names) {
         if (!copyChecked(CommentFolder() + name, destComments + name)) {
             lastError = "无法复制评语文件！";
             return false;
         }
+        prog.step(++copied, static_cast<int>(names.size()));
     }
     // Comment files of an older backup in this folder would come back with this one.
     const std::set<std::string> current(names.begin(), names.end());
     for (const std::string& name : rtfFiles(destComments))
         if (!current.count(name)) removeFile(destComments + name);
-    if (!syncFiles(destComments, names)) {
+    if (!sync.Flush()) {
         lastError = "无法复制评语文件！";
         return false;
     }
@@ -632,7 +662,7 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
     return true;
 }
 
-bool MRecordBase::Restore(const std::string& folderIn) {
+bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
     const std::string source = folder + kBaseName + ".db";
@@ -650,7 +680,8 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         lastError = "源db文件无法打开，不能还原！";
         return false;
     }
-    const std::string fault = hex::CheckCaseDatabase(src, true);
+    // (Every page is read by the integrity check below.)
+    const std::string fault = hex::CheckCaseDatabase(src, true, false);
     if (!fault.empty()) {
         lastError = fault;
         return false;
@@ -714,14 +745,18 @@ bool MRecordBase::Restore(const std::string& folderIn) {
     src.Close();
     std::error_code ec;
     fs::create_directories(stagedComments(), ec);
+    FolderSync sync(stagedComments());
+    Progress prog{progress, "还原进度：", {}};
+    int copied = 0;
     for (const std::string& name : names) {
-        if (ec || !copyChecked(sourceComments + name, stagedComments() + name)) {
+        if (ec || !copyChecked(sourceComments + name, stagedComments() + name, false)) {
             dropStaged();
             lastError = "无法复制评语文件！";
             return false;
         }
+        prog.step(++copied, static_cast<int>(names.size()));
     }
-    if (!syncFiles(stagedComments(), names)) {
+    if (!sync.Flush()) {
         dropStaged();
         lastError = "无法复制评语文件！";
         return false;
