@@ -349,8 +349,8 @@ private slots:
         QVERIFY(!CaseOpen);
         QCOMPARE(w->SbtoSave->text(), U("存新"));
         WaitForCaseLoader(*w);
+        QTRY_VERIFY(FindCaseNode(*w, 1));
         QCOMPARE(w->ShownCaseCount, 4);
-        QVERIFY(FindCaseNode(*w, 1));
         QVERIFY(!FindCaseNode(*w, 5));
         QVERIFY(FindCaseNode(*w, 3)->text(0).startsWith(U("人5")));
         CloseMain(*w);
