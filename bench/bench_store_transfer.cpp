@@ -64,6 +64,7 @@ struct Quiet : IRecordProgress {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string dir = fs::temp_directory_path().string() + "/hexlore-bench-transfer/";
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -86,7 +87,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (std::getenv("HEX_BENCH_STEPS")) std::printf("looks damaged: %d\n", hex::LooksDamaged(dir + "dat/Hexlore.db"));
     MRecordBase store;
     auto t0 = Clock::now();
     const int opened = store.Open(dir + "dat/Hexlore.db", true, dir);
@@ -96,7 +96,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (std::getenv("HEX_BENCH_OPEN_ONLY")) return 0;
     const std::string folder = dir + "backup/";
     fs::create_directories(folder);
     Quiet progress;
@@ -109,6 +108,7 @@ int main(int argc, char** argv) {
 
     t0 = Clock::now();
     stepT0 = t0;
+    // HEX_BENCH_STEPS=1 also prints when the restore passes each of its file steps.
     if (std::getenv("HEX_BENCH_STEPS")) hex::StoreStepHook = stepTime;
     if (!store.Restore(folder, &progress)) {
         std::printf("restore failed: %s\n", store.lastError.c_str());

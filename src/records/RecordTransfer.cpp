@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -31,6 +32,11 @@ void step(const char* name) {
 }
 
 const char* const kBusy = "案例数据库正被另一个程序使用，请稍后再试！";
+
+// For transactions that rewrite a whole store: with SQLite's small default
+// cache, every few megabytes of changed pages cost a journal sync before
+// they may be written out.
+const char* const kBulkCache = "pragma cache_size=-65536";
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -170,6 +176,38 @@ bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = 
         return false;
     }
     return true;
+}
+
+// Whether two files hold the same bytes.
+bool sameContent(const std::string& a, const std::string& b) {
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fa < 0) return false;
+    const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    struct stat sa {}, sb {};
+    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+                sa.st_size == sb.st_size;
+    char ba[65536], bb[65536];
+    while (same) {
+        const ssize_t na = ::read(fa, ba, sizeof ba);
+        if (na <= 0) {
+            same = na == 0;
+            break;
+        }
+        ssize_t got = 0;
+        while (got < na) {
+            const ssize_t n = ::read(fb, bb + got, static_cast<size_t>(na - got));
+            if (n <= 0) break;
+            got += n;
+        }
+        same = got == na && std::memcmp(ba, bb, static_cast<size_t>(na)) == 0;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
 }
 
 // Makes the files written into a folder and its entries durable in one pass
@@ -548,7 +586,7 @@ bool MRecordBase::stageRows(SqliteDb& from, const std::string& target) {
     removeFile(target);
     removeJournals(target);
     SqliteDb to;
-    bool ok = to.Open(target, SqliteDb::Mode::ReadWriteCreate) && to.Exec("begin immediate") &&
+    bool ok = to.Open(target, SqliteDb::Mode::ReadWriteCreate) && to.Exec(kBulkCache) && to.Exec("begin immediate") &&
               createCaseDataOn(to) && createCaseExtraOn(to) && to.Exec("delete from case_extra");
     ok = ok && copyCaseRows(from, to) && to.Exec("commit");
     if (!ok) {
@@ -577,6 +615,7 @@ bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const st
 bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expected, int64_t generationTo) {
     SqliteDb from;
     int64_t want = -1, have = -2;
+    c.Exec(kBulkCache);
     // The rows copied are counted against what the source was meant to hold,
     // not only against the file read back: a file emptied or swapped by
     // someone else must not pass as a whole copy.
@@ -749,7 +788,15 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     Progress prog{progress, "还原进度：", {}};
     int copied = 0;
     for (const std::string& name : names) {
-        if (ec || !copyChecked(sourceComments + name, stagedComments() + name, false)) {
+        // A comment the backup holds unchanged is linked, not copied: the
+        // live folder stays as it is, and when it goes after the swap its
+        // files cost no more than their names.
+        const std::string live = CommentFolder() + name, staged = stagedComments() + name;
+        if (!ec && sameContent(sourceComments + name, live) && ::link(live.c_str(), staged.c_str()) == 0) {
+            prog.step(++copied, static_cast<int>(names.size()));
+            continue;
+        }
+        if (ec || !copyChecked(sourceComments + name, staged, false)) {
             dropStaged();
             lastError = "无法复制评语文件！";
             return false;
@@ -1053,7 +1100,7 @@ int MRecordBase::Compact(IRecordProgress* progress) {
     Progress prog{progress, "整理进度：", {}};
     int count = 0;
     auto build = [&]() -> bool {
-        if (!t.OpenConnection() || !t.BeginTransaction()) {
+        if (!t.OpenConnection() || !t.db->Exec(kBulkCache) || !t.BeginTransaction()) {
             lastError = t.lastError;
             return false;
         }

@@ -1,5 +1,6 @@
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "RecordTestUtil.h"
@@ -708,4 +709,36 @@ TEST(CaseStore, DatabaseFailuresAreSaidInChinese) {
         EXPECT_FALSE(hasLatin(said)) << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
+}
+
+// Comments the backup holds unchanged are not copied again, yet after the
+// restore every comment file is the live store's own: changing one, even in
+// place, changes neither the backup nor another file.
+TEST(Restore, UnchangedCommentsComeBackAsFilesOfTheirOwn) {
+    TempApp app, backup;
+    MRecordBase s;
+    std::vector<TRecordData> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back(sampleCase("留" + std::to_string(i), i));
+    fill(s, app, ten);
+    ASSERT_TRUE(s.Backup(backup.dir()));
+    const auto backedUp = folderBytes(backup.path("Hexlore_f"));
+    for (int i = 0; i < 10; i += 2)
+        ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(ten[static_cast<size_t>(i)].remarkFile), "改过"));
+    ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+    auto live = folderBytes(app.path("Hexlore_f"));
+    live["save.txt"] = backedUp.at("save.txt");
+    EXPECT_EQ(live, backedUp);
+    for (const TRecordData& r : ten) {
+        struct stat st {};
+        ASSERT_EQ(::stat(s.CommentPath(r.remarkFile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << r.remarkFile;
+        // Written in place, as an editor may.
+        FILE* f = std::fopen(s.CommentPath(r.remarkFile).c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fputs("{\\rtf1 x}", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(folderBytes(backup.path("Hexlore_f")), backedUp);
+    for (const char* rel : {"Hexlore_f.old~", "Hexlore_f.restore~", "dat/Hexlore.db.restore~"})
+        EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
 }
