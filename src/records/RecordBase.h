@@ -191,7 +191,6 @@ private:
     std::string stagedDatabase() const;
     std::string stagedComments() const;
     std::string replacedComments() const;
-    bool stageRows(hex::SqliteDb& from, const std::string& target);
     bool completeRestore(hex::SqliteDb& live);
     bool swapCommentFolders();
     // Takes the write lock, runs whileLocked, then installRows.

@@ -580,23 +580,6 @@ std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
 std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
 
-bool MRecordBase::stageRows(SqliteDb& from, const std::string& target) {
-    // Only the two tables' rows travel: whatever else a backup file holds
-    // (triggers, views, other tables) stays behind.
-    removeFile(target);
-    removeJournals(target);
-    SqliteDb to;
-    bool ok = to.Open(target, SqliteDb::Mode::ReadWriteCreate) && to.Exec(kBulkCache) && to.Exec("begin immediate") &&
-              createCaseDataOn(to) && createCaseExtraOn(to) && to.Exec("delete from case_extra");
-    ok = ok && copyCaseRows(from, to) && to.Exec("commit");
-    if (!ok) {
-        to.Close();
-        removeFile(target);
-        removeJournals(target);
-    }
-    return ok;
-}
-
 bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
                                   int64_t generationTo) {
     // Held until the rows are in place: another running copy of the program
@@ -776,7 +759,10 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         removeJournals(stagedDatabase());
     };
     dropStaged();
-    if (!stageRows(src, stagedDatabase())) {
+    // A page copy of the backup, checked above: only the two tables' rows
+    // travel on from it into the store (whatever else a backup file holds,
+    // triggers, views, other tables, stays behind).
+    if (!backupDatabase(src, stagedDatabase())) {
         dropStaged();
         lastError = "无法复制db文件！";
         return false;
