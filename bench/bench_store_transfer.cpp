@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     Quiet progress;
     t0 = Clock::now();
+    stepT0 = t0;
+    // HEX_BENCH_STEPS=1 also prints when backup and restore pass their file steps.
+    if (std::getenv("HEX_BENCH_STEPS")) hex::StoreStepHook = stepTime;
     if (!store.Backup(folder, &progress)) {
         std::printf("backup failed: %s\n", store.lastError.c_str());
         return 1;
@@ -108,8 +111,6 @@ int main(int argc, char** argv) {
 
     t0 = Clock::now();
     stepT0 = t0;
-    // HEX_BENCH_STEPS=1 also prints when the restore passes each of its file steps.
-    if (std::getenv("HEX_BENCH_STEPS")) hex::StoreStepHook = stepTime;
     if (!store.Restore(folder, &progress)) {
         std::printf("restore failed: %s\n", store.lastError.c_str());
         return 1;

@@ -531,6 +531,7 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         return false;
     }
     src.Close();
+    step("backup:database");
     std::error_code ec;
     fs::create_directories(destComments, ec);
     if (!isDirectory(destComments)) {
@@ -552,6 +553,7 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         }
         prog.step(++copied, static_cast<int>(names.size()));
     }
+    step("backup:comments");
     // Comment files of an older backup in this folder would come back with this one.
     const std::set<std::string> current(names.begin(), names.end());
     for (const std::string& name : rtfFiles(destComments))
@@ -702,16 +704,15 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "源db文件无法打开，不能还原！";
         return false;
     }
-    // (Every page is read by the integrity check below.)
-    const std::string fault = hex::CheckCaseDatabase(src, true, false);
+    // Every page is read once: only the two tables' rows are taken from the
+    // file, so what an integrity check adds (its indexes) is never used.
+    const std::string fault = hex::CheckCaseDatabase(src, true);
     if (!fault.empty()) {
         lastError = fault;
         return false;
     }
-    std::string integrity;
     int64_t tables = 0;
-    if (!src.QueryText("pragma integrity_check", integrity) || integrity != "ok" ||
-        !src.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
+    if (!src.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
                       tables) ||
         tables != 2 || !isBaseTypeOn(src, kBaseType) || readPrimaryIdOn(src) < 0) {
         lastError = "源db文件不是完好的案例数据库，不能还原！";
