@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "common/NameCleaner.h"
 #include "common/Rtf.h"
@@ -302,15 +305,16 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
                    "where primaryId<(select coalesce(max(id),0) from case_data)");
 }
 
-// Shows a progress text when the percentage is a multiple of ten, once per value.
+// Shows a progress text when the percentage is a multiple of `every`, once per value.
 struct Progress {
     IRecordProgress* sink;
     const char* head;
     std::string shown;
+    int every = 10;
     void step(int count, int last) {
         if (!sink || last <= 0) return;
         const int64_t percent = static_cast<int64_t>(count) * 100 / last;
-        if (percent % 10 != 0) return;
+        if (percent % every != 0) return;
         std::string t = std::string(head) + std::to_string(percent) + "％";
         if (t != shown) {
             sink->ShowProgress(t);
@@ -321,6 +325,34 @@ struct Progress {
         if (sink) sink->ShowProgress(std::string(head) + "100％");
     }
 };
+
+// Runs work(i) for every i below n on a few threads (file copies spend their
+// time in the kernel, which serves several at once) while the calling
+// thread reports progress (done, n). Stops at the first failing call: false.
+bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
+    std::atomic<size_t> next{0}, done{0};
+    std::atomic<bool> failed{false};
+    auto run = [&] {
+        for (size_t i; !failed && (i = next++) < n;) {
+            if (!work(i)) failed = true;
+            ++done;
+        }
+    };
+    const size_t workers = std::min<size_t>(4, std::max<size_t>(1, n / 64));
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < workers; ++k) threads.emplace_back(run);
+    if (workers == 1) {
+        run();
+    } else {
+        while (done < n && !failed) {
+            progress(done);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    if (!failed) progress(n);
+    return !failed;
+}
 
 void addOnce(std::vector<std::string>& list, const std::string& item) {
     for (const std::string& s : list)
@@ -544,14 +576,13 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         return false;
     }
     FolderSync sync(destComments);
-    Progress prog{progress, "备份进度：", {}};
-    int copied = 0;
-    for (const std::string& name : names) {
-        if (!copyChecked(CommentFolder() + name, destComments + name)) {
-            lastError = "无法复制评语文件！";
-            return false;
-        }
-        prog.step(++copied, static_cast<int>(names.size()));
+    Progress prog{progress, "备份进度：", {}, 1};
+    const bool copied = forEachFile(
+        names.size(), [&](size_t i) { return copyChecked(CommentFolder() + names[i], destComments + names[i]); },
+        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    if (!copied) {
+        lastError = "无法复制评语文件！";
+        return false;
     }
     step("backup:comments");
     // Comment files of an older backup in this folder would come back with this one.
@@ -772,23 +803,23 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     std::error_code ec;
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
-    Progress prog{progress, "还原进度：", {}};
-    int copied = 0;
-    for (const std::string& name : names) {
-        // A comment the backup holds unchanged is linked, not copied: the
-        // live folder stays as it is, and when it goes after the swap its
-        // files cost no more than their names.
-        const std::string live = CommentFolder() + name, staged = stagedComments() + name;
-        if (!ec && sameContent(sourceComments + name, live) && ::link(live.c_str(), staged.c_str()) == 0) {
-            prog.step(++copied, static_cast<int>(names.size()));
-            continue;
-        }
-        if (ec || !copyChecked(sourceComments + name, staged, false)) {
-            dropStaged();
-            lastError = "无法复制评语文件！";
-            return false;
-        }
-        prog.step(++copied, static_cast<int>(names.size()));
+    Progress prog{progress, "还原进度：", {}, 1};
+    const bool copied = !ec && forEachFile(
+        names.size(),
+        [&](size_t i) {
+            // A comment the backup holds unchanged is linked, not copied: the
+            // live folder stays as it is, and when it goes after the swap its
+            // files cost no more than their names.
+            const std::string& name = names[i];
+            const std::string live = CommentFolder() + name, staged = stagedComments() + name;
+            if (sameContent(sourceComments + name, live) && ::link(live.c_str(), staged.c_str()) == 0) return true;
+            return copyChecked(sourceComments + name, staged, false);
+        },
+        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    if (!copied) {
+        dropStaged();
+        lastError = "无法复制评语文件！";
+        return false;
     }
     if (!sync.Flush()) {
         dropStaged();

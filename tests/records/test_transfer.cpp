@@ -742,3 +742,32 @@ TEST(Restore, UnchangedCommentsComeBackAsFilesOfTheirOwn) {
     for (const char* rel : {"Hexlore_f.old~", "Hexlore_f.restore~", "dat/Hexlore.db.restore~"})
         EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
 }
+
+// Backup and restore say how far they are, ending at 100 %.
+TEST(Backup, AndRestoreReportTheirProgress) {
+    TempApp app, backup;
+    MRecordBase s;
+    std::vector<TRecordData> many;
+    for (int i = 0; i < 120; ++i) many.push_back(sampleCase("进" + std::to_string(i), i % 60));
+    for (size_t i = 0; i < many.size(); ++i) many[i].remarkFile += "_" + std::to_string(i);
+    fill(s, app, many);
+    struct Case { const char* head; std::function<bool(IRecordProgress*)> run; };
+    const Case cases[] = {
+        {"备份进度：", [&](IRecordProgress* p) { return s.Backup(backup.dir(), p); }},
+        {"还原进度：", [&](IRecordProgress* p) { return s.Restore(backup.dir(), p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        Recorder progress;
+        ASSERT_TRUE(c.run(&progress)) << s.lastError;
+        ASSERT_FALSE(progress.texts.empty());
+        EXPECT_EQ(progress.texts.back(), std::string(c.head) + "100％");
+        int last = -1;
+        for (const std::string& t : progress.texts) {
+            ASSERT_EQ(t.rfind(c.head, 0), 0u) << t;
+            const int percent = std::atoi(t.c_str() + std::strlen(c.head));
+            EXPECT_GT(percent, last) << t;
+            last = percent;
+        }
+    }
+}
