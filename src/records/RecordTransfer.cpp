@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +14,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "common/NameCleaner.h"
 #include "common/Rtf.h"
@@ -326,32 +323,14 @@ struct Progress {
     }
 };
 
-// Runs work(i) for every i below n on a few threads (file copies spend their
-// time in the kernel, which serves several at once) while the calling
-// thread reports progress (done, n). Stops at the first failing call: false.
+// Runs work(i) for every i below n, reporting progress (done, n) as it
+// goes. Stops at the first failing call: false.
 bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
-    std::atomic<size_t> next{0}, done{0};
-    std::atomic<bool> failed{false};
-    auto run = [&] {
-        for (size_t i; !failed && (i = next++) < n;) {
-            if (!work(i)) failed = true;
-            ++done;
-        }
-    };
-    const size_t workers = std::min<size_t>(4, std::max<size_t>(1, n / 64));
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < workers; ++k) threads.emplace_back(run);
-    if (workers == 1) {
-        run();
-    } else {
-        while (done < n && !failed) {
-            progress(done);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    for (size_t i = 0; i < n; ++i) {
+        if (!work(i)) return false;
+        progress(i + 1);
     }
-    for (std::thread& t : threads) t.join();
-    if (!failed) progress(n);
-    return !failed;
+    return true;
 }
 
 void addOnce(std::vector<std::string>& list, const std::string& item) {
