@@ -130,7 +130,7 @@ bool hasSuffix(const std::string& name, const char* suffix) {
 // Copies one file; a short read or write is a failure. Through a temporary
 // name, so that a file of an older backup is only ever replaced by a whole
 // copy, unless the target folder is new and nothing reads it before its
-// completion mark is written (a restore's staged folder). (FolderSync makes a
+// completion mark is written. (FolderSync makes a
 // set of copies durable at once: one sync each right after writing would
 // cost a journal commit per file.)
 bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = true) {
@@ -543,6 +543,10 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     }
     src.Close();
     step("backup:database");
+    // Into a folder of its own (what the backup command makes) the files go
+    // straight to their names: nothing takes the folder for a backup before
+    // its mark. Over an older backup, each file is replaced only whole.
+    const bool fresh = !exists(destComments);
     std::error_code ec;
     fs::create_directories(destComments, ec);
     if (!isDirectory(destComments)) {
@@ -557,7 +561,7 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     FolderSync sync(destComments);
     Progress prog{progress, "备份进度：", {}, 1};
     const bool copied = forEachFile(
-        names.size(), [&](size_t i) { return copyChecked(CommentFolder() + names[i], destComments + names[i]); },
+        names.size(), [&](size_t i) { return copyChecked(CommentFolder() + names[i], destComments + names[i], !fresh); },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
     if (!copied) {
         lastError = "无法复制评语文件！";
