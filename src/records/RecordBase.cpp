@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "common/AppDir.h"
 #include "common/NameCleaner.h"
@@ -31,6 +33,12 @@ const char* const kColumns[18] = {"id",         "name",     "sex",       "classN
                                   "dateNum",    "dateStyle", "addrInd",  "addrName",  "addrNum",
                                   "remarkFile", "tag1",     "tag2",      "guaSymbol", "event",
                                   "guaExtend",  "guaTag",   "remarkText"};
+const char* const kIdsChanged =
+    "案例数据已被另一个正在运行的本软件整理、还原或删除，案例编号已经改变，这次修改没有执行！"
+    "请在重新加载的案例列表中重新打开案例后再试。";
+const char* const kRestorePending =
+    "另一个正在运行的本软件的还原还没有完成，现在不能修改案例数据！请重新打开本软件后再试。";
+
 const char* const kExtraColumns[5] = {"PlatformId", "verCode", "primaryId", "className", "baseType"};
 
 const char* const kInsertSql =
@@ -165,10 +173,37 @@ int MRecordBase::refuse() {
 
 namespace hex {
 
-std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
+bool LooksDamaged(const std::string& path) {
+    struct stat st {};
+    for (const char* suffix : {"-journal", "-wal"})
+        if (::stat((path + suffix).c_str(), &st) == 0 && st.st_size > 0) return true;
+    if (::stat(path.c_str(), &st) != 0) return true;
+    if (st.st_size == 0) return false;
+    unsigned char h[100];
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    const size_t got = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    if (got != sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return true;
+    auto be32 = [&](int at) {
+        return static_cast<uint32_t>(h[at]) << 24 | static_cast<uint32_t>(h[at + 1]) << 16 |
+               static_cast<uint32_t>(h[at + 2]) << 8 | h[at + 3];
+    };
+    int64_t pageSize = h[16] << 8 | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return true;
+    // The page count in the header holds when the last writer stamped it
+    // (its change counter matches); then it must account for the whole file.
+    if (be32(24) != be32(92)) return true;
+    return static_cast<int64_t>(be32(28)) * pageSize != static_cast<int64_t>(st.st_size);
+}
+
+std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full) {
     std::string check;
-    if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorMessage() + "）";
-    if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
+    if (full) {
+        if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+        if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
+    }
     auto columnsOf = [&](const char* table, std::vector<std::string>& cols) -> bool {
         cols.clear();
         SqlStmt* st = c.Prepare(std::string("pragma table_info(") + table + ")");
@@ -179,13 +214,22 @@ std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
     };
     std::vector<std::string> data, extra;
     if (!columnsOf("case_data", data) || !columnsOf("case_extra", extra))
-        return "数据库文件已损坏，无法使用！（" + c.ErrorMessage() + "）";
+        return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
     const std::string wrong = "数据库文件不是本软件的案例数据库，无法使用！";
     if (!data.empty() && data != std::vector<std::string>(std::begin(kColumns), std::end(kColumns)))
         return wrong;
     if (!extra.empty() && extra != std::vector<std::string>(std::begin(kExtraColumns), std::end(kExtraColumns)))
         return wrong;
     if (requireTables && (data.empty() || extra.empty())) return wrong;
+    // Without the page-by-page check, both tables are at least walked from
+    // their roots to their first and last rows.
+    int64_t probe = 0;
+    // (One aggregate per query: SQLite walks a table whole for min and max together.)
+    if (!data.empty() && (!c.QueryInt("select min(id) from case_data", probe) ||
+                          !c.QueryInt("select max(id) from case_data", probe)))
+        return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+    if (!extra.empty() && !c.QueryInt("select count(*) from case_extra", probe))
+        return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
     if (data.empty() && extra.empty()) {
         // Only an empty database may receive the tables; one that holds other
         // tables belongs to something else.
@@ -194,6 +238,16 @@ std::string CheckCaseDatabase(SqliteDb& c, bool requireTables) {
         if (n != 0) return wrong;
     }
     return {};
+}
+
+void (*StoreStepHook)(const char* step) = nullptr;
+
+int64_t NewGeneration(int64_t old) {
+    static std::mt19937 rng(std::random_device{}());
+    int64_t g;
+    do g = static_cast<int64_t>(rng() & 0x7FFFFFFF);
+    while (g == 0 || g == old);
+    return g;
 }
 
 void CleanCategoryName(std::string& name) {
@@ -220,12 +274,16 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
 
     SqliteDb c;
     if (fileExists(path)) {
+        // Asked before SQLite opens the file and rolls back what a crash left.
+        const bool suspect = hex::LooksDamaged(path);
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
             lastError = "无法创建或者打开数据库！";
             return refuse();
         }
         // Nothing is written to a file before it has shown itself to be ours.
-        const std::string fault = hex::CheckCaseDatabase(c, false);
+        // Reading every page of a large store costs most of a start, so that
+        // is done only when the file or what lies beside it suggests damage.
+        const std::string fault = hex::CheckCaseDatabase(c, false, suspect);
         if (!fault.empty()) {
             lastError = fault;
             return refuse();
@@ -238,6 +296,7 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
             c.Exec("begin immediate");
             if (needData) createCaseDataOn(c);
             if (needExtra) createCaseExtraOn(c);
+            if (needData && needExtra) raiseGeneration(c);
             if (!c.Exec("commit")) c.Exec("rollback");
         }
     } else {
@@ -246,7 +305,8 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
             return refuse();
         }
         c.Exec("begin immediate");
-        if (!createCaseDataOn(c) || !createCaseExtraOn(c) || !c.Exec("commit")) {
+        // A new file never shares a generation with one deleted before it.
+        if (!createCaseDataOn(c) || !createCaseExtraOn(c) || !raiseGeneration(c) || !c.Exec("commit")) {
             c.Exec("rollback");
             if (lastError.empty()) lastError = "无法创建数据主表！";
             return refuse();
@@ -259,6 +319,10 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
         lastError = "上次的还原没有完成：" + lastError + "请稍后重新打开本软件。";
         return refuse();
     }
+    settleLeftovers(c);
+    generation = 0;
+    c.QueryInt("pragma application_id", generation);
+    idsChanged = false;
     const int id = readPrimaryIdOn(c);
     if (id < 0) return refuse();
     primaryId = id;
@@ -280,20 +344,66 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     return 0;
 }
 
+bool MRecordBase::Resync() {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen(c.ErrorReason());
+        return false;
+    }
+    int64_t g = 0;
+    if (!c.QueryInt("pragma application_id", g)) {
+        lastError = c.ErrorReason();
+        return false;
+    }
+    const int id = readPrimaryIdOn(c);
+    if (id < 0) return false;
+    generation = g;
+    primaryId = id;
+    idsChanged = false;
+    return true;
+}
+
+bool MRecordBase::writeAllowed(SqliteDb& c) {
+    if (fileExists(restoreMarker())) {
+        lastError = kRestorePending;
+        return false;
+    }
+    int64_t g = 0;
+    if (!c.QueryInt("pragma application_id", g)) {
+        lastError = c.ErrorReason();
+        return false;
+    }
+    if (g != generation) {
+        idsChanged = true;
+        lastError = kIdsChanged;
+        return false;
+    }
+    return true;
+}
+
+bool MRecordBase::raiseGeneration(SqliteDb& c, int64_t to) {
+    int64_t old = 0;
+    c.QueryInt("pragma application_id", old);
+    const int64_t g = to != 0 ? to : hex::NewGeneration(old);
+    if (!c.Exec(("pragma application_id=" + std::to_string(g)).c_str())) return false;
+    generation = g;
+    return true;
+}
+
 bool MRecordBase::TableExists(const std::string& name) {
     SqliteDb c;
     if (!openOwn(c)) {
-        failOpen(c.ErrorMessage());
+        failOpen(c.ErrorReason());
         return false;
     }
     SqlStmt* st = c.Prepare("select count(*) from sqlite_master where type='table' and name=?1");
     if (!st) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         return false;
     }
     st->BindText(1, name);
     if (st->Step() != SQLITE_ROW) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         st->Reset();
         return false;
     }
@@ -353,12 +463,12 @@ int MRecordBase::readExtraOn(SqliteDb& c, const char* column, std::string& value
     // `column` is one of the table's own names, never outside text.
     SqlStmt* st = c.Prepare(std::string("select ") + column + " from case_extra");
     if (!st) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         return -1;
     }
     const int rc = st->Step();
     if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) lastError = c.ErrorMessage();
+        if (rc != SQLITE_DONE) lastError = c.ErrorReason();
         st->Reset();
         return rc == SQLITE_DONE ? 0 : -1;
     }
@@ -382,7 +492,7 @@ int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
 int MRecordBase::ReadPrimaryId() {
     SqliteDb c;
     if (!openOwn(c)) {
-        failOpen(c.ErrorMessage());
+        failOpen(c.ErrorReason());
         return -1;
     }
     return readPrimaryIdOn(c);
@@ -546,7 +656,7 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     auto fail = [&](const char* msg) {
         c.Exec("rollback to case_insert");
         c.Exec("release case_insert");
-        lastError = msg;
+        if (msg) lastError = msg;
         return -1;
     };
     // Never below what the file holds, so a second store object on the same
@@ -557,7 +667,7 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
                     top))
         return fail("无法保存案例！");
     if (top < primaryId) top = primaryId;
-    if (top >= INT32_MAX) return fail("无法保存案例！");
+    if (top >= INT32_MAX) return fail("无法保存案例！案例编号已经用完，请先整理数据。");
     rec.id = static_cast<int32_t>(top + 1);
     std::vector<std::string> values;
     RecordToValues(rec, values);
@@ -577,6 +687,7 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     const int64_t changed = c.Changes();
     up->Reset();
     if (rc2 != SQLITE_DONE || changed < 1) return fail("无法更新主键id！");
+    if (!writeAllowed(c)) return fail(nullptr);
     if (!c.Exec("release case_insert")) return fail("无法保存案例！");
     primaryId = rec.id;
     lastError = cutNotice;
@@ -604,11 +715,18 @@ int MRecordBase::InsertOpen(TRecordData& rec) {
 bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
     std::vector<std::string> values;
     RecordToValues(rec, values);
-    SqlStmt* st = c.Prepare(kUpdateSql);
-    if (!st) {
+    if (!c.Exec("savepoint case_update")) {
         lastError = "无法修改案例！";
         return false;
     }
+    auto fail = [&](const char* msg) {
+        c.Exec("rollback to case_update");
+        c.Exec("release case_update");
+        if (msg) lastError = msg;
+        return false;
+    };
+    SqlStmt* st = c.Prepare(kUpdateSql);
+    if (!st) return fail("无法修改案例！");
     st->BindInt(1, id);
     for (int i = 1; i < 18; ++i) {
         if (isIntColumn(i)) st->BindInt(i + 1, number(values[static_cast<size_t>(i)], 0));
@@ -617,11 +735,12 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
     const int rc = st->Step();
     const int64_t changed = c.Changes();
     st->Reset();
+    if (rc != SQLITE_DONE) return fail("无法修改案例！");
+    // Asked with the write lock held, so nobody can renumber in between.
+    if (!writeAllowed(c)) return fail(nullptr);
     // An id without a row is a failure too: the caller believes it saved.
-    if (rc != SQLITE_DONE || changed < 1) {
-        lastError = "无法修改案例！";
-        return false;
-    }
+    if (changed < 1) return fail("无法修改案例！");
+    if (!c.Exec("release case_update")) return fail("无法修改案例！");
     lastError = cutNotice;
     return true;
 }
@@ -644,19 +763,26 @@ bool MRecordBase::UpdateOpen(int id, TRecordData& rec) {
 }
 
 bool MRecordBase::deleteOn(SqliteDb& c, int id) {
-    SqlStmt* st = c.Prepare("delete from case_data where id=?1");
-    if (!st) {
+    if (!c.Exec("savepoint case_delete")) {
         lastError = "无法删除案例！";
         return false;
     }
+    auto fail = [&](const char* msg) {
+        c.Exec("rollback to case_delete");
+        c.Exec("release case_delete");
+        if (msg) lastError = msg;
+        return false;
+    };
+    SqlStmt* st = c.Prepare("delete from case_data where id=?1");
+    if (!st) return fail("无法删除案例！");
     st->BindInt(1, id);
     const int rc = st->Step();
     const int64_t changed = c.Changes();
     st->Reset();
-    if (rc != SQLITE_DONE || changed < 1) {
-        lastError = "无法删除案例！";
-        return false;
-    }
+    if (rc != SQLITE_DONE) return fail("无法删除案例！");
+    if (!writeAllowed(c)) return fail(nullptr);
+    if (changed < 1) return fail("无法删除案例！");
+    if (!c.Exec("release case_delete")) return fail("无法删除案例！");
     return true;
 }
 
@@ -691,7 +817,7 @@ void rowValues(const SqlStmt& st, std::vector<std::string>& values) {
 int MRecordBase::selectOn(SqliteDb& c, int id, TRecordData& rec) {
     SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id=?1");
     if (!st) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         return -1;
     }
     st->BindInt(1, id);
@@ -701,7 +827,7 @@ int MRecordBase::selectOn(SqliteDb& c, int id, TRecordData& rec) {
         return 0;
     }
     if (rc != SQLITE_ROW) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         st->Reset();
         return -1;
     }
@@ -720,7 +846,7 @@ int MRecordBase::scanRows(SqliteDb& c, int from, int to, const std::function<boo
                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
     SqlStmt* st = c.Prepare(std::string(kSelectColumns) + "where id between ?1 and ?2 order by id");
     if (!st) {
-        error = c.ErrorMessage();
+        error = c.ErrorReason();
         return -1;
     }
     st->BindInt(1, from);
@@ -740,7 +866,7 @@ int MRecordBase::scanRows(SqliteDb& c, int from, int to, const std::function<boo
     }
     st->Reset();
     if (rc != SQLITE_DONE) {
-        error = c.ErrorMessage();
+        error = c.ErrorReason();
         return -1;
     }
     return 1;
@@ -756,7 +882,7 @@ int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wan
                            const std::function<bool(TRecordData&)>& fn, std::string& error) {
     SqliteDb c;
     if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
-        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorMessage();
+        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorReason();
         return -1;
     }
     return scanRows(c, from, to, wantedId, {}, fn, error);
@@ -765,7 +891,7 @@ int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wan
 bool MRecordBase::SelectById(int id, TRecordData& rec) {
     SqliteDb c;
     if (!openOwn(c)) {
-        failOpen(c.ErrorMessage());
+        failOpen(c.ErrorReason());
         return false;
     }
     return selectOn(c, id, rec) == 1;
@@ -780,7 +906,7 @@ bool MRecordBase::OpenConnection() {
     CloseConnection();
     db = std::make_unique<SqliteDb>();
     if (!openOwn(*db)) {
-        failOpen(db->ErrorMessage());
+        failOpen(db->ErrorReason());
         db.reset();
         return false;
     }
@@ -794,7 +920,7 @@ void MRecordBase::CloseConnection() {
 
 bool MRecordBase::BeginTransaction() {
     if (!db || !db->IsOpen() || !db->Exec("begin immediate")) {
-        lastError = db ? db->ErrorMessage() : "无法创建或者打开数据库！";
+        lastError = db ? db->ErrorReason() : "无法创建或者打开数据库！";
         return false;
     }
     return true;
@@ -802,7 +928,7 @@ bool MRecordBase::BeginTransaction() {
 
 bool MRecordBase::CommitTransaction() {
     if (!db || !db->Exec("commit")) {
-        lastError = db ? db->ErrorMessage() : "无法创建或者打开数据库！";
+        lastError = db ? db->ErrorReason() : "无法创建或者打开数据库！";
         if (db) db->Exec("rollback");
         return false;
     }
@@ -827,13 +953,17 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
     SqliteDb c;
     if (!openOwn(c)) {
         list.clear();
-        failOpen(c.ErrorMessage());
+        failOpen(c.ErrorReason());
         return false;
     }
     return readClassListOn(c, list);
 }
 
 bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
+    if (!c.Exec("savepoint class_list")) {
+        lastError = "无法更新案例类别！";
+        return false;
+    }
     SqlStmt* st = c.Prepare("update case_extra set className=?1");
     bool ok = st != nullptr;
     if (ok) {
@@ -842,6 +972,10 @@ bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& 
         st->Reset();
     }
     if (!ok) lastError = "无法更新案例类别！";
+    // A category list written over a restored one would bring back the old list.
+    else if (!writeAllowed(c)) ok = false;
+    if (!ok) c.Exec("rollback to class_list");
+    c.Exec("release class_list");
     return ok;
 }
 
@@ -862,7 +996,7 @@ bool MRecordBase::isBaseTypeOn(SqliteDb& c, const std::string& marker) {
 bool MRecordBase::IsBaseType(const std::string& marker) {
     SqliteDb c;
     if (!openOwn(c)) {
-        failOpen(c.ErrorMessage());
+        failOpen(c.ErrorReason());
         return false;
     }
     return isBaseTypeOn(c, marker);
@@ -886,12 +1020,12 @@ bool MRecordBase::Query(const std::string& sql, const std::vector<std::string>& 
     SqliteDb own;
     SqliteDb* c = db && db->IsOpen() ? db.get() : &own;
     if (c == &own && !openOwn(own)) {
-        failOpen(own.ErrorMessage());
+        failOpen(own.ErrorReason());
         return false;
     }
     SqlStmt* st = c->Prepare(sql);
     if (!st) {
-        lastError = c->ErrorMessage();
+        lastError = c->ErrorReason();
         return false;
     }
     for (size_t i = 0; i < params.size(); ++i) st->BindText(static_cast<int>(i + 1), params[i]);
@@ -903,7 +1037,7 @@ bool MRecordBase::Query(const std::string& sql, const std::vector<std::string>& 
     }
     st->Reset();
     if (rc != SQLITE_DONE) {
-        lastError = c->ErrorMessage();
+        lastError = c->ErrorReason();
         return false;
     }
     return true;

@@ -124,10 +124,10 @@ public:
     bool DeleteAllData();
     // The folder's completion mark (Hexlore_f/save.txt) is removed first and
     // written last, so a backup cut short is never taken for a whole one.
-    bool Backup(const std::string& folder);
+    bool Backup(const std::string& folder, IRecordProgress* progress = nullptr);
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
-    bool Restore(const std::string& folder);
+    bool Restore(const std::string& folder, IRecordProgress* progress = nullptr);
     // On success lastError says how many source rows were skipped as
     // unreadable (empty when none).
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
@@ -140,6 +140,14 @@ public:
 
     // Older case file (dat/Hexlore.dat).
     int ConvertOldData();
+
+    // True when the last write was refused because another running copy of
+    // the program compacted, restored or emptied the store since it was read:
+    // the ids this copy holds (its case list, the open case) may now name
+    // other cases. Resync takes the store as it now is; the case list must be
+    // read again before any id from it is used.
+    bool IdsChanged() const { return idsChanged; }
+    bool Resync();
 
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppDirectory() const { return appDir; }
@@ -183,12 +191,32 @@ private:
     std::string stagedDatabase() const;
     std::string stagedComments() const;
     std::string replacedComments() const;
-    bool stageRows(hex::SqliteDb& from, const std::string& target);
     bool completeRestore(hex::SqliteDb& live);
     bool swapCommentFolders();
-    bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked);
+    // Takes the write lock, runs whileLocked, then installRows.
+    bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
+                         int64_t generationTo = 0);
+    // With the write lock held: the rows of file replace the cases, all of
+    // them (expected, when not -1, is how many must arrive), the file gets a
+    // new generation (generationTo, or a fresh one) and the work is committed.
+    bool installRows(hex::SqliteDb& c, const std::string& file, int64_t expected, int64_t generationTo);
+    int64_t markerGeneration() const;  // the generation a restore's marker names, 0 when none
+
+    // Whether a write may go ahead, asked on a connection that holds the
+    // write lock: no restore of another copy is half done and the ids still
+    // mean what they meant when this object read the store.
+    bool writeAllowed(hex::SqliteDb& c);
+    // Gives the file a new generation (inside the caller's transaction).
+    bool raiseGeneration(hex::SqliteDb& c, int64_t to = 0);
+    // Removes what interrupted work of any running copy left behind, when no
+    // copy is writing (see RecordTransfer.cpp).
+    void settleLeftovers(hex::SqliteDb& c);
+    bool sweepLeftovers(hex::SqliteDb& c);
+    std::string importList() const;
 
     std::string refusal;     // why Open refused the file ("" when it did not)
+    int64_t generation = 0;  // the file's generation when this object read it
+    bool idsChanged = false;
     std::string cutNotice;   // fields the last RecordToValues cut
 
     std::string appDir;      // ends in '/'
@@ -201,9 +229,14 @@ private:
 namespace hex {
 
 // The checks a database file of this kind must pass before anything writes
-// to it: SQLite can read it, its pages are sound, and the two tables (when
+// to it: SQLite can read it, its pages are sound (every page when full, else
+// the paths to the tables' first and last rows), and the two tables (when
 // there) have their columns. "" when fine, else the reason.
-std::string CheckCaseDatabase(SqliteDb& c, bool requireTables);
+std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full = true);
+// Whether a database file shows signs of damage or of an interrupted write:
+// a journal beside it, a header that is not SQLite's or a size that does not
+// match the page count its header gives.
+bool LooksDamaged(const std::string& path);
 // Whether two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 // Cleans a category name like a name (at most 10 characters); one that
@@ -214,5 +247,11 @@ void CleanCategoryName(std::string& name);
 bool IsPlainBaseName(const std::string& base);
 // Writes a comment file (RTF of the text) through a temporary file and a rename.
 bool WriteCommentFile(const std::string& path, const std::string& text);
+// Called with a step's name at the file steps of the long store operations,
+// so that a test can stop the process exactly there. Null in the program.
+extern void (*StoreStepHook)(const char* step);
+// A new generation value: the file header's application id, which the
+// store changes whenever existing ids stop meaning the same cases.
+int64_t NewGeneration(int64_t old);
 
 }  // namespace hex

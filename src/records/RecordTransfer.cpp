@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -23,6 +26,17 @@ using hex::SqliteDb;
 using hex::SqlStmt;
 
 namespace {
+
+void step(const char* name) {
+    if (hex::StoreStepHook) hex::StoreStepHook(name);
+}
+
+const char* const kBusy = "案例数据库正被另一个程序使用，请稍后再试！";
+
+// For transactions that rewrite a whole store: with SQLite's small default
+// cache, every few megabytes of changed pages cost a journal sync before
+// they may be written out.
+const char* const kBulkCache = "pragma cache_size=-65536";
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -113,12 +127,14 @@ bool hasSuffix(const std::string& name, const char* suffix) {
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
-// Copies one file through a temporary name: the target name only ever holds
-// a whole copy; a short read or write is a failure. (syncFiles makes a set of
-// copies durable at once: one sync each right after writing would cost a
-// journal commit per file.)
-bool copyChecked(const std::string& from, const std::string& to) {
-    const std::string tmp = to + ".tmp~";
+// Copies one file; a short read or write is a failure. Through a temporary
+// name, so that a file of an older backup is only ever replaced by a whole
+// copy, unless the target folder is new and nothing reads it before its
+// completion mark is written. (FolderSync makes a
+// set of copies durable at once: one sync each right after writing would
+// cost a journal commit per file.)
+bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = true) {
+    const std::string tmp = viaTemp ? to + ".tmp~" : to;
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
@@ -129,6 +145,13 @@ bool copyChecked(const std::string& from, const std::string& to) {
     }
     bool ok = true;
     off_t total = 0;
+    // In the kernel when it can; by hand where the file systems do not allow it.
+    while (ok && total < st.st_size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(st.st_size - total), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
+    }
     char buf[65536];
     while (ok) {
         const ssize_t n = ::read(in, buf, sizeof buf);
@@ -148,23 +171,93 @@ bool copyChecked(const std::string& from, const std::string& to) {
     ok = ok && total == st.st_size;
     ok = ::close(out) == 0 && ok;
     ::close(in);
-    if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
+    if (!ok || (viaTemp && std::rename(tmp.c_str(), to.c_str()) != 0)) {
         ::unlink(tmp.c_str());
         return false;
     }
     return true;
 }
 
-// Makes files of a folder and its entries durable.
-bool syncFiles(const std::string& folder, const std::vector<std::string>& names) {
-    bool ok = true;
-    for (const std::string& name : names) {
-        const int fd = ::open((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
-        if (fd >= 0) ::close(fd);
+// Whether two files hold the same bytes.
+bool sameContent(const std::string& a, const std::string& b) {
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fa < 0) return false;
+    const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
     }
-    syncFolder(folder);
-    return ok;
+    struct stat sa {}, sb {};
+    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+                sa.st_size == sb.st_size;
+    char ba[65536], bb[65536];
+    while (same) {
+        const ssize_t na = ::read(fa, ba, sizeof ba);
+        if (na <= 0) {
+            same = na == 0;
+            break;
+        }
+        ssize_t got = 0;
+        while (got < na) {
+            const ssize_t n = ::read(fb, bb + got, static_cast<size_t>(na - got));
+            if (n <= 0) break;
+            got += n;
+        }
+        same = got == na && std::memcmp(ba, bb, static_cast<size_t>(na)) == 0;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+// Makes the files written into a folder and its entries durable in one pass
+// over the file system that holds it: a sync per file costs a journal commit
+// each, minutes for a large store. Made before the files are written, so
+// that a write-back error of any of them is reported.
+class FolderSync {
+public:
+    explicit FolderSync(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderSync() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderSync(const FolderSync&) = delete;
+    FolderSync& operator=(const FolderSync&) = delete;
+    bool Flush() {
+        if (fd_ < 0) return false;
+        const bool ok = ::syncfs(fd_) == 0;
+        return ::fsync(fd_) == 0 && ok;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes a small file durably through a temporary name.
+bool writeDurably(const std::string& path, const std::string& text, const char* stepName) {
+    const std::string tmp = path + ".tmp~";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && stepName) step(stepName);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    syncFolderOf(path);
+    return true;
+}
+
+// A new empty file whose name no other running copy can take: prefix, six
+// random characters, suffix. "" when none can be made.
+std::string uniqueFile(const std::string& prefix, const std::string& suffix) {
+    std::string name = prefix + "XXXXXX" + suffix;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
 }
 
 // Whether a backup's comment folder carries the mark its backup writes last.
@@ -209,15 +302,16 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
                    "where primaryId<(select coalesce(max(id),0) from case_data)");
 }
 
-// Shows a progress text when the percentage is a multiple of ten, once per value.
+// Shows a progress text when the percentage is a multiple of `every`, once per value.
 struct Progress {
     IRecordProgress* sink;
     const char* head;
     std::string shown;
+    int every = 10;
     void step(int count, int last) {
         if (!sink || last <= 0) return;
         const int64_t percent = static_cast<int64_t>(count) * 100 / last;
-        if (percent % 10 != 0) return;
+        if (percent % every != 0) return;
         std::string t = std::string(head) + std::to_string(percent) + "％";
         if (t != shown) {
             sink->ShowProgress(t);
@@ -228,6 +322,16 @@ struct Progress {
         if (sink) sink->ShowProgress(std::string(head) + "100％");
     }
 };
+
+// Runs work(i) for every i below n, reporting progress (done, n) as it
+// goes. Stops at the first failing call: false.
+bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
+    for (size_t i = 0; i < n; ++i) {
+        if (!work(i)) return false;
+        progress(i + 1);
+    }
+    return true;
+}
 
 void addOnce(std::vector<std::string>& list, const std::string& item) {
     for (const std::string& s : list)
@@ -263,6 +367,60 @@ bool WriteCommentFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace hex
+
+// --- leftovers of interrupted work ------------------------------------------------
+
+std::string MRecordBase::importList() const { return dbPath + ".import~"; }
+
+void MRecordBase::settleLeftovers(SqliteDb& c) {
+    // Only while no copy of the program writes: work under way holds the
+    // write lock, so whatever is found while holding it was left by a copy
+    // that died. When the lock is taken, the next Open settles instead.
+    c.SetBusyTimeout(0);
+    if (c.Exec("begin immediate")) {
+        sweepLeftovers(c);
+        if (!c.Exec("commit")) c.Exec("rollback");
+    }
+    c.SetBusyTimeout(3000);
+}
+
+bool MRecordBase::sweepLeftovers(SqliteDb& c) {
+    // Comment files an import listed and never got to commit: only those no
+    // case names go, so a file whose row is stored always stays.
+    std::string list;
+    if (hex::readFileBytes(importList(), list)) {
+        SqlStmt* st = c.Prepare("select count(*) from case_data where remarkFile=?1");
+        bool named = st == nullptr;
+        for (const std::string& base : hex::splitLines(list)) {
+            if (!hex::IsPlainBaseName(base)) continue;
+            const std::string path = CommentPath(base);
+            removeFile(path + ".tmp~");
+            named = true;
+            if (st) {
+                st->BindText(1, base);
+                named = st->Step() != SQLITE_ROW || st->ColumnInt(0) != 0;
+                st->Reset();
+            }
+            if (!named) removeFile(path);
+        }
+        if (!st) return false;  // unreadable rows: the list waits for the next Open
+        syncFolder(CommentFolder());
+        removeFile(importList());
+    }
+    // The half-written marker of a restore killed before its point of no return.
+    removeFile(restoreMarker() + ".tmp~");
+    // Temporary files of compactions that died.
+    const fs::path own(dbPath);
+    const std::string prefix = own.stem().string() + "_back-";
+    std::error_code ec;
+    for (fs::directory_iterator it(own.parent_path().empty() ? fs::path(".") : own.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 6) continue;
+        if (hasSuffix(name, ".db") || hasSuffix(name, ".db-journal")) removeFile(it->path().string());
+    }
+    return true;
+}
 
 // --- comment file names ---------------------------------------------------------
 
@@ -314,14 +472,20 @@ bool MRecordBase::RegenerateComments() {
     if (last < 0) return false;
     SqliteDb c;
     if (!openOwn(c)) {
-        lastError = c.ErrorMessage();
+        lastError = c.ErrorReason();
         return false;
     }
     std::error_code ec;
     fs::create_directories(CommentFolder(), ec);
     (void)last;  // every stored case counts, even one above a stale last id
     bool ok = true;
-    const int rc = scanOn(c, 1, INT32_MAX, {}, [&](TRecordData& rec) {
+    // Only rows whose file is missing are decoded.
+    auto missing = [&](const std::vector<std::string>& v) {
+        if (!hex::isValidUtf8(v[10])) return true;
+        const std::string path = CommentPath(v[10].empty() ? std::string(" ") : v[10]);
+        return !path.empty() && !exists(path);
+    };
+    const int rc = scanOn(c, 1, INT32_MAX, missing, [&](TRecordData& rec) {
         const std::string path = CommentPath(rec.remarkFile);
         if (!path.empty() && !exists(path) && !hex::WriteCommentFile(path, rec.remarkText)) ok = false;
         return true;
@@ -341,7 +505,7 @@ bool MRecordBase::DeleteAllData() {
         SqliteDb c;
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite) || !c.Exec("begin immediate") ||
             !c.Exec("drop table if exists case_data;drop table if exists case_extra;pragma user_version=0;") ||
-            !c.Exec("commit")) {
+            !raiseGeneration(c) || !c.Exec("commit")) {
             c.Exec("rollback");
             lastError = "无法删除全部案例数据！";
             return false;
@@ -357,7 +521,7 @@ bool MRecordBase::DeleteAllData() {
 
 // --- backup and restore ---------------------------------------------------------
 
-bool MRecordBase::Backup(const std::string& folderIn) {
+bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
     const std::string destDb = folder + kBaseName + ".db";
@@ -378,6 +542,11 @@ bool MRecordBase::Backup(const std::string& folderIn) {
         return false;
     }
     src.Close();
+    step("backup:database");
+    // Into a folder of its own (what the backup command makes) the files go
+    // straight to their names: nothing takes the folder for a backup before
+    // its mark. Over an older backup, each file is replaced only whole.
+    const bool fresh = !exists(destComments);
     std::error_code ec;
     fs::create_directories(destComments, ec);
     if (!isDirectory(destComments)) {
@@ -389,17 +558,21 @@ bool MRecordBase::Backup(const std::string& folderIn) {
         lastError = "找不到评语文件！";
         return false;
     }
-    for (const std::string& name : names) {
-        if (!copyChecked(CommentFolder() + name, destComments + name)) {
-            lastError = "无法复制评语文件！";
-            return false;
-        }
+    FolderSync sync(destComments);
+    Progress prog{progress, "备份进度：", {}, 1};
+    const bool copied = forEachFile(
+        names.size(), [&](size_t i) { return copyChecked(CommentFolder() + names[i], destComments + names[i], !fresh); },
+        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    if (!copied) {
+        lastError = "无法复制评语文件！";
+        return false;
     }
+    step("backup:comments");
     // Comment files of an older backup in this folder would come back with this one.
     const std::set<std::string> current(names.begin(), names.end());
     for (const std::string& name : rtfFiles(destComments))
         if (!current.count(name)) removeFile(destComments + name);
-    if (!syncFiles(destComments, names)) {
+    if (!sync.Flush()) {
         lastError = "无法复制评语文件！";
         return false;
     }
@@ -423,46 +596,47 @@ std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
 std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
 
-bool MRecordBase::stageRows(SqliteDb& from, const std::string& target) {
-    // Only the two tables' rows travel: whatever else a backup file holds
-    // (triggers, views, other tables) stays behind.
-    removeFile(target);
-    removeJournals(target);
-    SqliteDb to;
-    bool ok = to.Open(target, SqliteDb::Mode::ReadWriteCreate) && to.Exec("begin immediate") &&
-              createCaseDataOn(to) && createCaseExtraOn(to) && to.Exec("delete from case_extra");
-    ok = ok && copyCaseRows(from, to) && to.Exec("commit");
-    if (!ok) {
-        to.Close();
-        removeFile(target);
-        removeJournals(target);
-    }
-    return ok;
-}
-
-bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked) {
+bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
+                                  int64_t generationTo) {
     // Held until the rows are in place: another running copy of the program
     // cannot save in between, only wait or fail with its message.
     if (!c.Exec("begin immediate")) {
-        lastError = "案例数据库正被另一个程序使用，请稍后再试！";
+        lastError = kBusy;
         return false;
     }
     if (whileLocked && !whileLocked()) {
         c.Exec("rollback");
         return false;
     }
+    return installRows(c, file, -1, generationTo);
+}
+
+bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expected, int64_t generationTo) {
     SqliteDb from;
     int64_t want = -1, have = -2;
+    c.Exec(kBulkCache);
+    // The rows copied are counted against what the source was meant to hold,
+    // not only against the file read back: a file emptied or swapped by
+    // someone else must not pass as a whole copy.
     const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) &&
                     c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c) &&
                     from.QueryInt("select count(*) from case_data", want) &&
-                    c.QueryInt("select count(*) from case_data", have) && want == have && c.Exec("commit");
+                    c.QueryInt("select count(*) from case_data", have) && want == have &&
+                    (expected < 0 || have == expected) && raiseGeneration(c, generationTo) && c.Exec("commit");
     if (!ok) {
         c.Exec("rollback");
         lastError = "无法复制db文件！";
         return false;
     }
     return true;
+}
+
+int64_t MRecordBase::markerGeneration() const {
+    std::string text;
+    if (!hex::readFileBytes(restoreMarker(), text)) return 0;
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos) return 0;
+    return std::strtoll(text.c_str() + blank + 1, nullptr, 10);
 }
 
 bool MRecordBase::swapCommentFolders() {
@@ -475,9 +649,11 @@ bool MRecordBase::swapCommentFolders() {
         if (exists(live)) {
             removeTree(old);
             if (std::rename(live.c_str(), old.c_str()) != 0) return false;
+            step("restore:live-folder-aside");
         }
         if (std::rename(staged.c_str(), live.c_str()) != 0) return false;
         syncFolderOf(live);
+        step("restore:folders-swapped");
     }
     // What the old folder held besides comment files is the user's: it goes back.
     std::error_code ec;
@@ -501,22 +677,30 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
         return true;
     }
     if (exists(stagedDatabase())) {
-        if (!replaceRowsFrom(live, stagedDatabase(), {})) return false;
+        // The install sets the generation the marker names: when the file
+        // already has it, the rows are in, and the cases may since have been
+        // changed; the staged copy must not go over them again.
+        const int64_t target = markerGeneration();
+        int64_t have = 0;
+        live.QueryInt("pragma application_id", have);
+        if ((target == 0 || have != target) && !replaceRowsFrom(live, stagedDatabase(), {}, target)) return false;
         removeFile(stagedDatabase());
         removeJournals(stagedDatabase());
+        step("restore:staged-removed");
     }
     if (!swapCommentFolders()) {
         lastError = "无法替换评语文件夹！";
         return false;
     }
     RegenerateComments();
+    step("restore:comments-regenerated");
     removeTree(replacedComments());
     removeFile(restoreMarker());
     syncFolderOf(restoreMarker());
     return true;
 }
 
-bool MRecordBase::Restore(const std::string& folderIn) {
+bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
     const std::string source = folder + kBaseName + ".db";
@@ -534,18 +718,28 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         lastError = "源db文件无法打开，不能还原！";
         return false;
     }
+    // Every page is read once: only the two tables' rows are taken from the
+    // file, so what an integrity check adds (its indexes) is never used.
     const std::string fault = hex::CheckCaseDatabase(src, true);
     if (!fault.empty()) {
         lastError = fault;
         return false;
     }
-    std::string integrity;
     int64_t tables = 0;
-    if (!src.QueryText("pragma integrity_check", integrity) || integrity != "ok" ||
-        !src.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
+    if (!src.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
                       tables) ||
         tables != 2 || !isBaseTypeOn(src, kBaseType) || readPrimaryIdOn(src) < 0) {
         lastError = "源db文件不是完好的案例数据库，不能还原！";
+        return false;
+    }
+    // Every later save takes the next id after the highest one: a backup
+    // that has none left would leave a store nothing can be saved into.
+    int64_t topId = 0;
+    if (!src.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                      "coalesce((select primaryId from case_extra limit 1),0))",
+                      topId) ||
+        topId >= INT32_MAX) {
+        lastError = "源db文件中的案例编号已经用到上限（2147483647），还原后将无法保存新案例，不能还原！";
         return false;
     }
     const std::string sourceComments = folder + kBaseName + "_f/";
@@ -580,7 +774,10 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         removeJournals(stagedDatabase());
     };
     dropStaged();
-    if (!stageRows(src, stagedDatabase())) {
+    // A page copy of the backup, checked above: only the two tables' rows
+    // travel on from it into the store (whatever else a backup file holds,
+    // triggers, views, other tables, stays behind).
+    if (!backupDatabase(src, stagedDatabase())) {
         dropStaged();
         lastError = "无法复制db文件！";
         return false;
@@ -588,14 +785,26 @@ bool MRecordBase::Restore(const std::string& folderIn) {
     src.Close();
     std::error_code ec;
     fs::create_directories(stagedComments(), ec);
-    for (const std::string& name : names) {
-        if (ec || !copyChecked(sourceComments + name, stagedComments() + name)) {
-            dropStaged();
-            lastError = "无法复制评语文件！";
-            return false;
-        }
+    FolderSync sync(stagedComments());
+    Progress prog{progress, "还原进度：", {}, 1};
+    const bool copied = !ec && forEachFile(
+        names.size(),
+        [&](size_t i) {
+            // A comment the backup holds unchanged is linked, not copied: the
+            // live folder stays as it is, and when it goes after the swap its
+            // files cost no more than their names.
+            const std::string& name = names[i];
+            const std::string live = CommentFolder() + name, staged = stagedComments() + name;
+            if (sameContent(sourceComments + name, live) && ::link(live.c_str(), staged.c_str()) == 0) return true;
+            return copyChecked(sourceComments + name, staged, false);
+        },
+        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    if (!copied) {
+        dropStaged();
+        lastError = "无法复制评语文件！";
+        return false;
     }
-    if (!syncFiles(stagedComments(), names)) {
+    if (!sync.Flush()) {
         dropStaged();
         lastError = "无法复制评语文件！";
         return false;
@@ -603,7 +812,7 @@ bool MRecordBase::Restore(const std::string& folderIn) {
     if (!liveExists) {
         // Deleted beforehand: a new empty store receives the rows.
         if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) || !live.Exec("begin immediate") ||
-            !createCaseDataOn(live) || !createCaseExtraOn(live) || !live.Exec("commit")) {
+            !createCaseDataOn(live) || !createCaseExtraOn(live) || !raiseGeneration(live) || !live.Exec("commit")) {
             live.Exec("rollback");
             dropStaged();
             lastError = "无法创建或者打开数据库！";
@@ -611,19 +820,31 @@ bool MRecordBase::Restore(const std::string& folderIn) {
         }
     }
     bool marked = false;
-    const bool installed = replaceRowsFrom(live, stagedDatabase(), [&] {
-        marked = hex::writeFileAtomic(restoreMarker(), "restore\r\n");
-        if (marked) syncFolderOf(restoreMarker());
-        else lastError = "无法复制db文件！";
-        return marked;
-    });
+    int64_t before = 0;
+    live.QueryInt("pragma application_id", before);
+    const int64_t target = hex::NewGeneration(before);
+    step("restore:staged");
+    const bool installed = replaceRowsFrom(
+        live, stagedDatabase(),
+        [&] {
+            // The marker names the generation the install gives the file, so
+            // that finishing the restore later can tell whether it is in.
+            marked = writeDurably(restoreMarker(), "restore " + std::to_string(target) + "\r\n",
+                                  "restore:marker-written-aside");
+            if (marked) step("restore:marker");
+            else lastError = "无法复制db文件！";
+            return marked;
+        },
+        target);
     if (!installed) {
         removeFile(restoreMarker());
         dropStaged();
         return false;
     }
+    step("restore:installed");
     removeFile(stagedDatabase());
     removeJournals(stagedDatabase());
+    step("restore:staged-removed");
     // Past the marker; what fails from here on the next Open finishes.
     if (!completeRestore(live)) return false;
     live.Close();
@@ -671,6 +892,33 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         lastError = "无法保存案例！";
         return 0;
     }
+    int64_t destTop = 0;
+    dest.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                  "coalesce((select primaryId from case_extra limit 1),0))",
+                  destTop);
+    if (destTop < primaryId) destTop = primaryId;
+    if (destTop + rows >= INT32_MAX) {
+        dest.Exec("rollback");
+        lastError = "导入后案例编号将超过上限（2147483647），以后将无法保存新案例，不能导入！";
+        return 0;
+    }
+    // What an import killed earlier left is cleared before this one writes
+    // its own list of the files it creates.
+    sweepLeftovers(dest);
+    const int listFd = ::open(importList().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (listFd < 0) {
+        dest.Exec("rollback");
+        lastError = "无法写入评语文件！";
+        return 0;
+    }
+    struct ListGuard {
+        int fd;
+        std::string path;
+        ~ListGuard() {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    } listGuard{listFd, importList()};
     std::set<std::string> taken;
     remarkFilesOn(dest, taken);
     // Comment files are written before the commit and removed again when it
@@ -698,12 +946,17 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
             return false;
         }
         const std::string file = CommentPath(rec.remarkFile);
-        if (!hex::WriteCommentFile(file, rec.remarkText)) {
+        // Listed before it exists: an import that dies leaves no file the
+        // next Open cannot find.
+        const std::string entry = rec.remarkFile + "\n";
+        if (::write(listFd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size()) ||
+            !hex::WriteCommentFile(file, rec.remarkText)) {
             lastError = "无法写入评语文件！";
             failed = true;
             return false;
         }
         written.push_back(file);
+        step("import:comment-written");
         ++count;
         addOnce(classes, rec.className);
         prog.step(count, last);
@@ -728,6 +981,7 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         primaryId = std::max(0, readPrimaryIdOn(dest));
         return 0;
     }
+    step("import:committed");
     syncFolder(CommentFolder());
     // Rows outside the ids a store hands out cannot be read as cases.
     const int64_t skipped = rows - count;
@@ -749,7 +1003,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
     }
     SqliteDb src;
     if (!openOwn(src)) {
-        lastError = src.ErrorMessage();
+        lastError = src.ErrorReason();
         return 0;
     }
     if (!out.OpenConnection() || !out.BeginTransaction()) {
@@ -806,33 +1060,48 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
 
 int MRecordBase::Compact(IRecordProgress* progress) {
     if (refusedOpen()) return 0;
-    const std::string folder = withSlash(fs::path(dbPath).parent_path().string());
-    const std::string temp = folder + kBaseName + "_back.db";
-    if (hex::SameFile(temp, dbPath)) {
-        lastError = "无法更改文件名！";
+    SqliteDb src;
+    if (!openOwn(src)) {
+        failOpen(src.ErrorReason());
         return 0;
     }
-    // A file left by an interrupted run may hold cases; start from nothing.
-    removeFile(temp);
-    removeJournals(temp);
+    // The live file's write lock comes first and is held to the end: no save
+    // of another running copy can fall in between and be lost, and no other
+    // compaction can be at work on a temporary file meanwhile.
+    if (!src.Exec("begin immediate")) {
+        lastError = kBusy;
+        return 0;
+    }
+    const std::string folder = withSlash(fs::path(dbPath).parent_path().string());
+    const std::string temp = uniqueFile(folder + fs::path(dbPath).stem().string() + "_back-", ".db");
+    auto dropTemp = [&] {
+        removeFile(temp);
+        removeJournals(temp);
+    };
+    // The fixed-name temporary file of older versions, left by a run that
+    // died, is no use to anyone now that the lock is held.
+    const std::string oldTemp = folder + fs::path(dbPath).stem().string() + "_back.db";
+    if (!hex::SameFile(oldTemp, dbPath)) {
+        removeFile(oldTemp);
+        removeJournals(oldTemp);
+    }
+    if (temp.empty()) {
+        src.Exec("rollback");
+        lastError = "无法创建整理用的临时文件！";
+        return 0;
+    }
     MRecordBase t;
     if (t.Open(temp, false, appDir) != 0) {
         lastError = t.lastError;
-        return 0;
-    }
-    SqliteDb src;
-    if (!openOwn(src)) {
-        failOpen(src.ErrorMessage());
+        src.Exec("rollback");
+        dropTemp();
         return 0;
     }
     std::vector<std::string> used;
     Progress prog{progress, "整理进度：", {}};
     int count = 0;
-    // The cases are copied out and the compacted rows copied back while the
-    // live file's write lock is held, so no save of another running copy of
-    // the program can fall in between and be lost.
     auto build = [&]() -> bool {
-        if (!t.OpenConnection() || !t.BeginTransaction()) {
+        if (!t.OpenConnection() || !t.db->Exec(kBulkCache) || !t.BeginTransaction()) {
             lastError = t.lastError;
             return false;
         }
@@ -870,10 +1139,16 @@ int MRecordBase::Compact(IRecordProgress* progress) {
         if (!whole) lastError = "整理后的案例数目不对，已放弃整理！";
         return whole;
     };
-    const bool done = replaceRowsFrom(src, temp, build);
+    bool done = build();
+    if (done) {
+        step("compact:temp-committed");
+        done = installRows(src, temp, count, 0);
+        if (!done) lastError = "整理后的案例数目不对，已放弃整理！";
+    } else {
+        src.Exec("rollback");
+    }
     t.CloseConnection();
-    removeFile(temp);
-    removeJournals(temp);
+    dropTemp();
     if (!done) return 0;
     // Gives the freed pages back; the cases are already in place if this fails.
     src.Exec("vacuum");

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 namespace hex {
 
 SqlStmt::~SqlStmt() { sqlite3_finalize(stmt_); }
@@ -127,5 +129,40 @@ std::string SqliteDb::ErrorMessage() const {
 }
 
 int SqliteDb::ErrorCode() const { return db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM; }
+
+std::string SqliteDb::ReasonOf(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_OK: return "没有错误";
+        case SQLITE_NOTADB: return "这个文件不是数据库文件";
+        case SQLITE_CORRUPT: return "数据库文件已损坏";
+        case SQLITE_BUSY: return "数据库正被另一个程序使用，请稍后再试";
+        case SQLITE_LOCKED: return "数据库已被锁定，请稍后再试";
+        case SQLITE_FULL: return "磁盘已满";
+        case SQLITE_READONLY: return "数据库文件是只读的，不能写入";
+        case SQLITE_IOERR: return "读写磁盘时出错";
+        case SQLITE_CANTOPEN: return "无法打开数据库文件";
+        case SQLITE_CONSTRAINT: return "数据不符合数据库的约束";
+        case SQLITE_PERM: return "没有访问数据库文件的权限";
+        case SQLITE_AUTH: return "没有访问数据库的权限";
+        case SQLITE_NOMEM: return "内存不足";
+        case SQLITE_TOOBIG: return "数据过大";
+        case SQLITE_NOLFS: return "文件系统不支持这么大的文件";
+        case SQLITE_SCHEMA: return "数据库的结构已被改变";
+        case SQLITE_MISMATCH: return "数据类型不符";
+        case SQLITE_RANGE: return "参数超出范围";
+        case SQLITE_INTERRUPT: return "操作被中断";
+        case SQLITE_PROTOCOL: return "数据库的文件锁出错";
+        case SQLITE_FORMAT: return "数据库格式不对";
+        case SQLITE_MISUSE: return "数据库调用出错";
+        case SQLITE_ERROR: return "数据库中缺少需要的表或列，或者语句出错";
+        default: return "数据库出错（错误码 " + std::to_string(code) + "）";
+    }
+}
+
+std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }
+
+void SqliteDb::SetBusyTimeout(int ms) {
+    if (db_) sqlite3_busy_timeout(db_, ms);
+}
 
 }  // namespace hex

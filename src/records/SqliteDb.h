@@ -66,6 +66,11 @@ public:
     int64_t Changes() const;
     std::string ErrorMessage() const;
     int ErrorCode() const;
+    // The last failure said in words for the user (SQLite's own texts are English).
+    std::string ErrorReason() const;
+    static std::string ReasonOf(int code);
+    // How long a statement waits for another connection's lock (0: not at all).
+    void SetBusyTimeout(int ms);
     sqlite3* Handle() const { return db_; }
 
 private:

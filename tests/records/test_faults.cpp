@@ -286,7 +286,8 @@ struct RestoreScene {
 
 // Nothing of a restore's staging may stay behind once a store has opened.
 void expectNoRestoreLeftovers(const TempApp& app) {
-    for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~", "Hexlore_f.old~"})
+    for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~",
+                            "Hexlore_f.old~", "dat/Hexlore.db.restore-ready.tmp~"})
         EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
 }
 
@@ -412,6 +413,7 @@ pid_t startSaver(const TempApp& app, const std::string& reported, int ms) {
         TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
         if (s.Insert(r) > 0) saved += r.cast.name + " " + std::to_string(nowUs()) + "\n";
         else if (s.lastError.empty()) _exit(3);  // a failure must say why
+        else if (s.IdsChanged()) s.Resync();  // as the program does when it reloads its case list
         usleep(2000);
     }
     hex::writeFileAtomic(reported, saved);
@@ -557,4 +559,271 @@ TEST(Faults, AnUnfinishableRestoreKeepsTheStoreClosed) {
     ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
     EXPECT_EQ(RestoreScene::state(app), scene.after);
     expectEveryCommentPresent(app);
+}
+
+// --- two running copies, and kills at named file steps ---------------------------
+
+namespace {
+
+// The step a child stops at, and how many times it is passed first.
+std::string stopStep;
+int stopAfter = 0;
+int stopFd = -1;      // when set, the child writes one byte there and sleeps
+void stopAtStep(const char* step) {
+    if (stopStep != step || stopAfter-- > 0) return;
+    if (stopFd >= 0) {
+        const char b = 1;
+        if (::write(stopFd, &b, 1) != 1) _exit(9);
+        usleep(400000);  // long enough for the other copy to start and wait
+        return;
+    }
+    raise(SIGKILL);
+}
+
+// Runs fn in a child that is killed when it reaches `step` (after passing it
+// `skip` times). True when it died there.
+template <class Fn>
+bool killAtStep(const char* step, int skip, Fn fn) {
+    const int code = inChild([&] {
+        stopStep = step;
+        stopAfter = skip;
+        hex::StoreStepHook = stopAtStep;
+        fn();
+        return 0;
+    });
+    return code == -SIGKILL;
+}
+
+// Ids 1..n saved, every third deleted: the cases kept, by name, in id order.
+std::vector<std::string> fillWithGaps(const TempApp& app, int n) {
+    std::vector<std::string> kept;
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    EXPECT_TRUE(s.OpenConnection() && s.BeginTransaction());
+    for (int i = 1; i <= n; ++i) {
+        TRecordData r = sampleCase("隙" + std::to_string(i), i % 60);
+        r.remarkFile += "_" + std::to_string(i);
+        EXPECT_EQ(s.InsertOpen(r), i);
+        if (i % 3 == 0) EXPECT_TRUE(s.DeleteOpen(i));
+        else kept.push_back(r.cast.name);
+    }
+    EXPECT_TRUE(s.CommitTransaction());
+    s.CloseConnection();
+    return kept;
+}
+
+}  // namespace
+
+// Two copies compact at once; the second starts while the first holds its
+// finished temporary copy. Neither may lose a case, and neither may report
+// success over an empty store.
+TEST(Copies, TwoCompactionsAtOnceKeepEveryCase) {
+    TempApp base;
+    const std::vector<std::string> kept = fillWithGaps(base, 3000);
+    ASSERT_EQ(kept.size(), 2000u);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TempApp app;
+        copyTree(base, app);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t first = fork();
+        if (first == 0) {
+            close(fds[0]);
+            stopStep = "compact:temp-committed";
+            stopAfter = 0;
+            stopFd = fds[1];
+            hex::StoreStepHook = stopAtStep;
+            MRecordBase s;
+            if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
+            _exit(s.Compact(nullptr) == 2000 ? 0 : 3);
+        }
+        close(fds[1]);
+        char b = 0;
+        ASSERT_EQ(read(fds[0], &b, 1), 1);
+        close(fds[0]);
+        MRecordBase second;
+        ASSERT_EQ(second.Open(app.db(), false, app.dir()), 0) << second.lastError;
+        const int n = second.Compact(nullptr);
+        int status = 0;
+        waitpid(first, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (n == 0) EXPECT_FALSE(second.lastError.empty());
+        else EXPECT_EQ(n, 2000) << second.lastError;
+        EXPECT_EQ(column(app.db(), "select name from case_data order by id"), kept);
+        EXPECT_EQ(sqlInt(app.db(), "select max(id) from case_data"), 2000);
+        expectStoreSound(app);
+        // No temporary file of either stays behind.
+        for (const auto& e : fs::directory_iterator(app.path("dat")))
+            EXPECT_EQ(e.path().filename().string().find("_back"), std::string::npos) << e.path();
+    }
+}
+
+// After another copy compacted (and so renumbered), this copy's ids name
+// other cases: every write through them is refused, saying why, and nothing
+// changes, until the copy takes the store as it now is.
+TEST(Copies, WritesThroughIdsFromBeforeAnotherCopysCompactionAreRefused) {
+    TempApp base;
+    fillWithGaps(base, 3000);
+    TRecordData edit = sampleCase("改过的");
+    std::vector<std::string> list{"甲", "乙"};
+    struct Case { const char* what; std::function<bool(MRecordBase&)> write; };
+    const Case cases[] = {
+        {"save into the open case", [&](MRecordBase& s) { TRecordData r = edit; return s.Update(1000, r); }},
+        {"delete", [&](MRecordBase& s) { return s.Delete(1000); }},
+        {"batch save", [&](MRecordBase& s) {
+             TRecordData r = edit;
+             const bool ok = s.OpenConnection() && s.UpdateOpen(1000, r);
+             s.CloseConnection();
+             return ok;
+         }},
+        {"save a new case", [&](MRecordBase& s) { TRecordData r = edit; return s.Insert(r) > 0; }},
+        {"category list", [&](MRecordBase& s) { return s.WriteClassList(list); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(base, app);
+        MRecordBase s;  // this copy has case 1000 open
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        TRecordData open;
+        ASSERT_TRUE(s.SelectById(1000, open));
+        ASSERT_EQ(inChild([&] {
+                      MRecordBase other;
+                      return other.Open(app.db(), false, app.dir()) == 0 && other.Compact(nullptr) == 2000 ? 0 : 1;
+                  }),
+                  0);
+        const auto before = sql(app.db(), "select * from case_data order by id");
+        const std::string extra = sqlOne(app.db(), "select className from case_extra");
+        EXPECT_FALSE(c.write(s));
+        EXPECT_TRUE(s.IdsChanged());
+        EXPECT_NE(s.lastError.find("编号已经改变"), std::string::npos) << s.lastError;
+        EXPECT_EQ(sql(app.db(), "select * from case_data order by id"), before);
+        EXPECT_EQ(sqlOne(app.db(), "select className from case_extra"), extra);
+        // Taken afresh, the store accepts writes again.
+        ASSERT_TRUE(s.Resync()) << s.lastError;
+        EXPECT_FALSE(s.IdsChanged());
+        EXPECT_TRUE(c.write(s)) << s.lastError;
+    }
+    // The copy that compacted goes on writing.
+    TempApp app;
+    copyTree(base, app);
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    ASSERT_EQ(s.Compact(nullptr), 2000);
+    TRecordData r = edit;
+    EXPECT_TRUE(s.Update(1000, r)) << s.lastError;
+}
+
+// A restore of one copy dies at each of its file steps past its point of no
+// return while another copy has the store open: the other copy's save is
+// refused (saying why) or kept, and the next start finishes the restore
+// without going over anything saved.
+TEST(Copies, ASaveBesideARestoreKilledAtEachStep) {
+    RestoreScene scene(30);
+    const char* steps[] = {"restore:marker", "restore:installed", "restore:staged-removed",
+                           "restore:live-folder-aside", "restore:folders-swapped", "restore:comments-regenerated"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        MRecordBase other;
+        ASSERT_EQ(other.Open(app.db(), false, app.dir()), 0);
+        ASSERT_TRUE(killAtStep(step, 0, [&] {
+            MRecordBase s;
+            if (s.Open(app.db(), false, app.dir()) == 0) s.Restore(bk.dir() + "bk/");
+        }));
+        TRecordData r = sampleCase("旁存", 59);
+        r.remarkFile = "旁存";
+        const int id = other.Insert(r);
+        if (id < 0) EXPECT_NE(other.lastError.find("还原还没有完成"), std::string::npos) << other.lastError;
+        MRecordBase next;
+        ASSERT_EQ(next.Open(app.db(), false, app.dir()), 0) << next.lastError;
+        auto now = RestoreScene::state(app);
+        if (id > 0) {
+            ASSERT_FALSE(now.empty());
+            EXPECT_EQ(now.back(), "旁存|" + r.remarkText);  // a save reported done is there
+            now.pop_back();
+        }
+        EXPECT_EQ(now, scene.after);
+        EXPECT_EQ(id, -1);
+        expectNoRestoreLeftovers(app);
+        expectStoreSound(app);
+    }
+}
+
+// A restore killed while its marker is half written leaves nothing behind
+// once a store has opened, and the old cases stay.
+TEST(Copies, ARestoreKilledWritingItsMarkerLeavesNothing) {
+    RestoreScene scene(10);
+    TempApp app, bk;
+    copyTree(scene.live, app);
+    copyTree(scene.backup, bk);
+    ASSERT_TRUE(killAtStep("restore:marker-written-aside", 0, [&] {
+        MRecordBase s;
+        if (s.Open(app.db(), false, app.dir()) == 0) s.Restore(bk.dir() + "bk/");
+    }));
+    ASSERT_TRUE(fs::exists(app.path("dat/Hexlore.db.restore-ready.tmp~")));
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    EXPECT_EQ(RestoreScene::state(app), scene.before);
+    expectNoRestoreLeftovers(app);
+    EXPECT_TRUE(s.Restore(bk.dir() + "bk/")) << s.lastError;
+    EXPECT_EQ(RestoreScene::state(app), scene.after);
+}
+
+// An import killed at its file steps: the next start removes the comment
+// files it wrote for cases that were never stored, and keeps every file a
+// stored case names.
+TEST(Copies, AnImportKilledAtAFileStepLeavesNoStrayCommentFiles) {
+    TempApp source, base;
+    {
+        MRecordBase src;
+        ASSERT_EQ(src.Open(source.db(), false, source.dir()), 0);
+        ASSERT_TRUE(src.OpenConnection() && src.BeginTransaction());
+        for (int i = 0; i < 150; ++i) {
+            TRecordData r = sampleCase("入" + std::to_string(i), i % 60);
+            r.remarkText = "评语" + std::to_string(i);
+            ASSERT_GT(src.InsertOpen(r), 0);
+        }
+        ASSERT_TRUE(src.CommitTransaction());
+        src.CloseConnection();
+        MRecordBase live;
+        ASSERT_EQ(live.Open(base.db(), false, base.dir()), 0);
+        for (int i = 0; i < 3; ++i) {
+            TRecordData r = sampleCase("原" + std::to_string(i), i);
+            ASSERT_GT(live.Insert(r), 0);
+            hex::WriteCommentFile(live.CommentPath(r.remarkFile), r.remarkText);
+        }
+        // A comment file of nobody's that was there before stays too.
+        hex::WriteCommentFile(base.comment("别人的"), "不是导入的");
+    }
+    struct Case { const char* step; int skip; int rows; };
+    const Case cases[] = {
+        {"import:comment-written", 0, 3},
+        {"import:comment-written", 74, 3},
+        {"import:comment-written", 149, 3},
+        {"import:committed", 0, 153},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.skip));
+        TempApp app;
+        copyTree(base, app);
+        ASSERT_TRUE(killAtStep(c.step, c.skip, [&] {
+            MRecordBase s;
+            if (s.Open(app.db(), false, app.dir()) == 0) s.ImportDatabase(source.db(), nullptr);
+        }));
+        EXPECT_GT(rtfNames(app.path("Hexlore_f")).size(), 4u);  // the import had written files
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), c.rows);
+        std::set<std::string> named{"别人的.rtf"};
+        for (const auto& row : sql(app.db(), "select remarkFile from case_data")) named.insert(row[0] + ".rtf");
+        EXPECT_EQ(rtfNames(app.path("Hexlore_f")), named);
+        expectEveryCommentPresent(app);
+        EXPECT_FALSE(fs::exists(app.path("dat/Hexlore.db.import~")));
+        if (c.rows == 3) EXPECT_EQ(s.ImportDatabase(source.db(), nullptr), 150) << s.lastError;
+        expectStoreSound(app);
+    }
 }

@@ -552,3 +552,37 @@ TEST(CaseStore, WhatIsSavedIsWhatIsReadBack) {
     ASSERT_TRUE(s.SelectById(fits.id, back));
     EXPECT_EQ(back, fits);
 }
+
+// Opening reads every page only when something suggests damage; a journal
+// left beside the file by a write that was cut short is such a sign, and a
+// page damaged anywhere is then refused.
+TEST(CaseStore, AWriteCutShortBringsTheFullCheckAtOpen) {
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < 200; ++i) {
+            TRecordData r = sampleCase("页" + std::to_string(i), i % 60);
+            r.remarkText = std::string(900, 'p');
+            ASSERT_GT(s.InsertOpen(r), 0);
+        }
+        ASSERT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+    }
+    EXPECT_FALSE(hex::LooksDamaged(app.db()));
+    std::string bytes = readBytes(app.db());
+    const size_t middle = bytes.size() / 4096 / 2 * 4096;
+    for (size_t i = middle; i < middle + 4096; ++i) bytes[i] = '\x55';
+    ASSERT_TRUE(hex::writeFileAtomic(app.db(), bytes));
+    ASSERT_TRUE(hex::writeFileAtomic(app.db() + "-journal", std::string(1024, '\x01')));
+    EXPECT_TRUE(hex::LooksDamaged(app.db()));
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+    EXPECT_NE(s.lastError.find("损坏"), std::string::npos) << s.lastError;
+    EXPECT_TRUE(readBytes(app.db()) == bytes);
+    // A header whose page count does not cover the file is another sign.
+    fs::remove(app.db() + "-journal");
+    ASSERT_TRUE(hex::writeFileAtomic(app.db(), bytes + std::string(4096, '\0')));
+    EXPECT_TRUE(hex::LooksDamaged(app.db()));
+}

@@ -1,5 +1,6 @@
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include "RecordTestUtil.h"
@@ -595,5 +596,178 @@ TEST(Backup, AFullDiskLeavesNoBackupThatRestores) {
         if (code == 77) GTEST_SKIP() << kNoMount;
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(readBytes(app.db()) == before);
+    }
+}
+
+// A store whose last id is the highest a case can have takes no new case, so
+// neither a backup nor an import may bring it there.
+TEST(Restore, RefusesABackupWithNoIdsLeft) {
+    struct Case { const char* what; const char* spoil; };
+    const Case cases[] = {
+        {"last id at the top", "update case_extra set primaryId=2147483647"},
+        {"a case at the top id", "update case_data set id=2147483647 where id=3"},
+        {"a case above the top id", "update case_data set id=4294967296 where id=3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, backup;
+        MRecordBase s;
+        std::vector<TRecordData> three;
+        for (int i = 0; i < 3; ++i) three.push_back(sampleCase("顶" + std::to_string(i), i));
+        fill(s, app, three);
+        ASSERT_TRUE(s.Backup(backup.dir()));
+        sql(backup.path("Hexlore.db"), c.spoil);
+        const std::string before = readBytes(app.db());
+        EXPECT_FALSE(s.Restore(backup.dir()));
+        EXPECT_NE(s.lastError.find("上限"), std::string::npos) << s.lastError;
+        EXPECT_TRUE(readBytes(app.db()) == before);
+        TRecordData r = sampleCase("后来");
+        EXPECT_EQ(s.Insert(r), 4) << s.lastError;
+    }
+}
+
+TEST(Import, RefusesWhatWouldUseUpTheIds) {
+    TempApp app, other;
+    MRecordBase src;
+    std::vector<TRecordData> five;
+    for (int i = 0; i < 5; ++i) five.push_back(sampleCase("源" + std::to_string(i), i));
+    fill(src, other, five);
+    MRecordBase s;
+    fill(s, app, {sampleCase("本")});
+    sql(app.db(), "update case_extra set primaryId=2147483643");
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    const auto before = rtfNames(app.path("Hexlore_f"));
+    EXPECT_EQ(s.ImportDatabase(other.db(), nullptr), 0);
+    EXPECT_NE(s.lastError.find("上限"), std::string::npos) << s.lastError;
+    EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), 1);
+    EXPECT_EQ(rtfNames(app.path("Hexlore_f")), before);
+    // One fewer fits.
+    sql(app.db(), "update case_extra set primaryId=2147483641");
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    EXPECT_EQ(s.ImportDatabase(other.db(), nullptr), 5) << s.lastError;
+}
+
+// What SQLite says goes to the user in Chinese, whichever way it fails.
+TEST(CaseStore, DatabaseFailuresAreSaidInChinese) {
+    auto hasLatin = [](const std::string& t) {
+        for (char ch : t)
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return true;
+        return false;
+    };
+    struct Case { const char* what; std::function<std::string(const TempApp&)> fail; const char* says; };
+    const Case cases[] = {
+        {"restore of a garbage backup", [](const TempApp& app) {
+             MRecordBase s;
+             fill(s, app, {sampleCase("甲")});
+             TempApp bk;
+             hex::writeFileAtomic(bk.path("Hexlore.db"), std::string(5000, 'Z'));
+             fs::create_directories(bk.path("Hexlore_f"));
+             hex::writeFileAtomic(bk.path("Hexlore_f/a.rtf"), "{\\rtf1 a}");
+             hex::writeFileAtomic(bk.path("Hexlore_f/save.txt"), "save\r\n");
+             s.Restore(bk.dir());
+             return s.lastError;
+         }, "不是数据库"},
+        {"open of a garbage file", [](const TempApp& app) {
+             hex::writeFileAtomic(app.db(), std::string(5000, 'Z'));
+             MRecordBase s;
+             s.Open(app.db(), false, app.dir());
+             return s.lastError;
+         }, "不是数据库"},
+        {"read while another program holds the file", [](const TempApp& app) {
+             MRecordBase s;
+             fill(s, app, {sampleCase("甲")});
+             sqlite3* other = nullptr;
+             sqlite3_open(app.db().c_str(), &other);
+             sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr);
+             std::vector<std::string> list;
+             s.ReadClassList(list);
+             sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+             return s.lastError;
+         }, "另一个程序"},
+        {"a damaged page read later", [](const TempApp& app) {
+             MRecordBase s;
+             std::vector<TRecordData> many;
+             for (int i = 0; i < 60; ++i) {
+                 many.push_back(sampleCase("损" + std::to_string(i), i));
+                 many.back().remarkText = std::string(900, 'x');
+             }
+             fill(s, app, many);
+             std::string bytes = readBytes(app.db());
+             for (size_t i = 0; i < 4096; ++i) bytes[bytes.size() / 2 / 4096 * 4096 + i] = '\x55';
+             hex::writeFileAtomic(app.db(), bytes);
+             std::vector<int> hits;
+             s.FuzzySearch({"x"}, hits);
+             return s.lastError;
+         }, "损坏"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        const std::string said = c.fail(app);
+        EXPECT_FALSE(said.empty());
+        EXPECT_FALSE(hasLatin(said)) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
+// Comments the backup holds unchanged are not copied again, yet after the
+// restore every comment file is the live store's own: changing one, even in
+// place, changes neither the backup nor another file.
+TEST(Restore, UnchangedCommentsComeBackAsFilesOfTheirOwn) {
+    TempApp app, backup;
+    MRecordBase s;
+    std::vector<TRecordData> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back(sampleCase("留" + std::to_string(i), i));
+    fill(s, app, ten);
+    ASSERT_TRUE(s.Backup(backup.dir()));
+    const auto backedUp = folderBytes(backup.path("Hexlore_f"));
+    for (int i = 0; i < 10; i += 2)
+        ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(ten[static_cast<size_t>(i)].remarkFile), "改过"));
+    ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+    auto live = folderBytes(app.path("Hexlore_f"));
+    live["save.txt"] = backedUp.at("save.txt");
+    EXPECT_EQ(live, backedUp);
+    for (const TRecordData& r : ten) {
+        struct stat st {};
+        ASSERT_EQ(::stat(s.CommentPath(r.remarkFile).c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << r.remarkFile;
+        // Written in place, as an editor may.
+        FILE* f = std::fopen(s.CommentPath(r.remarkFile).c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fputs("{\\rtf1 x}", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(folderBytes(backup.path("Hexlore_f")), backedUp);
+    for (const char* rel : {"Hexlore_f.old~", "Hexlore_f.restore~", "dat/Hexlore.db.restore~"})
+        EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
+}
+
+// Backup and restore say how far they are, ending at 100 %.
+TEST(Backup, AndRestoreReportTheirProgress) {
+    TempApp app, backup;
+    MRecordBase s;
+    std::vector<TRecordData> many;
+    for (int i = 0; i < 120; ++i) many.push_back(sampleCase("进" + std::to_string(i), i % 60));
+    for (size_t i = 0; i < many.size(); ++i) many[i].remarkFile += "_" + std::to_string(i);
+    fill(s, app, many);
+    struct Case { const char* head; std::function<bool(IRecordProgress*)> run; };
+    const Case cases[] = {
+        {"备份进度：", [&](IRecordProgress* p) { return s.Backup(backup.dir(), p); }},
+        {"还原进度：", [&](IRecordProgress* p) { return s.Restore(backup.dir(), p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        Recorder progress;
+        ASSERT_TRUE(c.run(&progress)) << s.lastError;
+        ASSERT_FALSE(progress.texts.empty());
+        EXPECT_EQ(progress.texts.back(), std::string(c.head) + "100％");
+        int last = -1;
+        for (const std::string& t : progress.texts) {
+            ASSERT_EQ(t.rfind(c.head, 0), 0u) << t;
+            const int percent = std::atoi(t.c_str() + std::strlen(c.head));
+            EXPECT_GT(percent, last) << t;
+            last = percent;
+        }
     }
 }

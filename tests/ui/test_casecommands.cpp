@@ -349,6 +349,46 @@ private slots:
         CloseMain(*w);
     }
 
+    // Another running copy compacted: the ids of this window name other
+    // cases now. Saving into the open case is refused instead of overwriting
+    // another one, the open case becomes a new one and the tree is read again.
+    void aSaveAfterAnotherCopyCompactedReloadsTheTree() {
+        TempAppDir dir;
+        Hooks hooks;
+        std::vector<TRecordData> six;
+        for (int i = 1; i <= 6; ++i) six.push_back(Case("人" + std::to_string(i), {2020, 1, 1, 1, static_cast<int16_t>(i)}));
+        StoreCases(six);
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            QVERIFY(other.Delete(1) && other.Delete(2));
+        }
+        auto w = OpenMain();
+        Select(*w, 3);
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(w->ChartValid);
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            QCOMPARE(other.Compact(nullptr), 4);  // 3..6 become 1..4
+        }
+        MessageRecorder rec;
+        TypeComment(*w, U("新评语"));
+        SaveCase(*w);
+        QCOMPARE(rec.texts().size(), 2);
+        QVERIFY(rec.texts()[1].contains(U("编号已经改变")));
+        QCOMPARE(Stored(3).cast.name, std::string("人5"));
+        QCOMPARE(Stored(3).remarkText, std::string("评语人5"));
+        QVERIFY(!CaseOpen);
+        QCOMPARE(w->SbtoSave->text(), U("存新"));
+        WaitForCaseLoader(*w);
+        QTRY_VERIFY(FindCaseNode(*w, 1));
+        QCOMPARE(w->ShownCaseCount, 4);
+        QVERIFY(!FindCaseNode(*w, 5));
+        QVERIFY(FindCaseNode(*w, 3)->text(0).startsWith(U("人5")));
+        CloseMain(*w);
+    }
+
     void movingACase() {
         TempAppDir dir;
         Hooks hooks;

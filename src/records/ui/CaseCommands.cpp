@@ -79,7 +79,42 @@ private:
     QProgressDialog dialog_;
 };
 
-void showStoreError(TFrmMain& w) { hex::ShowPlainMessage(&w, Q(RecordBase ? RecordBase->lastError : std::string())); }
+// A progress bar for work that must leave the comment editor alone. The
+// store's texts end in their percentage.
+class DialogProgress : public IRecordProgress {
+public:
+    DialogProgress(QWidget* parent, const QString& title) : dlg_(QString(), QString(), 0, 100, parent) {
+        dlg_.setWindowTitle(title);
+        dlg_.setWindowModality(Qt::WindowModal);
+        dlg_.setCancelButton(nullptr);
+        dlg_.setMinimumDuration(500);
+        dlg_.setValue(0);
+    }
+    void ShowProgress(const std::string& text) override {
+        const QString t = Q(text);
+        QString digits;
+        for (QChar c : t)
+            if (c.isDigit()) digits += c;
+        dlg_.setLabelText(t);
+        dlg_.setValue(std::min(100, digits.toInt()));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QProgressDialog dlg_;
+};
+
+void closeOpenCase(TFrmMain& w);
+
+// After the message, a failure because another running copy renumbered the
+// cases drops every id this window holds: the open case is no longer a
+// stored one and the tree is read again from the store as it now is.
+void showStoreError(TFrmMain& w) {
+    hex::ShowPlainMessage(&w, Q(RecordBase ? RecordBase->lastError : std::string()));
+    if (!RecordBase || !RecordBase->IdsChanged() || !RecordBase->Resync()) return;
+    closeOpenCase(w);
+    pop_s_fullClick(w);
+}
 
 bool askYesNo(TFrmMain& w, const QString& text, const QString& caption, QMessageBox::Icon icon,
               bool noIsDefault = false) {
@@ -438,7 +473,12 @@ void filesendClick(TFrmMain& w) {
     }
     // Restore checks the backup before it replaces anything; emptying the
     // store first would lose the data to a backup it then refuses.
-    if (!RecordBase->Restore(folder.toStdString())) {
+    bool restored = false;
+    {
+        DialogProgress progress(&w, U("还原案例数据"));
+        restored = RecordBase->Restore(folder.toStdString(), &progress);
+    }
+    if (!restored) {
         showStoreError(w);
         return;
     }
@@ -457,7 +497,12 @@ void fileImportClick(TFrmMain& w) {
     }
     QDir().mkpath(folder);
     folder = withSlash(folder);
-    if (RecordBase->Backup(folder.toStdString()))
+    bool saved = false;
+    {
+        DialogProgress progress(&w, U("备份案例数据"));
+        saved = RecordBase->Backup(folder.toStdString(), &progress);
+    }
+    if (saved)
         hex::ShowPlainMessage(&w, U("成功备份，已保存到") + folder + U("目录下"));
     else
         showStoreError(w);

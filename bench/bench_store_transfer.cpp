@@ -1,0 +1,122 @@
+// Case store of 100,000 cases, each with a 2 KB comment in its row and in its
+// comment file: opening the store, backing it up into a new folder and
+// restoring it from there, each timed from the call to its return on the
+// real files. Prints each time against its aim (a ratio below 1 meets it).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "BenchStore.h"
+#include "common/CaseRecord.h"
+#include "records/RecordBase.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void report(const char* what, double ms, double aimMs) {
+    std::printf("%-78s %9.1f ms   aim %6.0f ms   %.2f of the aim\n", what, ms, aimMs, ms / aimMs);
+}
+
+// About 2 KB of UTF-8: Chinese text with line breaks, different per case.
+std::string comment(int i) {
+    std::string t = "第" + std::to_string(i) + "例评语：";
+    const char* lines[] = {"官鬼持世，动而化进，应期在午月。", "妻财发动生世，求财可得，但须防兄弟夺财。",
+                           "子孙临日辰，病可渐愈。", "父母爻旬空，文书暂时难成，出旬可望。"};
+    for (int k = 0; t.size() < 2000; ++k) {
+        t += lines[(i + k) % 4];
+        if (k % 3 == 2) t += "\r\n";
+    }
+    return t;
+}
+
+TRecordData makeCase(int i) {
+    TRecordData r;
+    r.cast.name = "测试" + std::to_string(i % 1000);
+    r.cast.question = "问事业发展如何，第" + std::to_string(i) + "例";
+    r.cast.methodName = "铜钱起卦";
+    r.cast.date = {2020, static_cast<int16_t>(1 + i % 12), static_cast<int16_t>(1 + i % 28),
+                   static_cast<int16_t>(i % 24), static_cast<int16_t>(i % 60)};
+    r.cast.mainLines = "123412";
+    r.cast.changedLines = "121212";
+    r.cast.place = "北京";
+    r.className = i % 10 == 0 ? "疾病" : "出行";
+    r.remarkText = comment(i);
+    r.remarkFile = "测试_" + std::to_string(i);
+    return r;
+}
+
+Clock::time_point stepT0;
+void stepTime(const char* step) { std::printf("   %-36s %9.1f ms\n", step, msSince(stepT0)); }
+
+struct Quiet : IRecordProgress {
+    int shown = 0;
+    void ShowProgress(const std::string&) override { ++shown; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string dir = fs::temp_directory_path().string() + "/hexlore-bench-transfer/";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir + "dat");
+    fs::create_directories(dir + "Hexlore_f");
+    // A smaller count may be given to look into one step; the figures are for 100,000.
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    {
+        MRecordBase store;
+        if (store.Open(dir + "dat/Hexlore.db", false, dir) != 0) {
+            std::printf("open failed: %s\n", store.lastError.c_str());
+            return 1;
+        }
+        bench::FillStore(store, n, makeCase);
+        for (int i = 0; i < n; ++i) {
+            const TRecordData r = makeCase(i);
+            if (!hex::WriteCommentFile(store.CommentPath(r.remarkFile), r.remarkText)) {
+                std::printf("cannot write comment files\n");
+                return 1;
+            }
+        }
+    }
+    MRecordBase store;
+    auto t0 = Clock::now();
+    const int opened = store.Open(dir + "dat/Hexlore.db", true, dir);
+    report("Open: MRecordBase::Open of a closed store, call to return (100,000 cases, 2 KB)", msSince(t0), 100);
+    if (opened != 0) {
+        std::printf("open failed: %s\n", store.lastError.c_str());
+        return 1;
+    }
+
+    const std::string folder = dir + "backup/";
+    fs::create_directories(folder);
+    Quiet progress;
+    t0 = Clock::now();
+    stepT0 = t0;
+    // HEX_BENCH_STEPS=1 also prints when backup and restore pass their file steps.
+    if (std::getenv("HEX_BENCH_STEPS")) hex::StoreStepHook = stepTime;
+    if (!store.Backup(folder, &progress)) {
+        std::printf("backup failed: %s\n", store.lastError.c_str());
+        return 1;
+    }
+    report("Backup: Backup into an empty folder, call to return (100,000 cases + files)", msSince(t0), 10000);
+
+    t0 = Clock::now();
+    stepT0 = t0;
+    if (!store.Restore(folder, &progress)) {
+        std::printf("restore failed: %s\n", store.lastError.c_str());
+        return 1;
+    }
+    report("Restore: Restore from that backup, call to return (100,000 cases + files)", msSince(t0), 10000);
+    std::printf("%d progress texts shown\n", progress.shown);
+    fs::remove_all(dir, ec);
+    return 0;
+}
