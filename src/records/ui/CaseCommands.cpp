@@ -79,31 +79,6 @@ private:
     QProgressDialog dialog_;
 };
 
-// A progress bar for work that must leave the comment editor alone. The
-// store's texts end in their percentage.
-class DialogProgress : public IRecordProgress {
-public:
-    DialogProgress(QWidget* parent, const QString& title) : dlg_(QString(), QString(), 0, 100, parent) {
-        dlg_.setWindowTitle(title);
-        dlg_.setWindowModality(Qt::WindowModal);
-        dlg_.setCancelButton(nullptr);
-        dlg_.setMinimumDuration(500);
-        dlg_.setValue(0);
-    }
-    void ShowProgress(const std::string& text) override {
-        const QString t = Q(text);
-        QString digits;
-        for (QChar c : t)
-            if (c.isDigit()) digits += c;
-        dlg_.setLabelText(t);
-        dlg_.setValue(std::min(100, digits.toInt()));
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-private:
-    QProgressDialog dlg_;
-};
-
 void closeOpenCase(TFrmMain& w);
 
 // After the message, a failure because another running copy renumbered the
@@ -475,7 +450,7 @@ void filesendClick(TFrmMain& w) {
     // store first would lose the data to a backup it then refuses.
     bool restored = false;
     {
-        DialogProgress progress(&w, U("还原案例数据"));
+        StoreProgress progress(&w, U("还原案例数据"));
         restored = RecordBase->Restore(folder.toStdString(), &progress);
     }
     if (!restored) {
@@ -499,7 +474,7 @@ void fileImportClick(TFrmMain& w) {
     folder = withSlash(folder);
     bool saved = false;
     {
-        DialogProgress progress(&w, U("备份案例数据"));
+        StoreProgress progress(&w, U("备份案例数据"));
         saved = RecordBase->Backup(folder.toStdString(), &progress);
     }
     if (saved)
