@@ -54,14 +54,14 @@ struct ScanConnection {
         if (st && exists && path == file && info.st_dev == dev && info.st_ino == ino) return true;
         close();
         if (!db.Open(file, hex::SqliteDb::Mode::ReadOnly)) {
-            error = db.ErrorMessage();
+            error = db.ErrorReason();
             db.Close();
             return false;
         }
         // Reading the mapped file spares a copy of every page through a system call.
         db.Exec("pragma mmap_size=4294967296");
         if (sqlite3_prepare_v2(db.Handle(), kScanSql, -1, &st, nullptr) != SQLITE_OK) {
-            error = db.ErrorMessage();
+            error = db.ErrorReason();
             close();
             return false;
         }
@@ -90,14 +90,16 @@ int scanSlice(MRecordBase& store, int from, int to, int slice, const std::functi
     const std::lock_guard<std::mutex> hold(c.busy);
     if (!c.open(store.DbPath(), error)) return -1;
     sqlite3_stmt* st = c.st;
-    // Reset whatever way this ends, so no read stays open between scans.
+    // Reset whatever way this ends, so no read stays open between scans (a
+    // failed scan has closed the connection and its statement already).
     struct ResetOnExit {
-        sqlite3_stmt* s;
+        ScanConnection& c;
         ~ResetOnExit() {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+            if (!c.st) return;
+            sqlite3_reset(c.st);
+            sqlite3_clear_bindings(c.st);
         }
-    } reset{st};
+    } reset{c};
     sqlite3_bind_int(st, 1, from);
     sqlite3_bind_int(st, 2, to);
     std::vector<std::string> values(18);
@@ -115,7 +117,7 @@ int scanSlice(MRecordBase& store, int from, int to, int slice, const std::functi
         if (!row(slice, r)) return 0;
     }
     if (rc != SQLITE_DONE) {
-        error = c.db.ErrorMessage();
+        error = c.db.ErrorReason();
         c.close();
         return -1;
     }

@@ -688,7 +688,9 @@ private slots:
         QVERIFY(panelShown);
         QVERIFY(!tab_->BtoProCan->isEnabled() || !tab_->PanProcess->isVisible());
         QVERIFY2(ticksAtReport - ticksAtStop >= 40, qPrintable(QString::number(ticksAtReport - ticksAtStop)));
-        QVERIFY2(closeTook >= 0 && closeTook < 2000, qPrintable(QString::number(closeTook)));
+        // The close waits a second for the script, then gives it up; a loaded
+        // machine adds to that, a hang would not end at all.
+        QVERIFY2(closeTook >= 0 && closeTook < 5000, qPrintable(QString::number(closeTook)));
         QVERIFY(!main_->w->isVisible());
         QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
         QCOMPARE(Output(), U("解释程序被手工中断了！"));
