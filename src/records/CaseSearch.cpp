@@ -86,7 +86,11 @@ void SplitKeywords(const std::string& text, std::vector<std::string>& keywords) 
     }
 }
 
-bool KeywordsMatch(const std::vector<std::string>& keywords, const std::vector<std::string>& texts) {
+namespace {
+
+// The keywords left over when each text takes the first keyword it contains.
+std::vector<const std::string*> unmatchedKeywords(const std::vector<std::string>& keywords,
+                                                  const std::vector<std::string>& texts) {
     std::vector<const std::string*> remaining;
     remaining.reserve(keywords.size());
     for (const std::string& k : keywords) remaining.push_back(&k);
@@ -96,7 +100,13 @@ bool KeywordsMatch(const std::vector<std::string>& keywords, const std::vector<s
                                [&](const std::string* k) { return contains(text, *k); });
         if (it != remaining.end()) remaining.erase(it);
     }
-    return remaining.empty();
+    return remaining;
+}
+
+}  // namespace
+
+bool KeywordsMatch(const std::vector<std::string>& keywords, const std::vector<std::string>& texts) {
+    return unmatchedKeywords(keywords, texts).empty();
 }
 
 std::string SearchResultLine(const TRecordData& rec) {
@@ -200,15 +210,7 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
             std::vector<std::string> texts;
             CaseSearchTexts(row.rec, texts);
             texts.pop_back();
-            std::vector<const std::string*> remaining;
-            remaining.reserve(keywords.size());
-            for (const std::string& k : keywords) remaining.push_back(&k);
-            for (const std::string& text : texts) {
-                if (remaining.empty()) break;
-                auto it = std::find_if(remaining.begin(), remaining.end(),
-                                       [&](const std::string* k) { return contains(text, *k); });
-                if (it != remaining.end()) remaining.erase(it);
-            }
+            const std::vector<const std::string*> remaining = unmatchedKeywords(keywords, texts);
             if (remaining.empty()) return true;
             return remaining.size() == 1 && row.CommentContains(*remaining.front());
         },
