@@ -26,6 +26,7 @@ run bench_cast_window
 run bench_ephemeris
 run bench_records
 run bench_casesearch
+run bench_store_transfer
 run bench_scripts
 run bench_ui_casetree
 run bench_search
