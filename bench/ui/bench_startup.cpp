@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchCases.h"
 #include "../BenchStore.h"
 #include "../BenchUtil.h"
 #include "app/AppGlobals.h"
@@ -84,27 +85,7 @@ void StoreCases(const QString& appDir, int n) {
         std::fprintf(stderr, "cannot open the store: %s\n", store.lastError.c_str());
         std::exit(1);
     }
-    hex::Random rnd(20240305);
-    const std::vector<std::string> surnames = hex::splitChars(SurnameString());
-    const std::vector<std::string>& classes = MRecordBase::DefaultClasses();
-    bench::FillStore(store, n, [&](int i) {
-        TRecordData r;
-        CastInput& c = r.cast;
-        c.name = surnames[static_cast<size_t>(rnd.Below(static_cast<int>(surnames.size())))] + "某";
-        c.question = "问事" + std::to_string(i);
-        c.methodName = "铜钱起卦";
-        c.date = {static_cast<int16_t>(1950 + rnd.Below(75)), static_cast<int16_t>(1 + rnd.Below(12)),
-                  static_cast<int16_t>(1 + rnd.Below(28)), static_cast<int16_t>(rnd.Below(24)),
-                  static_cast<int16_t>(rnd.Below(60))};
-        c.mainLines = "123412";
-        c.changedLines = "121212";
-        c.sex = static_cast<uint8_t>(rnd.Below(2));
-        c.provinceIndex = 34;
-        c.place = "未知地";
-        r.className = classes[static_cast<size_t>(rnd.Below(static_cast<int>(classes.size())))];
-        r.remarkText = "评语";
-        return r;
-    });
+    bench::FillRealisticStore(store, n);
 }
 
 // Shared objects mapped into a running process.
