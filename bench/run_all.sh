@@ -28,7 +28,6 @@ run bench_records
 run bench_casesearch
 run bench_store_transfer
 run bench_scripts
-run bench_ui_casetree
 run bench_search
 run bench_wnl_month
 run bench_startup

@@ -32,6 +32,28 @@ std::vector<std::string> column(const std::string& db, const std::string& q) {
     return out;
 }
 
+// An import scene: `source` holds 150 cases with comments (names `prefix` +
+// number), `base` a live store of three cases with their comment files.
+void makeImportScene(const TempApp& source, const TempApp& base, const std::string& prefix) {
+    MRecordBase src;
+    ASSERT_EQ(src.Open(source.db(), false, source.dir()), 0);
+    ASSERT_TRUE(src.OpenConnection() && src.BeginTransaction());
+    for (int i = 0; i < 150; ++i) {
+        TRecordData r = sampleCase(prefix + std::to_string(i), i % 60);
+        r.remarkText = "评语" + std::to_string(i);
+        ASSERT_GT(src.InsertOpen(r), 0);
+    }
+    ASSERT_TRUE(src.CommitTransaction());
+    src.CloseConnection();
+    MRecordBase live;
+    ASSERT_EQ(live.Open(base.db(), false, base.dir()), 0);
+    for (int i = 0; i < 3; ++i) {
+        TRecordData r = sampleCase("原" + std::to_string(i), i);
+        ASSERT_GT(live.Insert(r), 0);
+        hex::WriteCommentFile(live.CommentPath(r.remarkFile), r.remarkText);
+    }
+}
+
 }  // namespace
 
 TEST(Faults, KilledDuringSaves) {
@@ -68,25 +90,7 @@ TEST(Faults, KilledDuringSaves) {
 
 TEST(Faults, KilledDuringImport) {
     TempApp source, base;
-    {
-        MRecordBase src;
-        ASSERT_EQ(src.Open(source.db(), false, source.dir()), 0);
-        ASSERT_TRUE(src.OpenConnection() && src.BeginTransaction());
-        for (int i = 0; i < 150; ++i) {
-            TRecordData r = sampleCase("导" + std::to_string(i), i % 60);
-            r.remarkText = "评语" + std::to_string(i);
-            ASSERT_GT(src.InsertOpen(r), 0);
-        }
-        ASSERT_TRUE(src.CommitTransaction());
-        src.CloseConnection();
-        MRecordBase live;
-        ASSERT_EQ(live.Open(base.db(), false, base.dir()), 0);
-        for (int i = 0; i < 3; ++i) {
-            TRecordData r = sampleCase("原" + std::to_string(i), i);
-            ASSERT_GT(live.Insert(r), 0);
-            hex::WriteCommentFile(live.CommentPath(r.remarkFile), r.remarkText);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(makeImportScene(source, base, "导"));
     unsigned full = 0;
     {
         TempApp scratch;
@@ -778,27 +782,9 @@ TEST(Copies, ARestoreKilledWritingItsMarkerLeavesNothing) {
 // stored case names.
 TEST(Copies, AnImportKilledAtAFileStepLeavesNoStrayCommentFiles) {
     TempApp source, base;
-    {
-        MRecordBase src;
-        ASSERT_EQ(src.Open(source.db(), false, source.dir()), 0);
-        ASSERT_TRUE(src.OpenConnection() && src.BeginTransaction());
-        for (int i = 0; i < 150; ++i) {
-            TRecordData r = sampleCase("入" + std::to_string(i), i % 60);
-            r.remarkText = "评语" + std::to_string(i);
-            ASSERT_GT(src.InsertOpen(r), 0);
-        }
-        ASSERT_TRUE(src.CommitTransaction());
-        src.CloseConnection();
-        MRecordBase live;
-        ASSERT_EQ(live.Open(base.db(), false, base.dir()), 0);
-        for (int i = 0; i < 3; ++i) {
-            TRecordData r = sampleCase("原" + std::to_string(i), i);
-            ASSERT_GT(live.Insert(r), 0);
-            hex::WriteCommentFile(live.CommentPath(r.remarkFile), r.remarkText);
-        }
-        // A comment file of nobody's that was there before stays too.
-        hex::WriteCommentFile(base.comment("别人的"), "不是导入的");
-    }
+    ASSERT_NO_FATAL_FAILURE(makeImportScene(source, base, "入"));
+    // A comment file of nobody's that was there before stays too.
+    hex::WriteCommentFile(base.comment("别人的"), "不是导入的");
     struct Case { const char* step; int skip; int rows; };
     const Case cases[] = {
         {"import:comment-written", 0, 3},
