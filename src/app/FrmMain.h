@@ -223,6 +223,8 @@ public:
     // hidden picture's canvas): run in order on the turn of the event loop
     // after the window's first frame is out, or at once when it is out already.
     void AfterFirstPaint(std::function<void()> work);
+    // The first frame is out and the work queued for after it has run.
+    bool FirstFrameOut() const { return firstFrameOut_; }
     // A close query returns false to keep the window open.
     void AddCloseQuery(int order, std::function<bool()> query);
     void AddCloseStep(int order, std::function<void()> step);

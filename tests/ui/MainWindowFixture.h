@@ -69,6 +69,8 @@ inline std::unique_ptr<TFrmMain> OpenMain() {
     w->SetNowProvider(TestNow);
     w->show();
     QApplication::processEvents();
+    // The case tree and the introduction come on the turn after the first frame.
+    (void)QTest::qWaitFor([&w] { return w->FirstFrameOut(); }, 5000);
     return w;
 }
 
@@ -87,6 +89,7 @@ public:
         w->activateWindow();
         (void)QTest::qWaitForWindowActive(w.get());
         QApplication::processEvents();
+        (void)QTest::qWaitFor([this] { return w->FirstFrameOut(); }, 5000);
         messages.seen.clear();
     }
     ~MainWindow() {

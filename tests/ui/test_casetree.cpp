@@ -70,7 +70,11 @@ private slots:
         auto w = std::make_unique<TFrmMain>();
         Captions caps(w.get());
         w->show();
-        QApplication::processEvents();
+        // The start-up steps have run, yet the rows wait for the first frame.
+        QVERIFY(!w->FirstFrameOut());
+        QCOMPARE(w->Tree->topLevelItemCount(), 0);
+        QVERIFY(caps.seen.isEmpty());
+        QVERIFY(QTest::qWaitFor([&w] { return w->FirstFrameOut(); }, 5000));
         const std::vector<int> ids = Ids(*w);
         QCOMPARE(ids.size(), size_t{1000});
         QCOMPARE(ids.front(), 2000);

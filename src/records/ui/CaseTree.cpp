@@ -520,11 +520,15 @@ void InstallCaseTree(TFrmMain& w) {
 
     w.IsLoading = [&w] { return CaseTreeLoading(w); };
     w.AddStartupStep(TFrmMain::kStartCaseTree, [&w] {
-        FirstCaseTreeFill(w);
-        CaseTreeState& st = StateOf(w);
-        for (QActionGroup* g : {st.viewGroup, st.sortGroup})
-            for (QAction* a : g->actions())
-                QObject::connect(a, &QAction::triggered, &w, [&w, a] { ShowStyleClick(w, a); });
+        // A thousand rows laid out in the interface font would hold back the
+        // first frame; the tree fills on the next turn after it.
+        w.AfterFirstPaint([&w] {
+            FirstCaseTreeFill(w);
+            CaseTreeState& st = StateOf(w);
+            for (QActionGroup* g : {st.viewGroup, st.sortGroup})
+                for (QAction* a : g->actions())
+                    QObject::connect(a, &QAction::triggered, &w, [&w, a] { ShowStyleClick(w, a); });
+        });
     });
     // Stopped only once the close is certain: a close the user called off
     // leaves every fill running to its end.
