@@ -727,8 +727,11 @@ void TFrmMain::registerOwnSteps() {
     AddStartupStep(kStartFastGua, [this] { UpdateFastGuaButton(); });
     AddStartupStep(kStartTextCheck, [this] {
         // Gaps in the program's own texts would otherwise show as silent blanks.
-        if (hex::TextStoreIncomplete())
-            hex::ShowPlainMessage(this, QString::fromStdString(hex::TextStoreMessage()));
+        // Reading every text takes a while: the window is on the screen first.
+        AfterFirstPaint([this] {
+            if (hex::TextStoreIncomplete())
+                hex::ShowPlainMessage(this, QString::fromStdString(hex::TextStoreMessage()));
+        });
     });
 
     AddCloseQuery(kCloseLoading, [this] {
