@@ -611,12 +611,16 @@ void InstallCaseCommands(TFrmMain& w) {
     w.OfferCommentSave = [&w] { offerComment(w, [&w] { saveCommentBeforeCast(w); }); };
 
     w.AddStartupStep(TFrmMain::kStartCaseStore, [&w] {
-        if (!RecordBase) return;
-        if (RecordBase->Open(hex::AppPath("dat/Hexlore.db"), true) != 0)
-            hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
-        // The comment folder belongs to the store: backups copy it before any comment was saved.
-        std::error_code ec;
-        std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
+        // Nothing on the first frame reads the store; the tree that does
+        // fills after it, in the order the steps gave.
+        w.AfterFirstPaint([&w] {
+            if (!RecordBase) return;
+            if (RecordBase->Open(hex::AppPath("dat/Hexlore.db"), true) != 0)
+                hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
+            // The comment folder belongs to the store: backups copy it before any comment was saved.
+            std::error_code ec;
+            std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
+        });
     });
     w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
 }
