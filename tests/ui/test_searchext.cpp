@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 #include "CaseTestSupport.h"
 #include "casting/CastRules.h"
@@ -32,6 +34,10 @@ using testsupport::MessageRecorder;
 using testsupport::TempAppDir;
 
 namespace {
+
+// A two-year sweep takes a few milliseconds on a fast machine: paced, it runs
+// long enough (about 0.2 s) to be stopped or closed in the middle.
+void slowCandidate() { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
 
 // A case whose changed lines follow its moving lines, so that it charts.
 TRecordData Chartable(const std::string& name, MDateRec date, const std::string& cls = "出行", int sex = 1) {
@@ -316,6 +322,7 @@ private slots:
         MessageRecorder rec(QMessageBox::Ok);
         {
             TFrmSearchExt f(&q, &hits);
+            f.CandidatePace = slowCandidate;
             f.show();
             bool sawRunning = false;
             QTimer::singleShot(20, &f, [&] {
@@ -335,6 +342,7 @@ private slots:
         }
         {
             TFrmSearchExt f(&q, &hits);
+            f.CandidatePace = slowCandidate;
             f.show();
             QTimer::singleShot(20, &f, [&] { f.close(); });
             f.BtnNormal->click();
@@ -353,6 +361,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             TFrmSearchExt* f = OpenSearchWindow();
             QVERIFY(f);
+            f->CandidatePace = slowCandidate;
             QTimer::singleShot(30, [&] {
                 searching = OpenSearchWindow() && OpenSearchWindow()->Searching();
                 w->close();

@@ -477,6 +477,7 @@ void TFrmSearchExt::beginSearch(int maximum) {
 }
 
 bool TFrmSearchExt::candidate(int counter, const CastInput* cast, int caseId) {
+    if (CandidatePace) CandidatePace();
     if (counter % 10 == 9) progress_ = std::min(progressMax_, progress_ + 10);
     // The window repaints and takes clicks a few dozen times a second, not
     // once per candidate: a chart costs microseconds, a pass of the event

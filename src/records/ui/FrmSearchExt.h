@@ -46,6 +46,9 @@ public:
     // The random source's generator and year (tests fix them).
     hex::Random* RandomSource = nullptr;
     std::function<int()> CurrentYear;
+    // Called before each candidate is tested: tests slow a search down with
+    // it, so that it can be caught running on any machine.
+    std::function<void()> CandidatePace;
 
     // ---- controls ---------------------------------------------------------
     QRadioButton* RdoData1 = nullptr;
