@@ -90,32 +90,49 @@ private:
     };
     // The advances of one face's characters. Kept for the program's life:
     // every chart writes the same few hundred characters in the same faces,
-    // and measuring them anew was a good part of writing the chart.
+    // and measuring them anew was a good part of writing the chart. Only
+    // numbers are kept, no font objects, so nothing outlives the application.
     class Face {
     public:
-        explicit Face(const QFont& font) : metrics_(font) {}
+        explicit Face(const QFont& font) : font_(font) {}
         qreal Advance(char32_t c, const QString& text, qsizetype at, qsizetype n) {
-            const auto it = byChar_.find(c);
-            if (it != byChar_.end()) return it->second;
+            const auto it = byChar_->find(c);
+            if (it != byChar_->end()) return it->second;
             return Advance(c, text.mid(at, n));
         }
         qreal Advance(char32_t c, const QString& ch) {
-            const auto it = byChar_.find(c);
-            if (it != byChar_.end()) return it->second;
-            const qreal a = metrics_.horizontalAdvance(ch);
-            byChar_.emplace(c, a);
+            const auto it = byChar_->find(c);
+            if (it != byChar_->end()) return it->second;
+            if (byChar_->size() >= kCharLimit) byChar_->clear();
+            const qreal a = QFontMetricsF(font_).horizontalAdvance(ch);
+            byChar_->emplace(c, a);
             return a;
         }
 
     private:
-        QFontMetricsF metrics_;
-        std::unordered_map<char32_t, qreal> byChar_;
+        static constexpr size_t kCharLimit = 8192;
+        static constexpr size_t kFaceLimit = 64;
+        using Advances = std::unordered_map<char32_t, qreal>;
+        static std::shared_ptr<Advances> advancesOf(const QString& fontKey) {
+            static std::map<QString, std::shared_ptr<Advances>> faces;
+            std::shared_ptr<Advances>& kept = faces[fontKey];
+            if (!kept) {
+                if (faces.size() > kFaceLimit) {
+                    faces.clear();
+                    return advancesOf(fontKey);
+                }
+                kept = std::make_shared<Advances>();
+            }
+            return kept;
+        }
+        QFont font_;
+        std::shared_ptr<Advances> byChar_ = advancesOf(font_.key());
     };
-    static Face& faceOf(const QFont& font) {
-        static std::map<QString, std::unique_ptr<Face>> faces;
-        std::unique_ptr<Face>& face = faces[font.key()];
-        if (!face) face = std::make_unique<Face>(font);
-        return *face;
+    Face& faceOf(const QFont& font) {
+        const QString key = font.key();
+        auto it = faces_.find(key);
+        if (it == faces_.end()) it = faces_.emplace(key, std::make_unique<Face>(font)).first;
+        return *it->second;
     }
     static QString gridKey(const QTextCharFormat& cf) {
         return cf.fontFamilies().toStringList().join(QLatin1Char(',')) + QLatin1Char('/') +
@@ -138,6 +155,7 @@ private:
     }
 
     std::map<QString, Grid> grids_;
+    std::map<QString, std::unique_ptr<Face>> faces_;
 };
 
 QString normalizedBreaks(const std::string& text) {
