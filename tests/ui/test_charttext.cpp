@@ -157,6 +157,39 @@ private slots:
         QVERIFY(heads.isValid());
         QCOMPARE(XOf(heads, heads.text().indexOf(QString::fromUtf8("【互卦】"))), starts.front()[1]);
     }
+
+    void aChartWrittenOverAnotherIsTheChartAlone() {
+        // The pane is reused cast after cast: what the earlier chart left (its
+        // text, its formats, the first paragraph's format) never shows in the next.
+        const ChartTextOutput a = Written(charttext_fixture::CastA(), 1);
+        const ChartTextOutput b = Written(charttext_fixture::CastB(), 0);
+        const hex::RichText empty;
+        struct Case {
+            const char* name;
+            const hex::RichText* before;
+            const hex::RichText* shown;
+        };
+        const Case cases[] = {
+            {"B over A", &a.text, &b.text},
+            {"A over B", &b.text, &a.text},
+            {"A over A", &a.text, &a.text},
+            {"nothing over B", &b.text, &empty},
+        };
+        for (const Case& c : cases) {
+            QTextEdit fresh;
+            fresh.resize(1400, 900);
+            chartui::RenderRichText(&fresh, *c.shown, kBase);
+            QTextEdit reused;
+            reused.resize(1400, 900);
+            chartui::RenderRichText(&reused, *c.before, kBase);
+            chartui::RenderRichText(&reused, *c.shown, kBase);
+            QCOMPARE(reused.document()->toHtml(), fresh.document()->toHtml());
+            QCOMPARE(reused.document()->begin().blockFormat(), fresh.document()->begin().blockFormat());
+            QCOMPARE(reused.document()->begin().charFormat(), fresh.document()->begin().charFormat());
+            QVERIFY2(!reused.document()->isUndoAvailable(), c.name);
+            QCOMPARE(reused.textCursor().position(), 0);
+        }
+    }
 };
 
 QTEST_MAIN(TestChartText)

@@ -234,7 +234,17 @@ LineMetrics QtSurface::MeasureLine(std::string_view line) {
     const QFont& f = CurrentFont();
     const QFontMetricsF& fm = CurrentMetrics();
     LineMetrics m;
-    m.advance = static_cast<float>(fm.horizontalAdvance(U(line)));
+    std::string key = fontKey_;
+    key += '\x01';
+    key.append(line);
+    const auto kept = lineAdvances_.find(key);
+    if (kept != lineAdvances_.end()) {
+        m.advance = kept->second;
+    } else {
+        if (lineAdvances_.size() >= 4096) lineAdvances_.clear();
+        m.advance = static_cast<float>(fm.horizontalAdvance(U(line)));
+        lineAdvances_.emplace(std::move(key), m.advance);
+    }
     m.lineHeight = static_cast<float>(fm.lineSpacing());
     m.ascent = static_cast<float>(fm.ascent());
     m.em = static_cast<float>(f.pointSizeF() * image_.logicalDpiY() / 72.0);

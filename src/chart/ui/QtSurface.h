@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "chart/DrawSurface.h"
 
@@ -67,4 +68,7 @@ private:
     bool fontKnown_ = false;
     QFont font_;
     std::unique_ptr<QFontMetricsF> metrics_;
+    // Line widths per font and text: the table's cells and labels are the
+    // same few words in every picture, and each is measured before it is drawn.
+    std::unordered_map<std::string, float> lineAdvances_;
 };

@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 namespace chartui {
 
@@ -38,11 +40,10 @@ class ColumnGrid {
 public:
     void Measure(const QTextCharFormat& cf, const QString& text) {
         Grid& g = grids_[gridKey(cf)];
-        const QFont font = cf.font();
-        const QString fontKey = font.key();
-        if (g.full <= 0) g.full = advance(font, fontKey, QString(QChar(0x56FD)));  // 国
-        forEachChar(text, [&](char32_t c, const QString& ch) {
-            const qreal a = advance(font, fontKey, ch);
+        Face& face = faceOf(cf.font());
+        if (g.full <= 0) g.full = face.Advance(0x56FD, QString(QChar(0x56FD)));  // 国
+        forEachChar(text, [&](char32_t c, qsizetype at, qsizetype n) {
+            const qreal a = face.Advance(c, text, at, n);
             g.full = std::max(g.full, c < 0x80 ? 2 * a : a);
         });
     }
@@ -54,28 +55,31 @@ public:
             return;
         }
         const qreal full = found->second.full;
-        const QFont font = cf.font();
-        const QString fontKey = font.key();
-        QString run;
+        Face& face = faceOf(cf.font());
+        qsizetype runStart = 0;
+        qsizetype runEnd = 0;
         qreal runSpacing = 0;
         auto flush = [&] {
-            if (run.isEmpty()) return;
-            QTextCharFormat f = cf;
-            if (runSpacing != 0) {
+            if (runEnd == runStart) return;
+            const QString run = text.mid(runStart, runEnd - runStart);
+            if (runSpacing == 0) {
+                cursor.insertText(run, cf);
+            } else {
+                QTextCharFormat f = cf;
                 f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
                 f.setFontLetterSpacing(runSpacing);
+                cursor.insertText(run, f);
             }
-            cursor.insertText(run, f);
-            run.clear();
+            runStart = runEnd;
         };
-        forEachChar(text, [&](char32_t c, const QString& ch) {
+        forEachChar(text, [&](char32_t c, qsizetype at, qsizetype n) {
             const qreal target = c < 0x80 ? full / 2 : full;
             // Characters of one width share one spacing, so a run of spaces or
             // of CJK characters stays one piece.
-            const qreal spacing = c < 0x20 ? 0 : target - advance(font, fontKey, ch);
-            if (!run.isEmpty() && spacing != runSpacing) flush();
+            const qreal spacing = c < 0x20 ? 0 : target - face.Advance(c, text, at, n);
+            if (runEnd > runStart && spacing != runSpacing) flush();
             runSpacing = spacing;
-            run += ch;
+            runEnd = at + n;
         });
         flush();
     }
@@ -84,30 +88,74 @@ private:
     struct Grid {
         qreal full = 0;
     };
+    // The advances of one face's characters. Kept for the program's life:
+    // every chart writes the same few hundred characters in the same faces,
+    // and measuring them anew was a good part of writing the chart. Only
+    // numbers are kept, no font objects, so nothing outlives the application.
+    class Face {
+    public:
+        explicit Face(const QFont& font) : font_(font) {}
+        qreal Advance(char32_t c, const QString& text, qsizetype at, qsizetype n) {
+            const auto it = byChar_->find(c);
+            if (it != byChar_->end()) return it->second;
+            return Advance(c, text.mid(at, n));
+        }
+        qreal Advance(char32_t c, const QString& ch) {
+            const auto it = byChar_->find(c);
+            if (it != byChar_->end()) return it->second;
+            if (byChar_->size() >= kCharLimit) byChar_->clear();
+            const qreal a = QFontMetricsF(font_).horizontalAdvance(ch);
+            byChar_->emplace(c, a);
+            return a;
+        }
+
+    private:
+        static constexpr size_t kCharLimit = 8192;
+        static constexpr size_t kFaceLimit = 64;
+        using Advances = std::unordered_map<char32_t, qreal>;
+        static std::shared_ptr<Advances> advancesOf(const QString& fontKey) {
+            static std::map<QString, std::shared_ptr<Advances>> faces;
+            std::shared_ptr<Advances>& kept = faces[fontKey];
+            if (!kept) {
+                if (faces.size() > kFaceLimit) {
+                    faces.clear();
+                    return advancesOf(fontKey);
+                }
+                kept = std::make_shared<Advances>();
+            }
+            return kept;
+        }
+        QFont font_;
+        std::shared_ptr<Advances> byChar_ = advancesOf(font_.key());
+    };
+    Face& faceOf(const QFont& font) {
+        const QString key = font.key();
+        auto it = faces_.find(key);
+        if (it == faces_.end()) it = faces_.emplace(key, std::make_unique<Face>(font)).first;
+        return *it->second;
+    }
     static QString gridKey(const QTextCharFormat& cf) {
         return cf.fontFamilies().toStringList().join(QLatin1Char(',')) + QLatin1Char('/') +
                QString::number(cf.fontPointSize());
     }
+    // Calls f(code point, index, length in UTF-16 units) for each character.
     template <class F>
     static void forEachChar(const QString& text, F f) {
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            const QString ch = text.mid(i, n);
-            f(static_cast<char32_t>(ch.toUcs4().value(0)), ch);
-            i += n;
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size;) {
+            const QChar u = text[i];
+            if (u.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                f(QChar::surrogateToUcs4(u, text[i + 1]), i, 2);
+                i += 2;
+            } else {
+                f(static_cast<char32_t>(u.unicode()), i, 1);
+                ++i;
+            }
         }
-    }
-    qreal advance(const QFont& font, const QString& fontKey, const QString& ch) {
-        const QString key = fontKey + QLatin1Char('|') + ch;
-        const auto it = advances_.find(key);
-        if (it != advances_.end()) return it->second;
-        const qreal a = QFontMetricsF(font).horizontalAdvance(ch);
-        advances_.emplace(key, a);
-        return a;
     }
 
     std::map<QString, Grid> grids_;
-    std::map<QString, qreal> advances_;
+    std::map<QString, std::unique_ptr<Face>> faces_;
 };
 
 QString normalizedBreaks(const std::string& text) {
@@ -131,7 +179,6 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
     // rendering.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     // Points to the document's pixels, so an indent of n points is n points on any screen.
     const double pxPerPt = edit->logicalDpiX() / 72.0;
     ColumnGrid grid;
@@ -139,6 +186,13 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
         grid.Measure(charFormat(block.format, basePointSize), normalizedBreaks(block.text));
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
+    // The old chart goes in the same edit as the new one comes: emptied on its
+    // own, the pane would drop its scroll bar, and the new chart would be laid
+    // out once without it and again with it.
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
     bool first = true;
     for (const hex::TextBlock& block : text.Blocks()) {
         const QTextCharFormat cf = charFormat(block.format, basePointSize);
