@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -178,37 +179,57 @@ bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = 
     return true;
 }
 
-// Whether two files hold the same bytes.
-bool sameContent(const std::string& a, const std::string& b) {
-    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+// Whether two files, each named inside an open folder, hold the same bytes.
+// Names are looked up from the folders: a long path walked for every one of
+// a large store's files costs more than the reading.
+bool sameContentAt(int folderA, int folderB, const std::string& name) {
+    if (folderA < 0 || folderB < 0) return false;
+    const int fa = ::openat(folderA, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fa < 0) return false;
-    const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat sa {}, sb {};
+    if (::fstat(fa, &sa) != 0 || !S_ISREG(sa.st_mode)) {
+        ::close(fa);
+        return false;
+    }
+    const int fb = ::openat(folderB, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fb < 0) {
         ::close(fa);
         return false;
     }
-    struct stat sa {}, sb {};
-    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
-                sa.st_size == sb.st_size;
+    bool same = ::fstat(fb, &sb) == 0 && S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
     char ba[65536], bb[65536];
-    while (same) {
-        const ssize_t na = ::read(fa, ba, sizeof ba);
-        if (na <= 0) {
-            same = na == 0;
-            break;
-        }
-        ssize_t got = 0;
-        while (got < na) {
-            const ssize_t n = ::read(fb, bb + got, static_cast<size_t>(na - got));
+    auto fill = [](int fd, char* buf, size_t want) {
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, buf + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            got += n;
+            got += static_cast<size_t>(n);
         }
-        same = got == na && std::memcmp(ba, bb, static_cast<size_t>(na)) == 0;
+        return got;
+    };
+    for (off_t left = sa.st_size; same && left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(left, sizeof ba));
+        same = fill(fa, ba, want) == want && fill(fb, bb, want) == want && std::memcmp(ba, bb, want) == 0;
+        left -= static_cast<off_t>(want);
     }
+    // Grown since it was measured: not known to be the same.
+    same = same && fill(fa, ba, 1) == 0;
     ::close(fa);
     ::close(fb);
     return same;
 }
+
+// A folder held open for name lookups inside it (-1 when it cannot be opened).
+struct FolderFd {
+    int fd;
+    explicit FolderFd(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+};
 
 // Makes the files written into a folder and its entries durable in one pass
 // over the file system that holds it: a sync per file costs a journal commit
@@ -787,16 +808,18 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
     Progress prog{progress, "还原进度：", {}, 1};
-    const bool copied = !ec && forEachFile(
+    const FolderFd sourceFd(sourceComments), liveFd(CommentFolder()), stagedFd(stagedComments());
+    const bool copied = !ec && stagedFd.fd >= 0 && forEachFile(
         names.size(),
         [&](size_t i) {
             // A comment the backup holds unchanged is linked, not copied: the
             // live folder stays as it is, and when it goes after the swap its
             // files cost no more than their names.
             const std::string& name = names[i];
-            const std::string live = CommentFolder() + name, staged = stagedComments() + name;
-            if (sameContent(sourceComments + name, live) && ::link(live.c_str(), staged.c_str()) == 0) return true;
-            return copyChecked(sourceComments + name, staged, false);
+            if (sameContentAt(sourceFd.fd, liveFd.fd, name) &&
+                ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0)
+                return true;
+            return copyChecked(sourceComments + name, stagedComments() + name, false);
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
     if (!copied) {
