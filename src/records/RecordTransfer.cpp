@@ -1,6 +1,7 @@
 // Comment files, backup, restore, deleting everything, import, export and
 // compaction of the case store.
 #include <sqlite3.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "common/NameCleaner.h"
 #include "common/Rtf.h"
@@ -53,6 +55,23 @@ std::string withSlash(std::string folder) {
     if (folder.empty()) return "./";
     if (folder.back() != '/') folder.push_back('/');
     return folder;
+}
+
+// Names of whatever a folder holds that exists when looked up (a link that
+// leads nowhere does not).
+std::unordered_set<std::string> folderEntries(const std::string& folder) {
+    std::unordered_set<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+        struct stat st {};
+        if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(fd, e->d_name, &st, 0) == 0)
+            names.insert(e->d_name);
+    }
+    ::closedir(d);
+    return names;
 }
 
 // Names of the regular files of a folder that end in ".rtf".
@@ -500,15 +519,24 @@ bool MRecordBase::RegenerateComments() {
     fs::create_directories(CommentFolder(), ec);
     (void)last;  // every stored case counts, even one above a stale last id
     bool ok = true;
+    // The folder is read once: a look-up per case costs a path walk each,
+    // seconds for a large store. A name not listed is looked at again
+    // before its file is written.
+    const std::unordered_set<std::string> listed = folderEntries(CommentFolder());
+    auto present = [&](const std::string& base, const std::string& path) {
+        return listed.count(base + ".rtf") || exists(path);
+    };
     // Only rows whose file is missing are decoded.
     auto missing = [&](const std::vector<std::string>& v) {
         if (!hex::isValidUtf8(v[10])) return true;
-        const std::string path = CommentPath(v[10].empty() ? std::string(" ") : v[10]);
-        return !path.empty() && !exists(path);
+        const std::string base = v[10].empty() ? std::string(" ") : v[10];
+        const std::string path = CommentPath(base);
+        return !path.empty() && !present(base, path);
     };
     const int rc = scanOn(c, 1, INT32_MAX, missing, [&](TRecordData& rec) {
         const std::string path = CommentPath(rec.remarkFile);
-        if (!path.empty() && !exists(path) && !hex::WriteCommentFile(path, rec.remarkText)) ok = false;
+        if (!path.empty() && !present(rec.remarkFile, path) && !hex::WriteCommentFile(path, rec.remarkText))
+            ok = false;
         return true;
     });
     if (rc < 0) return false;
