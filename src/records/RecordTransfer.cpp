@@ -313,8 +313,10 @@ const char* const kExtraColumnList = "PlatformId,verCode,primaryId,className,bas
 
 // Copies the rows of both tables from one connection to another, values
 // unchanged: every case row in id order and the first row of case_extra.
-bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
-    auto copy = [&](const std::string& select, const std::string& insert, int cols) {
+// `copied` receives the number of case rows inserted.
+bool copyCaseRows(SqliteDb& from, SqliteDb& to, int64_t& copied) {
+    copied = 0;
+    auto copy = [&](const std::string& select, const std::string& insert, int cols, int64_t* count) {
         SqlStmt* in = from.Prepare(select);
         SqlStmt* out = to.Prepare(insert);
         if (!in || !out) return false;
@@ -326,6 +328,7 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
                 in->Reset();
                 return false;
             }
+            if (count) *count += to.Changes();
         }
         in->Reset();
         out->Reset();
@@ -334,9 +337,9 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
     return copy(std::string("select ") + kDataColumns + " from case_data order by id",
                 std::string("insert into case_data(") + kDataColumns +
                     ") values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)",
-                18) &&
+                18, &copied) &&
            copy(std::string("select ") + kExtraColumnList + " from case_extra limit 1",
-                std::string("insert into case_extra(") + kExtraColumnList + ") values(?1,?2,?3,?4,?5)", 5) &&
+                std::string("insert into case_extra(") + kExtraColumnList + ") values(?1,?2,?3,?4,?5)", 5, nullptr) &&
            // A last id below a stored id would make later saves collide.
            to.Exec("update case_extra set primaryId=(select max(id) from case_data) "
                    "where primaryId<(select coalesce(max(id),0) from case_data)");
@@ -667,10 +670,12 @@ bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expe
     // The rows copied are counted against what the source was meant to hold,
     // not only against the file read back: a file emptied or swapped by
     // someone else must not pass as a whole copy.
-    const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) &&
-                    c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c) &&
-                    from.QueryInt("select count(*) from case_data", want) &&
-                    c.QueryInt("select count(*) from case_data", have) && want == have &&
+    // One read transaction on the source: the count is of the rows copied.
+    // The rows that arrived are counted as they are inserted into the
+    // emptied table (walking the whole new table again costs seconds).
+    const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) && from.Exec("begin") &&
+                    c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c, have) &&
+                    from.QueryInt("select count(*) from case_data", want) && want == have &&
                     (expected < 0 || have == expected) && raiseGeneration(c, generationTo) && c.Exec("commit");
     if (!ok) {
         c.Exec("rollback");
