@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "common/NameCleaner.h"
@@ -845,16 +847,33 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     FolderSync sync(stagedComments());
     Progress prog{progress, "还原进度：", {}, 1};
     const FolderFd sourceFd(sourceComments), liveFd(CommentFolder()), stagedFd(stagedComments());
+    // Which comments are unchanged is found a block of files at a time on
+    // several cores (reading is most of the work; the names then go into the
+    // one staging folder in order).
+    constexpr size_t kBlock = 2048;
+    std::vector<char> unchanged(names.size(), 0);
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    auto compareBlock = [&](size_t from) {
+        const size_t to = std::min(names.size(), from + kBlock);
+        std::atomic<size_t> next{from};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < to;)
+                unchanged[i] = sameContentAt(sourceFd.fd, liveFd.fd, names[i]) ? 1 : 0;
+        };
+        std::vector<std::thread> helpers;
+        for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers) t.join();
+    };
     const bool copied = !ec && stagedFd.fd >= 0 && forEachFile(
         names.size(),
         [&](size_t i) {
+            if (i % kBlock == 0) compareBlock(i);
             // A comment the backup holds unchanged is linked, not copied: the
             // live folder stays as it is, and when it goes after the swap its
             // files cost no more than their names.
             const std::string& name = names[i];
-            if (sameContentAt(sourceFd.fd, liveFd.fd, name) &&
-                ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0)
-                return true;
+            if (unchanged[i] && ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0) return true;
             return copyChecked(sourceComments + name, stagedComments() + name, false);
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
