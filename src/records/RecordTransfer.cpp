@@ -861,7 +861,11 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
                 unchanged[i] = sameContentAt(sourceFd.fd, liveFd.fd, names[i]) ? 1 : 0;
         };
         std::vector<std::thread> helpers;
-        for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(work);
+        try {
+            for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the block.
+        }
         work();
         for (std::thread& t : helpers) t.join();
     };
