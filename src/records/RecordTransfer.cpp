@@ -1,10 +1,13 @@
 // Comment files, backup, restore, deleting everything, import, export and
 // compaction of the case store.
 #include <sqlite3.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 
 #include "common/NameCleaner.h"
 #include "common/Rtf.h"
@@ -52,6 +57,23 @@ std::string withSlash(std::string folder) {
     if (folder.empty()) return "./";
     if (folder.back() != '/') folder.push_back('/');
     return folder;
+}
+
+// Names of whatever a folder holds that exists when looked up (a link that
+// leads nowhere does not).
+std::unordered_set<std::string> folderEntries(const std::string& folder) {
+    std::unordered_set<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+        struct stat st {};
+        if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(fd, e->d_name, &st, 0) == 0)
+            names.insert(e->d_name);
+    }
+    ::closedir(d);
+    return names;
 }
 
 // Names of the regular files of a folder that end in ".rtf".
@@ -178,37 +200,57 @@ bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = 
     return true;
 }
 
-// Whether two files hold the same bytes.
-bool sameContent(const std::string& a, const std::string& b) {
-    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+// Whether two files, each named inside an open folder, hold the same bytes.
+// Names are looked up from the folders: a long path walked for every one of
+// a large store's files costs more than the reading.
+bool sameContentAt(int folderA, int folderB, const std::string& name) {
+    if (folderA < 0 || folderB < 0) return false;
+    const int fa = ::openat(folderA, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fa < 0) return false;
-    const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat sa {}, sb {};
+    if (::fstat(fa, &sa) != 0 || !S_ISREG(sa.st_mode)) {
+        ::close(fa);
+        return false;
+    }
+    const int fb = ::openat(folderB, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fb < 0) {
         ::close(fa);
         return false;
     }
-    struct stat sa {}, sb {};
-    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
-                sa.st_size == sb.st_size;
+    bool same = ::fstat(fb, &sb) == 0 && S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
     char ba[65536], bb[65536];
-    while (same) {
-        const ssize_t na = ::read(fa, ba, sizeof ba);
-        if (na <= 0) {
-            same = na == 0;
-            break;
-        }
-        ssize_t got = 0;
-        while (got < na) {
-            const ssize_t n = ::read(fb, bb + got, static_cast<size_t>(na - got));
+    auto fill = [](int fd, char* buf, size_t want) {
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, buf + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            got += n;
+            got += static_cast<size_t>(n);
         }
-        same = got == na && std::memcmp(ba, bb, static_cast<size_t>(na)) == 0;
+        return got;
+    };
+    for (off_t left = sa.st_size; same && left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(left, sizeof ba));
+        same = fill(fa, ba, want) == want && fill(fb, bb, want) == want && std::memcmp(ba, bb, want) == 0;
+        left -= static_cast<off_t>(want);
     }
+    // Grown since it was measured: not known to be the same.
+    same = same && fill(fa, ba, 1) == 0;
     ::close(fa);
     ::close(fb);
     return same;
 }
+
+// A folder held open for name lookups inside it (-1 when it cannot be opened).
+struct FolderFd {
+    int fd;
+    explicit FolderFd(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+};
 
 // Makes the files written into a folder and its entries durable in one pass
 // over the file system that holds it: a sync per file costs a journal commit
@@ -273,8 +315,10 @@ const char* const kExtraColumnList = "PlatformId,verCode,primaryId,className,bas
 
 // Copies the rows of both tables from one connection to another, values
 // unchanged: every case row in id order and the first row of case_extra.
-bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
-    auto copy = [&](const std::string& select, const std::string& insert, int cols) {
+// `copied` receives the number of case rows inserted.
+bool copyCaseRows(SqliteDb& from, SqliteDb& to, int64_t& copied) {
+    copied = 0;
+    auto copy = [&](const std::string& select, const std::string& insert, int cols, int64_t* count) {
         SqlStmt* in = from.Prepare(select);
         SqlStmt* out = to.Prepare(insert);
         if (!in || !out) return false;
@@ -286,6 +330,7 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
                 in->Reset();
                 return false;
             }
+            if (count) *count += to.Changes();
         }
         in->Reset();
         out->Reset();
@@ -294,9 +339,9 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to) {
     return copy(std::string("select ") + kDataColumns + " from case_data order by id",
                 std::string("insert into case_data(") + kDataColumns +
                     ") values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)",
-                18) &&
+                18, &copied) &&
            copy(std::string("select ") + kExtraColumnList + " from case_extra limit 1",
-                std::string("insert into case_extra(") + kExtraColumnList + ") values(?1,?2,?3,?4,?5)", 5) &&
+                std::string("insert into case_extra(") + kExtraColumnList + ") values(?1,?2,?3,?4,?5)", 5, nullptr) &&
            // A last id below a stored id would make later saves collide.
            to.Exec("update case_extra set primaryId=(select max(id) from case_data) "
                    "where primaryId<(select coalesce(max(id),0) from case_data)");
@@ -479,15 +524,24 @@ bool MRecordBase::RegenerateComments() {
     fs::create_directories(CommentFolder(), ec);
     (void)last;  // every stored case counts, even one above a stale last id
     bool ok = true;
+    // The folder is read once: a look-up per case costs a path walk each,
+    // seconds for a large store. A name not listed is looked at again
+    // before its file is written.
+    const std::unordered_set<std::string> listed = folderEntries(CommentFolder());
+    auto present = [&](const std::string& base, const std::string& path) {
+        return listed.count(base + ".rtf") || exists(path);
+    };
     // Only rows whose file is missing are decoded.
     auto missing = [&](const std::vector<std::string>& v) {
         if (!hex::isValidUtf8(v[10])) return true;
-        const std::string path = CommentPath(v[10].empty() ? std::string(" ") : v[10]);
-        return !path.empty() && !exists(path);
+        const std::string base = v[10].empty() ? std::string(" ") : v[10];
+        const std::string path = CommentPath(base);
+        return !path.empty() && !present(base, path);
     };
     const int rc = scanOn(c, 1, INT32_MAX, missing, [&](TRecordData& rec) {
         const std::string path = CommentPath(rec.remarkFile);
-        if (!path.empty() && !exists(path) && !hex::WriteCommentFile(path, rec.remarkText)) ok = false;
+        if (!path.empty() && !present(rec.remarkFile, path) && !hex::WriteCommentFile(path, rec.remarkText))
+            ok = false;
         return true;
     });
     if (rc < 0) return false;
@@ -615,13 +669,18 @@ bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expe
     SqliteDb from;
     int64_t want = -1, have = -2;
     c.Exec(kBulkCache);
+    // Zeroing every freed page (the library's default here) writes the
+    // whole old store once more only for the new rows to overwrite it.
+    c.Exec("pragma secure_delete=fast");
     // The rows copied are counted against what the source was meant to hold,
     // not only against the file read back: a file emptied or swapped by
     // someone else must not pass as a whole copy.
-    const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) &&
-                    c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c) &&
-                    from.QueryInt("select count(*) from case_data", want) &&
-                    c.QueryInt("select count(*) from case_data", have) && want == have &&
+    // One read transaction on the source: the count is of the rows copied.
+    // The rows that arrived are counted as they are inserted into the
+    // emptied table (walking the whole new table again costs seconds).
+    const bool ok = from.Open(file, SqliteDb::Mode::ReadOnly) && from.Exec("begin") &&
+                    c.Exec("delete from case_data;delete from case_extra;") && copyCaseRows(from, c, have) &&
+                    from.QueryInt("select count(*) from case_data", want) && want == have &&
                     (expected < 0 || have == expected) && raiseGeneration(c, generationTo) && c.Exec("commit");
     if (!ok) {
         c.Exec("rollback");
@@ -787,16 +846,39 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
     Progress prog{progress, "还原进度：", {}, 1};
-    const bool copied = !ec && forEachFile(
+    const FolderFd sourceFd(sourceComments), liveFd(CommentFolder()), stagedFd(stagedComments());
+    // Which comments are unchanged is found a block of files at a time on
+    // several cores (reading is most of the work; the names then go into the
+    // one staging folder in order).
+    constexpr size_t kBlock = 2048;
+    std::vector<char> unchanged(names.size(), 0);
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    auto compareBlock = [&](size_t from) {
+        const size_t to = std::min(names.size(), from + kBlock);
+        std::atomic<size_t> next{from};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < to;)
+                unchanged[i] = sameContentAt(sourceFd.fd, liveFd.fd, names[i]) ? 1 : 0;
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the block.
+        }
+        work();
+        for (std::thread& t : helpers) t.join();
+    };
+    const bool copied = !ec && stagedFd.fd >= 0 && forEachFile(
         names.size(),
         [&](size_t i) {
+            if (i % kBlock == 0) compareBlock(i);
             // A comment the backup holds unchanged is linked, not copied: the
             // live folder stays as it is, and when it goes after the swap its
             // files cost no more than their names.
             const std::string& name = names[i];
-            const std::string live = CommentFolder() + name, staged = stagedComments() + name;
-            if (sameContent(sourceComments + name, live) && ::link(live.c_str(), staged.c_str()) == 0) return true;
-            return copyChecked(sourceComments + name, staged, false);
+            if (unchanged[i] && ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0) return true;
+            return copyChecked(sourceComments + name, stagedComments() + name, false);
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
     if (!copied) {
