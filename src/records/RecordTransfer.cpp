@@ -669,9 +669,6 @@ bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expe
     SqliteDb from;
     int64_t want = -1, have = -2;
     c.Exec(kBulkCache);
-    // Zeroing every freed page (the library's default here) writes the
-    // whole old store once more only for the new rows to overwrite it.
-    c.Exec("pragma secure_delete=fast");
     // The rows copied are counted against what the source was meant to hold,
     // not only against the file read back: a file emptied or swapped by
     // someone else must not pass as a whole copy.
