@@ -13,6 +13,11 @@
 // behind for the next. Runs on the display it finds (QT_QPA_PLATFORM, or xcb
 // under $DISPLAY); without one it uses the offscreen platform.
 //
+// Then start-up with a large store: from the exec to the frame after the
+// first fill of the case tree with the newest cases (the child reports it
+// through HEXLORE_TREE_FILLED_FD), on another copy of the runtime folder with
+// kLargeCases cases of about 2 KB of comment each, made once before the starts.
+//
 //   build/bench/bench_startup [pairs of starts, default 15] [folder of the program, default build/bin]
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +42,7 @@
 #include "../BenchStore.h"
 #include "../BenchUtil.h"
 #include "app/AppGlobals.h"
+#include "app/FirstPaintProbe.h"
 #include "app/FrmMain.h"
 #include "common/AppDir.h"
 #include "common/Random.h"
@@ -48,6 +54,8 @@
 namespace {
 
 constexpr int kCases = 2000;
+constexpr int kLargeCases = bench::kCaseCount;
+constexpr int kLargeStarts = 5;
 constexpr int kTimeoutMs = 30000;
 
 long long MonotonicNs() {
@@ -107,8 +115,9 @@ struct Start {
     int libraries = -1;
 };
 
-// One start of `program`: exec to its first frame.
-Start TimeStart(const std::string& program) {
+// One start of `program`: exec to the moment it reports through the
+// descriptor named in `variable` (by default its first frame).
+Start TimeStart(const std::string& program, const char* variable = hexprobe::kFirstPaintFdVariable) {
     Start result;
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -117,7 +126,7 @@ Start TimeStart(const std::string& program) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        setenv("HEXLORE_FIRST_PAINT_FD", fdText.c_str(), 1);
+        setenv(variable, fdText.c_str(), 1);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             dup2(devnull, STDOUT_FILENO);
@@ -197,5 +206,26 @@ int main(int argc, char** argv) {
                 "main window (menu bar, text box): %.1f ms; ratio %.2f (target <= 1.5) %s\n",
                 platformName.c_str(), pairs, kCases, a, b, a / b, a / b <= 1.5 ? "ok" : "OVER");
     std::printf("  shared objects mapped at the first frame: Hexlore %d, minimal window %d\n", programLibs, peerLibs);
+
+    QTemporaryDir largeDir;
+    LayOutProgram(programDir, largeDir.path());
+    StoreCases(largeDir.path(), kLargeCases);
+    const std::string largeProgram = (largeDir.path() + QStringLiteral("/Hexlore")).toStdString();
+    TimeStart(largeProgram, hexprobe::kTreeFilledFdVariable);  // unmeasured, for a warm file cache
+    std::vector<double> filledMs;
+    for (int i = 0; i < kLargeStarts; ++i) {
+        const Start s = TimeStart(largeProgram, hexprobe::kTreeFilledFdVariable);
+        if (s.ms <= 0) {
+            std::printf("start-up: Hexlore did not report the filled case tree, no result\n");
+            return 1;
+        }
+        filledMs.push_back(s.ms);
+    }
+    const double filled = bench::Median(filledMs);
+    std::printf("start-up with a large store, exec to the frame after the case tree is filled with the newest "
+                "cases (%s), median of %d starts, Hexlore on a copy of the runtime folder with %d stored cases "
+                "of about %zu bytes of comment each: %.1f ms (target < 1000 ms) %s\n",
+                platformName.c_str(), kLargeStarts, kLargeCases, bench::kCommentBytes, filled,
+                filled < 1000.0 ? "ok" : "OVER");
     return 0;
 }

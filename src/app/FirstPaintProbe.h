@@ -8,6 +8,8 @@
 // difference covers exec, dynamic linking and everything up to the frame.
 // Without the variable nothing is installed. Header only and Qt only, so a
 // minimal Qt program measured beside this one reports the same way.
+// HEXLORE_TREE_FILLED_FD works the same way for the moment the case tree
+// shows the newest cases after a start.
 #include <QByteArray>
 #include <QEvent>
 #include <QObject>
@@ -20,6 +22,31 @@
 namespace hexprobe {
 
 inline const char* const kFirstPaintFdVariable = "HEXLORE_FIRST_PAINT_FD";
+inline const char* const kTreeFilledFdVariable = "HEXLORE_TREE_FILLED_FD";
+
+// The descriptor the benchmark named in `variable`, or -1. The variable is
+// cleared: programs started from this one must not report into the same pipe.
+inline int TakeReportFd(const char* variable) {
+    const QByteArray text = qgetenv(variable);
+    if (text.isEmpty()) return -1;
+    qunsetenv(variable);
+    bool ok = false;
+    const int fd = text.toInt(&ok);
+    return ok && fd >= 0 ? fd : -1;
+}
+
+// Writes the present time to fd as one line and closes it.
+inline void ReportNow(int fd) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "%lld\n",
+                                static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+    if (n > 0 && ::write(fd, line, static_cast<size_t>(n)) < 0) {
+        // The benchmark has gone; nothing else cares.
+    }
+    ::close(fd);
+}
 
 class FirstPaintWatch : public QObject {
 public:
@@ -32,38 +59,23 @@ protected:
             // The window's own paint comes first, its children's follow in the
             // same pass and the frame is flushed after it: the next turn of the
             // event loop is the moment the whole frame is out.
-            QTimer::singleShot(0, this, [this] { report(); });
+            QTimer::singleShot(0, this, [this] {
+                ReportNow(fd_);
+                deleteLater();
+            });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void report() {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        char line[32];
-        const int n = std::snprintf(line, sizeof line, "%lld\n",
-                                    static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-        if (n > 0 && ::write(fd_, line, static_cast<size_t>(n)) < 0) {
-            // The benchmark has gone; nothing else cares.
-        }
-        ::close(fd_);
-        deleteLater();
-    }
-
     int fd_;
     bool seen_ = false;
 };
 
 // Installs the watch on `window` when the benchmark asked for it.
 inline void WatchFirstPaint(QWidget* window) {
-    const QByteArray text = qgetenv(kFirstPaintFdVariable);
-    if (text.isEmpty()) return;
-    // Programs started from this one must not report into the same pipe.
-    qunsetenv(kFirstPaintFdVariable);
-    bool ok = false;
-    const int fd = text.toInt(&ok);
-    if (!ok || fd < 0) return;
+    const int fd = TakeReportFd(kFirstPaintFdVariable);
+    if (fd < 0) return;
     window->installEventFilter(new FirstPaintWatch(fd, window));
 }
 

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QTimer>
 #include <exception>
 
 #include "app/AppGlobals.h"
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
         TFrmMain w;
         FrmMain = &w;
         hexprobe::WatchFirstPaint(&w);
+        // The newest cases go into the tree in the first step after the first
+        // frame; the frame that shows them is out on the turn after it.
+        if (const int fd = hexprobe::TakeReportFd(hexprobe::kTreeFilledFdVariable); fd >= 0)
+            w.AddStartupStep(TFrmMain::kStartCaseTree + 1, [&w, fd] {
+                w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
+            });
         w.show();
         rc = app.exec();
         FrmMain = nullptr;
