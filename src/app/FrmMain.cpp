@@ -198,6 +198,9 @@ void TFrmMain::buildLayout() {
     // of lines cut at the panel's edge (sized from a sample of the rows).
     Tree->header()->setStretchLastSection(false);
     Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The header is never shown, so its caption is not measured either: Qt
+    // measures captions in bold, a face of its own to load at start.
+    Tree->headerItem()->setSizeHint(0, QSize(0, 0));
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->setDragEnabled(true);
     Tree->setMinimumWidth(0);
@@ -321,20 +324,26 @@ QWidget* TFrmMain::buildInputPanel() {
     p->setObjectName(QStringLiteral("PanInput"));
     p->setFixedSize(250, 276);
 
+    // The edits get their texts once they are made: an edit lays out the text
+    // it is made with in the application's font, before it takes the window's,
+    // and Chinese text in that font costs a search for a fallback face.
     label(p, "求测人", {6, 8, 50, 22});
-    EdtName = new QLineEdit(U("某人"), p);
+    EdtName = new QLineEdit(p);
+    EdtName->setText(U("某人"));
     EdtName->setObjectName(QStringLiteral("EdtName"));
     // In characters: ten double-width characters fill the name field.
     EdtName->setMaxLength(kMaxNameWidth / 2);
     EdtName->setGeometry(56, 6, 104, 26);
     label(p, "生年", {166, 8, 32, 22});
-    LedtNian = new QLineEdit(QStringLiteral("1978"), p);
+    LedtNian = new QLineEdit(p);
+    LedtNian->setText(QStringLiteral("1978"));
     LedtNian->setObjectName(QStringLiteral("LedtNian"));
     LedtNian->setMaxLength(4);
     LedtNian->setGeometry(198, 6, 46, 26);
 
     label(p, "占问事宜", {6, 40, 62, 22});
-    EdtEvent = new QLineEdit(U("要问的事情"), p);
+    EdtEvent = new QLineEdit(p);
+    EdtEvent->setText(U("要问的事情"));
     EdtEvent->setObjectName(QStringLiteral("EdtEvent"));
     EdtEvent->setMaxLength(kMaxQuestionWidth / 2);
     EdtEvent->setGeometry(70, 38, 174, 26);
