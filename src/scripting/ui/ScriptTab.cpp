@@ -80,7 +80,9 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     ListScript->setRootIsDecorated(false);
     ListScript->setSelectionMode(QAbstractItemView::SingleSelection);
     ListScript->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ListScript->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Fitting the column measures its caption in a bold face, a face of its
+    // own to load; the page is not the one shown first, so that waits.
+    w.AfterFirstPaint([this] { ListScript->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents); });
     ListScript->header()->setStretchLastSection(false);
     RedtParser = new QTextEdit(split);
     RedtParser->setObjectName(QStringLiteral("RedtParser"));
