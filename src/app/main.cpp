@@ -1,6 +1,11 @@
 #include <QDir>
 #include <QTimer>
 #include <exception>
+#include <system_error>
+#include <thread>
+#ifdef HEX_WARM_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "app/AppGlobals.h"
 #include "app/FirstPaintProbe.h"
@@ -9,9 +14,38 @@
 #include "common/AppDir.h"
 #include "ui/MessageBox.h"
 
+namespace {
+
+// Reading the system's font configuration is the longest single step before
+// the window can measure its first text, and it needs nothing of ours: it
+// runs beside the start of the application and is waited for before the
+// window is built, so no two threads ever load it at the same time.
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp() {
+#ifdef HEX_WARM_FONTCONFIG
+        try {
+            thread_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: Qt reads the configuration when it needs it.
+        }
+#endif
+    }
+    ~FontConfigWarmUp() { Wait(); }
+    void Wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Publish the text boxes on the accessibility bus, so the voice reader can read them.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    FontConfigWarmUp fontConfig;
     THexApplication app(argc, argv);
     // Everything the program reads and writes lies under its own folder.
     hex::SetAppDir(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
@@ -21,6 +55,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         GlobalObjectsScope services;
+        fontConfig.Wait();
         TFrmMain w;
         FrmMain = &w;
         hexprobe::WatchFirstPaint(&w);
