@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         TFrmMain w;
         FrmMain = &w;
         hexprobe::WatchFirstPaint(&w);
-        // The newest cases go into the tree in the first step after the first
-        // frame; the frame that shows them is out on the turn after it.
+        // The newest cases go into the tree among the steps after the first
+        // frame; the frame that shows them is out on the turn after those.
         if (const int fd = hexprobe::TakeReportFd(hexprobe::kTreeFilledFdVariable); fd >= 0)
             w.AddStartupStep(TFrmMain::kStartCaseTree + 1, [&w, fd] {
                 w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
