@@ -24,6 +24,11 @@ class FontConfigWarmUp {
 public:
     FontConfigWarmUp() {
 #ifdef HEX_WARM_FONTCONFIG
+        // Qt takes a launcher's start-up notice out of the environment while it
+        // connects to the display; the configuration reads the environment, which
+        // must not change under it, so then it is read in turn as before.
+        if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") || qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
+            return;
         try {
             thread_ = std::thread([] { FcInit(); });
         } catch (const std::system_error&) {
