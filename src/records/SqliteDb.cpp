@@ -46,7 +46,7 @@ int64_t SqlStmt::ColumnInt(int col) const { return sqlite3_column_int64(stmt_, c
 
 bool SqlStmt::ColumnIsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
-bool SqliteDb::Open(const std::string& path, Mode mode) {
+bool SqliteDb::Open(const std::string& path, Mode mode, const char* vfs) {
     Close();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
@@ -55,7 +55,7 @@ bool SqliteDb::Open(const std::string& path, Mode mode) {
         case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
     db_ = db;  // kept even on failure so that ErrorMessage can tell why
     if (rc != SQLITE_OK) return false;
     // The case loader reads on its own connection; a writer waits for it briefly

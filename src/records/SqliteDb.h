@@ -49,7 +49,8 @@ public:
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
-    bool Open(const std::string& path, Mode mode);
+    // vfs: the name of a registered SQLite file layer (nullptr: the default).
+    bool Open(const std::string& path, Mode mode, const char* vfs = nullptr);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 
