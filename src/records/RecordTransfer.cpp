@@ -741,22 +741,51 @@ bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expe
     return true;
 }
 
-bool MRecordBase::stageRowsFrom(SqliteDb& src, const std::string& file, int64_t pageSize, int64_t& rows) {
+bool MRecordBase::stageRowsFrom(const std::string& source, const std::string& file, int64_t pageSize,
+                                int64_t& rows) {
     rows = -1;
     removeFile(file);
     removeJournals(file);
     SqliteDb to;
-    int64_t copied = -1, counted = -2;
     // Nothing reads the staged file before it is whole, and a staging that
-    // fails drops it: no journal, and one sync at the end.
-    // One read transaction on the source: the count is of the rows copied.
-    bool ok = to.Open(file, SqliteDb::Mode::ReadWriteCreate) &&
+    // fails drops it: no journal, and one sync at the end. The backup is
+    // attached read-only, so that its rows are copied as they are stored
+    // (SQLite moves whole records between tables of one layout).
+    bool ok = to.Open(file, SqliteDb::Mode::ReadWriteCreate, nullptr, true) &&
               (pageSize <= 0 || to.Exec(("pragma page_size=" + std::to_string(pageSize)).c_str())) &&
-              to.Exec("pragma journal_mode=off") && to.Exec("pragma synchronous=off") && to.Exec(kBulkCache) &&
-              to.Exec("begin") && createCaseDataOn(to) && createCaseExtraOn(to) &&
-              to.Exec("delete from case_extra") && src.Exec("begin") && copyCaseRows(src, to, copied) &&
-              src.QueryInt("select count(*) from case_data", counted) && counted == copied && to.Exec("commit");
-    src.Exec("commit");
+              to.Exec("pragma journal_mode=off") && to.Exec("pragma synchronous=off") && to.Exec(kBulkCache);
+    if (ok) {
+        SqlStmt* attach = to.Prepare("attach ?1 as backup");
+        ok = attach && attach->BindText(1, SqliteDb::ReadOnlyUri(source)) && attach->Step() == SQLITE_DONE;
+        if (attach) attach->Reset();
+    }
+    // One transaction, and so one read of the backup: the count is of the
+    // rows copied, and the columns are those looked at before.
+    std::vector<std::string> columns;
+    if (ok && to.Exec("begin")) {
+        if (SqlStmt* st = to.Prepare("pragma backup.table_info(case_data)")) {
+            while (st->Step() == SQLITE_ROW) columns.push_back(st->ColumnText(1));
+            st->Reset();
+        }
+    } else {
+        ok = false;
+    }
+    std::string list;
+    for (const std::string& c : columns) list += (list.empty() ? "" : ",") + c;
+    int64_t copied = -1, counted = -2;
+    ok = ok && list == kDataColumns && createCaseDataOn(to) && createCaseExtraOn(to) &&
+         to.Exec("delete from case_extra") && to.Exec("insert into main.case_data select * from backup.case_data");
+    if (ok) copied = to.Changes();
+    ok = ok &&
+         to.Exec((std::string("insert into main.case_extra(") + kExtraColumnList + ") select " + kExtraColumnList +
+                  " from backup.case_extra limit 1")
+                     .c_str()) &&
+         // A last id below a stored id would make later saves collide.
+         to.Exec("update case_extra set primaryId=(select max(id) from case_data) "
+                 "where primaryId<(select coalesce(max(id),0) from case_data)") &&
+         to.QueryInt("select count(*) from backup.case_data", counted) && counted == copied && to.Exec("commit");
+    if (to.InTransaction()) to.Exec("rollback");
+    to.Exec("detach backup");
     to.Close();
     if (ok) {
         const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
@@ -983,11 +1012,9 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     // staged on a thread of their own while the comment files are.
     int64_t pageSize = 0, staged = -1;
     if (liveExists) live.QueryInt("pragma page_size", pageSize);
+    src.Close();
     bool rowsStaged = false;
-    auto stageRows = [&] {
-        rowsStaged = stageRowsFrom(src, stagedDatabase(), pageSize, staged);
-        src.Close();
-    };
+    auto stageRows = [&] { rowsStaged = stageRowsFrom(source, stagedDatabase(), pageSize, staged); };
     std::thread rowStager;
     try {
         rowStager = std::thread(stageRows);
@@ -1012,6 +1039,7 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
             return copyChecked(sourceFd.fd, stagedFd.fd, name, false);
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    const bool flushed = copied && sync.Flush();
     if (rowStager.joinable()) rowStager.join();
     if (!rowsStaged) {
         dropStaged();
@@ -1023,7 +1051,7 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "无法复制评语文件！";
         return false;
     }
-    if (!sync.Flush()) {
+    if (!flushed) {
         dropStaged();
         lastError = "无法复制评语文件！";
         return false;
@@ -1062,11 +1090,24 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         return false;
     }
     step("restore:installed");
+    // The staged file's name goes now; its blocks are given back on a thread
+    // of its own, when the last descriptor on it is closed.
+    const int stagedFile = ::open(stagedDatabase().c_str(), O_RDONLY | O_CLOEXEC);
     removeFile(stagedDatabase());
     removeJournals(stagedDatabase());
+    std::thread release;
+    if (stagedFile >= 0) {
+        try {
+            release = std::thread([stagedFile] { ::close(stagedFile); });
+        } catch (const std::system_error&) {
+            ::close(stagedFile);
+        }
+    }
     step("restore:staged-removed");
     // Past the marker; what fails from here on the next Open finishes.
-    if (!completeRestore(live)) return false;
+    const bool completed = completeRestore(live);
+    if (release.joinable()) release.join();
+    if (!completed) return false;
     live.Close();
     const int id = ReadPrimaryId();
     if (id >= 0) primaryId = id;
