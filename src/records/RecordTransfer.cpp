@@ -887,9 +887,11 @@ bool MRecordBase::swapCommentFolders() {
 
 bool MRecordBase::completeRestore(SqliteDb& live) {
     if (!exists(restoreMarker())) {
-        // Cut short before its point of no return: the staged copies go.
+        // Cut short before its point of no return: the staged copies go
+        // (the rows and the comment files are staged side by side, so either
+        // may be there without the other).
+        removeTree(stagedComments());
         if (exists(stagedDatabase())) {
-            removeTree(stagedComments());
             removeFile(stagedDatabase());
             removeJournals(stagedDatabase());
         }

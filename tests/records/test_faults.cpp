@@ -502,11 +502,12 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
 // next Open completes the restore; either way rows and comment files agree.
 TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
     RestoreScene scene(40);
-    struct Case { const char* what; bool marked; int swapped; bool restored; };
+    struct Case { const char* what; bool marked; int swapped; bool restored; bool rows = true; };
     // swapped: 0 nothing, 1 rows installed, 2 live folder moved aside, 3 folders swapped
     const Case cases[] = {
         {"staged, no marker", false, 0, false},
         {"staged rows only, no marker", false, -1, false},
+        {"staged comment files only, no marker", false, 0, false, false},
         {"marker written", true, 0, true},
         {"rows installed", true, 1, true},
         {"live comment folder moved aside", true, 2, true},
@@ -519,7 +520,7 @@ TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
         const std::string stagedDb = app.path("dat/Hexlore.db.restore~");
         const std::string staged = app.path("Hexlore_f.restore~"), live = app.path("Hexlore_f"),
                           old = app.path("Hexlore_f.old~");
-        fs::copy_file(scene.folder + "Hexlore.db", stagedDb);
+        if (c.rows) fs::copy_file(scene.folder + "Hexlore.db", stagedDb);
         if (c.swapped != -1) {
             fs::create_directories(staged);
             for (const std::string& n : rtfNames(scene.folder + "Hexlore_f"))
