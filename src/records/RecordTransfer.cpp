@@ -695,10 +695,11 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
 
 // A restore stages the backup's rows in a fresh database file and its comment
 // files in a folder beside the live one. The marker, written under the live
-// file's write lock, is the point of no return: from then on the rows are
-// installed into the live file in one transaction and the folders swapped,
-// and Open finishes these steps after a crash; without the marker the staged
-// copies are dropped and the live data stay.
+// file's write lock, is the point of no return: from then on the staged
+// file's pages become the live file's in one transaction and the folders are
+// swapped, and Open finishes these steps after a crash (putting the staged
+// rows in); without the marker the staged copies are dropped and the live
+// data stay.
 std::string MRecordBase::restoreMarker() const { return dbPath + ".restore-ready"; }
 std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
