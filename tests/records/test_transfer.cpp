@@ -812,14 +812,16 @@ TEST(Restore, LeavesNothingOfRemovedCasesInTheFiles) {
 
 // The store's file stays the store's own through a restore: the mark of the
 // older data already taken over stays (else the next start would take those
-// cases over again), and a connection this program holds open on it reads
-// the restored cases and cannot write through ids from before.
+// cases over again), so does its page size, and a connection this program
+// holds open on it reads the restored cases and cannot write through ids
+// from before.
 TEST(Restore, KeepsTheStoresMarkAndServesConnectionsHeldOpen) {
     TempApp app, backup;
     MRecordBase s;
     fill(s, app, {sampleCase("一", 1), sampleCase("二", 2), sampleCase("三", 3)});
     ASSERT_TRUE(s.Backup(backup.dir()));
-    sql(app.db(), "pragma user_version=777");
+    sql(app.db(), "pragma page_size=8192; vacuum; pragma user_version=777");
+    ASSERT_EQ(sqlInt(app.db(), "pragma page_size"), 8192);
     TRecordData renamed;
     ASSERT_TRUE(s.SelectById(1, renamed));
     renamed.cast.name = "改名";
@@ -832,6 +834,7 @@ TEST(Restore, KeepsTheStoresMarkAndServesConnectionsHeldOpen) {
     ASSERT_EQ(seen.cast.name, "改名");
     ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
     EXPECT_EQ(sqlInt(app.db(), "pragma user_version"), 777);
+    EXPECT_EQ(sqlInt(app.db(), "pragma page_size"), 8192);
     ASSERT_TRUE(other.SelectByIdOpen(1, seen));
     EXPECT_EQ(seen.cast.name, "一");
     other.CloseConnection();
