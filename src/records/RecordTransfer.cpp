@@ -815,7 +815,10 @@ bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t
         return false;
     }
     // The staged file must still hold every row staged: one read
-    // transaction, counted, is what is copied.
+    // transaction, counted, is what is copied. It is read through a mapping
+    // (a read call per page costs more than the copying); no other program
+    // shortens a file of this store's own while it is there.
+    from.Exec("pragma mmap_size=2147483647");
     int64_t have = -1;
     if (!from.Exec("begin") || !from.QueryInt("select count(*) from case_data", have) || have != expected) {
         lastError = "无法复制db文件！";
