@@ -150,7 +150,8 @@ bool hasSuffix(const std::string& name, const char* suffix) {
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
-// Copies one file; a short read or write is a failure. Through a temporary
+// Copies the file `name` of one open folder into another under the same
+// name; a short read or write is a failure. Through a temporary
 // name, so that a file of an older backup is only ever replaced by a whole
 // copy, unless the target folder is new and nothing reads it before its
 // completion mark is written. (FolderSync makes a
