@@ -200,6 +200,15 @@ private:
     // them (expected, when not -1, is how many must arrive), the file gets a
     // new generation (generationTo, or a fresh one) and the work is committed.
     bool installRows(hex::SqliteDb& c, const std::string& file, int64_t expected, int64_t generationTo);
+    // A new file holding only the two tables' rows of the database source
+    // (rows: how many cases), pages of pageSize (0: SQLite's own), durable
+    // when it returns. The source is only read.
+    bool stageRowsFrom(const std::string& source, const std::string& file, int64_t pageSize, int64_t& rows);
+    // Takes the write lock, runs whileLocked, then makes the live file a page
+    // copy of file (which must hold `expected` cases) with generation
+    // generationTo, in one transaction of the live file.
+    bool installPagesFrom(hex::SqliteDb& c, const std::string& file, int64_t expected,
+                          const std::function<bool()>& whileLocked, int64_t generationTo);
     int64_t markerGeneration() const;  // the generation a restore's marker names, 0 when none
 
     // Whether a write may go ahead, asked on a connection that holds the

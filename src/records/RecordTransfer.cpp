@@ -23,6 +23,7 @@
 #include "common/NameCleaner.h"
 #include "common/Rtf.h"
 #include "common/TextUtil.h"
+#include "records/BulkJournal.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
@@ -149,18 +150,22 @@ bool hasSuffix(const std::string& name, const char* suffix) {
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
-// Copies one file; a short read or write is a failure. Through a temporary
+// Copies the file `name` of one open folder into another under the same
+// name; a short read or write is a failure. Through a temporary
 // name, so that a file of an older backup is only ever replaced by a whole
 // copy, unless the target folder is new and nothing reads it before its
 // completion mark is written. (FolderSync makes a
 // set of copies durable at once: one sync each right after writing would
 // cost a journal commit per file.)
-bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = true) {
-    const std::string tmp = viaTemp ? to + ".tmp~" : to;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool viaTemp = true) {
+    if (fromFolder < 0 || toFolder < 0) return false;
+    const std::string tmp = viaTemp ? name + ".tmp~" : name;
+    const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
-    const int out = ::fstat(in, &st) == 0 ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    const int out = ::fstat(in, &st) == 0
+                        ? ::openat(toFolder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                        : -1;
     if (out < 0) {
         ::close(in);
         return false;
@@ -193,8 +198,8 @@ bool copyChecked(const std::string& from, const std::string& to, bool viaTemp = 
     ok = ok && total == st.st_size;
     ok = ::close(out) == 0 && ok;
     ::close(in);
-    if (!ok || (viaTemp && std::rename(tmp.c_str(), to.c_str()) != 0)) {
-        ::unlink(tmp.c_str());
+    if (!ok || (viaTemp && ::renameat(toFolder, tmp.c_str(), toFolder, name.c_str()) != 0)) {
+        ::unlinkat(toFolder, tmp.c_str(), 0);
         return false;
     }
     return true;
@@ -368,14 +373,34 @@ struct Progress {
     }
 };
 
-// Runs work(i) for every i below n, reporting progress (done, n) as it
-// goes. Stops at the first failing call: false.
+// Runs work(i) for every i below n on several cores, a block at a time,
+// reporting progress (done, n) on the calling thread after each block (so
+// that a window shows it from its own thread). Stops after the block in
+// which a call failed: false. File work on many small files waits mostly on
+// the kernel, which serves several threads at once.
 bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
-    for (size_t i = 0; i < n; ++i) {
-        if (!work(i)) return false;
-        progress(i + 1);
+    constexpr size_t kBlock = 2048;
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::atomic<bool> failed{false};
+    for (size_t from = 0; from < n && !failed; from += kBlock) {
+        const size_t to = std::min(n, from + kBlock);
+        std::atomic<size_t> next{from};
+        auto run = [&] {
+            for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
+                if (!work(i)) failed = true;
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the block.
+        }
+        run();
+        for (std::thread& t : helpers) t.join();
+        if (failed) break;
+        for (size_t i = from; i < to; ++i) progress(i + 1);
     }
-    return true;
+    return !failed;
 }
 
 void addOnce(std::vector<std::string>& list, const std::string& item) {
@@ -531,20 +556,36 @@ bool MRecordBase::RegenerateComments() {
     auto present = [&](const std::string& base, const std::string& path) {
         return listed.count(base + ".rtf") || exists(path);
     };
-    // Only rows whose file is missing are decoded.
-    auto missing = [&](const std::vector<std::string>& v) {
-        if (!hex::isValidUtf8(v[10])) return true;
-        const std::string base = v[10].empty() ? std::string(" ") : v[10];
+    // Only rows whose file is missing are read whole: the names alone are
+    // read for the others (a large store's texts cost most of a full scan).
+    auto missing = [&](const std::string& file) {
+        if (!hex::isValidUtf8(file)) return true;
+        const std::string base = file.empty() ? std::string(" ") : file;
         const std::string path = CommentPath(base);
         return !path.empty() && !present(base, path);
     };
-    const int rc = scanOn(c, 1, INT32_MAX, missing, [&](TRecordData& rec) {
+    if (!c.Exec("begin")) {
+        lastError = c.ErrorReason();
+        return false;
+    }
+    std::vector<int> ids;
+    SqlStmt* st = c.Prepare("select id,remarkFile from case_data where id between 1 and 2147483647 order by id");
+    int rc = st ? SQLITE_ROW : SQLITE_ERROR;
+    while (st && (rc = st->Step()) == SQLITE_ROW)
+        if (missing(st->ColumnText(1))) ids.push_back(static_cast<int>(st->ColumnInt(0)));
+    if (st) st->Reset();
+    for (size_t i = 0; rc == SQLITE_DONE && i < ids.size(); ++i) {
+        TRecordData rec;
+        const int found = selectOn(c, ids[i], rec);
+        if (found < 0) rc = SQLITE_ERROR;
+        if (found != 1) continue;
         const std::string path = CommentPath(rec.remarkFile);
         if (!path.empty() && !present(rec.remarkFile, path) && !hex::WriteCommentFile(path, rec.remarkText))
             ok = false;
-        return true;
-    });
-    if (rc < 0) return false;
+    }
+    if (rc != SQLITE_DONE) lastError = c.ErrorReason();
+    c.Exec("commit");
+    if (rc != SQLITE_DONE) return false;
     if (!ok) lastError = "无法写入评语文件！";
     return ok;
 }
@@ -589,38 +630,52 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     }
     SqliteDb src;
     const std::string tmpDb = destDb + ".tmp~";
-    if (!openOwn(src) || !backupDatabase(src, tmpDb) || std::rename(tmpDb.c_str(), destDb.c_str()) != 0) {
-        removeFile(tmpDb);
-        removeJournals(tmpDb);
+    if (!openOwn(src)) {
         lastError = "无法复制db文件！";
         return false;
     }
-    src.Close();
-    step("backup:database");
+    // The database is copied on a thread of its own while the comment files
+    // are; its failure is the one reported when both fail.
+    bool dbCopied = false;
+    auto copyDb = [&] {
+        dbCopied = backupDatabase(src, tmpDb) && std::rename(tmpDb.c_str(), destDb.c_str()) == 0;
+        src.Close();
+        if (!dbCopied) {
+            removeFile(tmpDb);
+            removeJournals(tmpDb);
+        }
+    };
+    std::thread dbCopier;
+    try {
+        dbCopier = std::thread(copyDb);
+    } catch (const std::system_error&) {
+        copyDb();
+    }
+    auto fail = [&](const char* why) {
+        if (dbCopier.joinable()) dbCopier.join();
+        lastError = dbCopied ? why : "无法复制db文件！";
+        return false;
+    };
     // Into a folder of its own (what the backup command makes) the files go
     // straight to their names: nothing takes the folder for a backup before
-    // its mark. Over an older backup, each file is replaced only whole.
+    // its mark. Over an older backup, each file is replaced only whole. (Only
+    // inside a folder that is there: the backup never makes the folder itself.)
     const bool fresh = !exists(destComments);
     std::error_code ec;
-    fs::create_directories(destComments, ec);
-    if (!isDirectory(destComments)) {
-        lastError = "无法创建目的评语文件夹！";
-        return false;
-    }
+    fs::create_directory(destComments, ec);
+    if (!isDirectory(destComments)) return fail("无法创建目的评语文件夹！");
     const std::vector<std::string> names = rtfFiles(CommentFolder());
-    if (names.empty()) {
-        lastError = "找不到评语文件！";
-        return false;
-    }
+    if (names.empty()) return fail("找不到评语文件！");
     FolderSync sync(destComments);
     Progress prog{progress, "备份进度：", {}, 1};
+    const FolderFd liveFd(CommentFolder()), destFd(destComments);
     const bool copied = forEachFile(
-        names.size(), [&](size_t i) { return copyChecked(CommentFolder() + names[i], destComments + names[i], !fresh); },
+        names.size(), [&](size_t i) { return copyChecked(liveFd.fd, destFd.fd, names[i], !fresh); },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
-    if (!copied) {
-        lastError = "无法复制评语文件！";
-        return false;
-    }
+    if (!copied) return fail("无法复制评语文件！");
+    if (dbCopier.joinable()) dbCopier.join();
+    if (!dbCopied) return fail("无法复制db文件！");
+    step("backup:database");
     step("backup:comments");
     // Comment files of an older backup in this folder would come back with this one.
     const std::set<std::string> current(names.begin(), names.end());
@@ -641,10 +696,11 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
 
 // A restore stages the backup's rows in a fresh database file and its comment
 // files in a folder beside the live one. The marker, written under the live
-// file's write lock, is the point of no return: from then on the rows are
-// installed into the live file in one transaction and the folders swapped,
-// and Open finishes these steps after a crash; without the marker the staged
-// copies are dropped and the live data stay.
+// file's write lock, is the point of no return: from then on the staged
+// file's pages become the live file's in one transaction and the folders are
+// swapped, and Open finishes these steps after a crash (putting the staged
+// rows in); without the marker the staged copies are dropped and the live
+// data stay.
 std::string MRecordBase::restoreMarker() const { return dbPath + ".restore-ready"; }
 std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
@@ -687,6 +743,118 @@ bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expe
     return true;
 }
 
+bool MRecordBase::stageRowsFrom(const std::string& source, const std::string& file, int64_t pageSize,
+                                int64_t& rows) {
+    rows = -1;
+    removeFile(file);
+    removeJournals(file);
+    SqliteDb to;
+    // Nothing reads the staged file before it is whole, and a staging that
+    // fails drops it: no journal, and one sync at the end. The backup is
+    // attached read-only, so that its rows are copied as they are stored
+    // (SQLite moves whole records between tables of one layout).
+    bool ok = to.Open(file, SqliteDb::Mode::ReadWriteCreate, nullptr, true) &&
+              (pageSize <= 0 || to.Exec(("pragma page_size=" + std::to_string(pageSize)).c_str())) &&
+              to.Exec("pragma journal_mode=off") && to.Exec("pragma synchronous=off") && to.Exec(kBulkCache);
+    if (ok) {
+        SqlStmt* attach = to.Prepare("attach ?1 as backup");
+        ok = attach && attach->BindText(1, SqliteDb::ReadOnlyUri(source)) && attach->Step() == SQLITE_DONE;
+        if (attach) attach->Reset();
+    }
+    // One transaction, and so one read of the backup: the count is of the
+    // rows copied, and the columns are those looked at before.
+    std::vector<std::string> columns;
+    if (ok && to.Exec("begin")) {
+        if (SqlStmt* st = to.Prepare("pragma backup.table_info(case_data)")) {
+            while (st->Step() == SQLITE_ROW) columns.push_back(st->ColumnText(1));
+            st->Reset();
+        }
+    } else {
+        ok = false;
+    }
+    std::string list;
+    for (const std::string& c : columns) list += (list.empty() ? "" : ",") + c;
+    int64_t copied = -1, counted = -2;
+    ok = ok && list == kDataColumns && createCaseDataOn(to) && createCaseExtraOn(to) &&
+         to.Exec("delete from case_extra") && to.Exec("insert into main.case_data select * from backup.case_data");
+    if (ok) copied = to.Changes();
+    ok = ok &&
+         to.Exec((std::string("insert into main.case_extra(") + kExtraColumnList + ") select " + kExtraColumnList +
+                  " from backup.case_extra limit 1")
+                     .c_str()) &&
+         // A last id below a stored id would make later saves collide.
+         to.Exec("update case_extra set primaryId=(select max(id) from case_data) "
+                 "where primaryId<(select coalesce(max(id),0) from case_data)") &&
+         to.QueryInt("select count(*) from backup.case_data", counted) && counted == copied && to.Exec("commit");
+    if (to.InTransaction()) to.Exec("rollback");
+    to.Exec("detach backup");
+    to.Close();
+    if (ok) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    }
+    if (!ok) {
+        removeFile(file);
+        removeJournals(file);
+        return false;
+    }
+    rows = copied;
+    return true;
+}
+
+bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t expected,
+                                   const std::function<bool()>& whileLocked, int64_t generationTo) {
+    // The staged pages become the live file's whole, header and all: what
+    // the header holds for the live file goes into the staged copy first.
+    int64_t userVersion = 0;
+    SqliteDb from;
+    if (!c.QueryInt("pragma user_version", userVersion) || !from.Open(file, SqliteDb::Mode::ReadWrite) ||
+        !from.Exec(("pragma application_id=" + std::to_string(generationTo)).c_str()) ||
+        !from.Exec(("pragma user_version=" + std::to_string(userVersion)).c_str())) {
+        lastError = "无法复制db文件！";
+        return false;
+    }
+    // The staged file must still hold every row staged: one read
+    // transaction, counted, is what is copied. It is read through a mapping
+    // (a read call per page costs more than the copying); no other program
+    // shortens a file of this store's own while it is there.
+    from.Exec("pragma mmap_size=2147483647");
+    int64_t have = -1;
+    if (!from.Exec("begin") || !from.QueryInt("select count(*) from case_data", have) || have != expected) {
+        lastError = "无法复制db文件！";
+        return false;
+    }
+    c.Exec(kBulkCache);
+    sqlite3_backup* b = sqlite3_backup_init(c.Handle(), "main", from.Handle(), "main");
+    if (!b) {
+        lastError = "无法复制db文件！";
+        return false;
+    }
+    // A step of no pages takes the live file's write lock and holds it to
+    // the end: another running copy cannot save in between, only wait or
+    // fail with its message, and reads nothing until every page is in.
+    int rc = sqlite3_backup_step(b, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        sqlite3_backup_finish(b);
+        lastError = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kBusy : "无法复制db文件！";
+        return false;
+    }
+    if (whileLocked && !whileLocked()) {
+        sqlite3_backup_finish(b);
+        return false;
+    }
+    rc = sqlite3_backup_step(b, -1);
+    const int finish = sqlite3_backup_finish(b);
+    from.Exec("commit");
+    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+        lastError = "无法复制db文件！";
+        return false;
+    }
+    generation = generationTo;
+    return true;
+}
+
 int64_t MRecordBase::markerGeneration() const {
     std::string text;
     if (!hex::readFileBytes(restoreMarker(), text)) return 0;
@@ -724,9 +892,11 @@ bool MRecordBase::swapCommentFolders() {
 
 bool MRecordBase::completeRestore(SqliteDb& live) {
     if (!exists(restoreMarker())) {
-        // Cut short before its point of no return: the staged copies go.
+        // Cut short before its point of no return: the staged copies go
+        // (the rows and the comment files are staged side by side, so either
+        // may be there without the other).
+        removeTree(stagedComments());
         if (exists(stagedDatabase())) {
-            removeTree(stagedComments());
             removeFile(stagedDatabase());
             removeJournals(stagedDatabase());
         }
@@ -748,9 +918,20 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
         lastError = "无法替换评语文件夹！";
         return false;
     }
+    // The old comment files go while the cases are checked against the new
+    // ones: the two share no folder, and each waits mostly on its own kind
+    // of work. They are gone before the call returns, so that no file of the
+    // live folder keeps a second name in them.
+    std::thread removing;
+    try {
+        removing = std::thread([old = replacedComments()] { removeTree(old); });
+    } catch (const std::system_error&) {
+        // No thread to be had: removed below instead.
+    }
     RegenerateComments();
     step("restore:comments-regenerated");
-    removeTree(replacedComments());
+    if (removing.joinable()) removing.join();
+    else removeTree(replacedComments());
     removeFile(restoreMarker());
     syncFolderOf(restoreMarker());
     return true;
@@ -815,7 +996,8 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     CloseConnection();
     SqliteDb live;
     const bool liveExists = exists(dbPath);
-    if (liveExists && !live.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
+    // Its journal is written in large pieces: the install saves every old page.
+    if (liveExists && !live.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite, hex::BulkJournalVfs())) {
         lastError = "无法创建或者打开数据库！";
         return false;
     }
@@ -830,67 +1012,61 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         removeJournals(stagedDatabase());
     };
     dropStaged();
-    // A page copy of the backup, checked above: only the two tables' rows
-    // travel on from it into the store (whatever else a backup file holds,
-    // triggers, views, other tables, stays behind).
-    if (!backupDatabase(src, stagedDatabase())) {
-        dropStaged();
-        lastError = "无法复制db文件！";
-        return false;
-    }
+    // Only the two tables' rows travel from the backup into the staged file,
+    // and from it into the store (whatever else a backup file holds,
+    // triggers, views, other tables, removed rows in its free pages, stays
+    // behind). Its pages are the size of the live file's. The rows are
+    // staged on a thread of their own while the comment files are.
+    int64_t pageSize = 0, staged = -1;
+    if (liveExists) live.QueryInt("pragma page_size", pageSize);
     src.Close();
+    bool rowsStaged = false;
+    auto stageRows = [&] { rowsStaged = stageRowsFrom(source, stagedDatabase(), pageSize, staged); };
+    std::thread rowStager;
+    try {
+        rowStager = std::thread(stageRows);
+    } catch (const std::system_error&) {
+        stageRows();
+    }
     std::error_code ec;
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
     Progress prog{progress, "还原进度：", {}, 1};
     const FolderFd sourceFd(sourceComments), liveFd(CommentFolder()), stagedFd(stagedComments());
-    // Which comments are unchanged is found a block of files at a time on
-    // several cores (reading is most of the work; the names then go into the
-    // one staging folder in order).
-    constexpr size_t kBlock = 2048;
-    std::vector<char> unchanged(names.size(), 0);
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    auto compareBlock = [&](size_t from) {
-        const size_t to = std::min(names.size(), from + kBlock);
-        std::atomic<size_t> next{from};
-        auto work = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < to;)
-                unchanged[i] = sameContentAt(sourceFd.fd, liveFd.fd, names[i]) ? 1 : 0;
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones started and this one do the block.
-        }
-        work();
-        for (std::thread& t : helpers) t.join();
-    };
     const bool copied = !ec && stagedFd.fd >= 0 && forEachFile(
         names.size(),
         [&](size_t i) {
-            if (i % kBlock == 0) compareBlock(i);
             // A comment the backup holds unchanged is linked, not copied: the
             // live folder stays as it is, and when it goes after the swap its
             // files cost no more than their names.
             const std::string& name = names[i];
-            if (unchanged[i] && ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0) return true;
-            return copyChecked(sourceComments + name, stagedComments() + name, false);
+            if (sameContentAt(sourceFd.fd, liveFd.fd, name) &&
+                ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0)
+                return true;
+            return copyChecked(sourceFd.fd, stagedFd.fd, name, false);
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    const bool flushed = copied && sync.Flush();
+    if (rowStager.joinable()) rowStager.join();
+    if (!rowsStaged) {
+        dropStaged();
+        lastError = "无法复制db文件！";
+        return false;
+    }
     if (!copied) {
         dropStaged();
         lastError = "无法复制评语文件！";
         return false;
     }
-    if (!sync.Flush()) {
+    if (!flushed) {
         dropStaged();
         lastError = "无法复制评语文件！";
         return false;
     }
     if (!liveExists) {
         // Deleted beforehand: a new empty store receives the rows.
-        if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) || !live.Exec("begin immediate") ||
+        if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate, hex::BulkJournalVfs()) ||
+            !live.Exec("begin immediate") ||
             !createCaseDataOn(live) || !createCaseExtraOn(live) || !raiseGeneration(live) || !live.Exec("commit")) {
             live.Exec("rollback");
             dropStaged();
@@ -903,8 +1079,8 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     live.QueryInt("pragma application_id", before);
     const int64_t target = hex::NewGeneration(before);
     step("restore:staged");
-    const bool installed = replaceRowsFrom(
-        live, stagedDatabase(),
+    const bool installed = installPagesFrom(
+        live, stagedDatabase(), staged,
         [&] {
             // The marker names the generation the install gives the file, so
             // that finishing the restore later can tell whether it is in.
@@ -921,11 +1097,24 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         return false;
     }
     step("restore:installed");
+    // The staged file's name goes now; its blocks are given back on a thread
+    // of its own, when the last descriptor on it is closed.
+    const int stagedFile = ::open(stagedDatabase().c_str(), O_RDONLY | O_CLOEXEC);
     removeFile(stagedDatabase());
     removeJournals(stagedDatabase());
+    std::thread release;
+    if (stagedFile >= 0) {
+        try {
+            release = std::thread([stagedFile] { ::close(stagedFile); });
+        } catch (const std::system_error&) {
+            ::close(stagedFile);
+        }
+    }
     step("restore:staged-removed");
     // Past the marker; what fails from here on the next Open finishes.
-    if (!completeRestore(live)) return false;
+    const bool completed = completeRestore(live);
+    if (release.joinable()) release.join();
+    if (!completed) return false;
     live.Close();
     const int id = ReadPrimaryId();
     if (id >= 0) primaryId = id;

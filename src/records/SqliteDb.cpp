@@ -46,16 +46,16 @@ int64_t SqlStmt::ColumnInt(int col) const { return sqlite3_column_int64(stmt_, c
 
 bool SqlStmt::ColumnIsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
-bool SqliteDb::Open(const std::string& path, Mode mode) {
+bool SqliteDb::Open(const std::string& path, Mode mode, const char* vfs, bool uriNames) {
     Close();
-    int flags = SQLITE_OPEN_NOMUTEX;
+    int flags = SQLITE_OPEN_NOMUTEX | (uriNames ? SQLITE_OPEN_URI : 0);
     switch (mode) {
         case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
         case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
         case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
     db_ = db;  // kept even on failure so that ErrorMessage can tell why
     if (rc != SQLITE_OK) return false;
     // The case loader reads on its own connection; a writer waits for it briefly
@@ -157,6 +157,23 @@ std::string SqliteDb::ReasonOf(int code) {
         case SQLITE_ERROR: return "数据库中缺少需要的表或列，或者语句出错";
         default: return "数据库出错（错误码 " + std::to_string(code) + "）";
     }
+}
+
+std::string SqliteDb::ReadOnlyUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view("-._~/").find(ch) != std::string_view::npos) {
+            uri.push_back(ch);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 15]);
+        }
+    }
+    return uri + "?mode=ro";
 }
 
 std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }

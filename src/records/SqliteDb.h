@@ -49,7 +49,9 @@ public:
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
-    bool Open(const std::string& path, Mode mode);
+    // vfs: the name of a registered SQLite file layer (nullptr: the default);
+    // uriNames: files this connection attaches may be given as "file:" URIs.
+    bool Open(const std::string& path, Mode mode, const char* vfs = nullptr, bool uriNames = false);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 
@@ -69,6 +71,8 @@ public:
     // The last failure said in words for the user (SQLite's own texts are English).
     std::string ErrorReason() const;
     static std::string ReasonOf(int code);
+    // A "file:" URI that opens path for reading only.
+    static std::string ReadOnlyUri(const std::string& path);
     // How long a statement waits for another connection's lock (0: not at all).
     void SetBusyTimeout(int ms);
     sqlite3* Handle() const { return db_; }

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "RecordTestUtil.h"
+#include "records/BulkJournal.h"
+#include "records/SqliteDb.h"
 
 using namespace rectest;
 
@@ -500,11 +502,12 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
 // next Open completes the restore; either way rows and comment files agree.
 TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
     RestoreScene scene(40);
-    struct Case { const char* what; bool marked; int swapped; bool restored; };
+    struct Case { const char* what; bool marked; int swapped; bool restored; bool rows = true; };
     // swapped: 0 nothing, 1 rows installed, 2 live folder moved aside, 3 folders swapped
     const Case cases[] = {
         {"staged, no marker", false, 0, false},
         {"staged rows only, no marker", false, -1, false},
+        {"staged comment files only, no marker", false, 0, false, false},
         {"marker written", true, 0, true},
         {"rows installed", true, 1, true},
         {"live comment folder moved aside", true, 2, true},
@@ -517,7 +520,7 @@ TEST(Faults, RestoreStoppedAtEachStepIsSettledByOpen) {
         const std::string stagedDb = app.path("dat/Hexlore.db.restore~");
         const std::string staged = app.path("Hexlore_f.restore~"), live = app.path("Hexlore_f"),
                           old = app.path("Hexlore_f.old~");
-        fs::copy_file(scene.folder + "Hexlore.db", stagedDb);
+        if (c.rows) fs::copy_file(scene.folder + "Hexlore.db", stagedDb);
         if (c.swapped != -1) {
             fs::create_directories(staged);
             for (const std::string& n : rtfNames(scene.folder + "Hexlore_f"))
@@ -811,5 +814,51 @@ TEST(Copies, AnImportKilledAtAFileStepLeavesNoStrayCommentFiles) {
         EXPECT_FALSE(fs::exists(app.path("dat/Hexlore.db.import~")));
         if (c.rows == 3) EXPECT_EQ(s.ImportDatabase(source.db(), nullptr), 150) << s.lastError;
         expectStoreSound(app);
+    }
+}
+
+// A rewrite of every case through the journal that restore writes in large
+// pieces, with a cache so small that changed pages reach the file before the
+// end: undone, or cut short by a kill, it leaves the cases exactly as they
+// were.
+TEST(Faults, ARewriteThroughTheGatheredJournalIsUndoneWhole) {
+    ASSERT_NE(hex::BulkJournalVfs(), nullptr);
+    TempApp base;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(base.db(), false, base.dir()), 0);
+        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < 150; ++i) {
+            TRecordData r = sampleCase("页" + std::to_string(i), i % 60);
+            r.remarkFile += "_" + std::to_string(i);
+            r.remarkText = std::string(3000, static_cast<char>('a' + i % 26));
+            ASSERT_GT(s.InsertOpen(r), 0);
+        }
+        ASSERT_TRUE(s.CommitTransaction());
+    }
+    const auto before = sql(base.db(), "select * from case_data order by id");
+    const std::string bytes = readBytes(base.db());
+    struct Case { const char* what; bool killed; };
+    const Case cases[] = {{"rolled back", false}, {"killed before its commit", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(base, app);
+        const int code = inChild([&] {
+            hex::SqliteDb db;
+            if (!db.Open(app.db(), hex::SqliteDb::Mode::ReadWrite, hex::BulkJournalVfs()) ||
+                !db.Exec("pragma cache_size=8") || !db.Exec("begin immediate") ||
+                !db.Exec("update case_data set remarkText=upper(remarkText)||'改'"))
+                return 1;
+            // The file must have taken changed pages for the journal to matter.
+            if (readBytes(app.db()) == bytes) return 2;
+            if (c.killed) raise(SIGKILL);
+            return db.Exec("rollback") ? 0 : 3;
+        });
+        EXPECT_EQ(code, c.killed ? -SIGKILL : 0);
+        if (c.killed) EXPECT_TRUE(hex::LooksDamaged(app.db()));
+        EXPECT_EQ(sql(app.db(), "select * from case_data order by id"), before);
+        EXPECT_EQ(sqlOne(app.db(), "pragma integrity_check"), "ok");
+        expectStoreSound(app, false);
     }
 }

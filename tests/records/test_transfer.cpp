@@ -102,6 +102,7 @@ TEST(Backup, AFailedCopyIsAFailure) {
     fill(s, app, {sampleCase("一", 1)});
     EXPECT_FALSE(s.Backup("/nonexistent-folder/"));
     EXPECT_EQ(s.lastError, "无法复制db文件！");
+    EXPECT_FALSE(fs::exists("/nonexistent-folder"));
 }
 
 TEST(Restore, BringsBackTheBackedUpCasesAndComments) {
@@ -769,5 +770,98 @@ TEST(Backup, AndRestoreReportTheirProgress) {
             EXPECT_GT(percent, last) << t;
             last = percent;
         }
+    }
+}
+
+// What a restore removes leaves no bytes in the store's files: a case saved
+// after the backup, and a row deleted inside the backup file itself (whose
+// bytes that file still holds).
+TEST(Restore, LeavesNothingOfRemovedCasesInTheFiles) {
+    const std::string secret = "除去的评语QZXJ";
+    struct Case { const char* what; bool inBackup; };
+    const Case cases[] = {{"saved in the store after the backup", false}, {"deleted inside the backup file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, backup;
+        MRecordBase s;
+        std::vector<TRecordData> six;
+        for (int i = 0; i < 6; ++i) six.push_back(sampleCase("留" + std::to_string(i), i));
+        fill(s, app, six);
+        ASSERT_TRUE(s.Backup(backup.dir()));
+        const auto backedUp = names(app.db());
+        std::string text;
+        for (int k = 0; k < 40; ++k) text += secret;
+        if (c.inBackup) {
+            sql(backup.path("Hexlore.db"),
+                "pragma secure_delete=off; insert into case_data(id,name,remarkFile,remarkText) values(900,'去','去_1','" +
+                    text + "'); delete from case_data where id=900;");
+            ASSERT_NE(readBytes(backup.path("Hexlore.db")).find(secret), std::string::npos);
+        } else {
+            TRecordData gone = sampleCase("去", 40);
+            gone.remarkText = text;
+            ASSERT_GT(s.Insert(gone), 0);
+            ASSERT_NE(readBytes(app.db()).find(secret), std::string::npos);
+        }
+        ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+        EXPECT_EQ(names(app.db()), backedUp);
+        for (const auto& e : fs::directory_iterator(app.path("dat")))
+            EXPECT_EQ(readBytes(e.path().string()).find(secret), std::string::npos) << e.path();
+        expectStoreSound(app);
+    }
+}
+
+// The store's file stays the store's own through a restore: the mark of the
+// older data already taken over stays (else the next start would take those
+// cases over again), so does its page size, and a connection this program
+// holds open on it reads the restored cases and cannot write through ids
+// from before.
+TEST(Restore, KeepsTheStoresMarkAndServesConnectionsHeldOpen) {
+    TempApp app, backup;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2), sampleCase("三", 3)});
+    ASSERT_TRUE(s.Backup(backup.dir()));
+    sql(app.db(), "pragma page_size=8192; vacuum; pragma user_version=777");
+    ASSERT_EQ(sqlInt(app.db(), "pragma page_size"), 8192);
+    TRecordData renamed;
+    ASSERT_TRUE(s.SelectById(1, renamed));
+    renamed.cast.name = "改名";
+    ASSERT_TRUE(s.Update(1, renamed)) << s.lastError;
+    MRecordBase other;
+    ASSERT_EQ(other.Open(app.db(), false, app.dir()), 0);
+    ASSERT_TRUE(other.OpenConnection());
+    TRecordData seen;
+    ASSERT_TRUE(other.SelectByIdOpen(1, seen));
+    ASSERT_EQ(seen.cast.name, "改名");
+    ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+    EXPECT_EQ(sqlInt(app.db(), "pragma user_version"), 777);
+    EXPECT_EQ(sqlInt(app.db(), "pragma page_size"), 8192);
+    ASSERT_TRUE(other.SelectByIdOpen(1, seen));
+    EXPECT_EQ(seen.cast.name, "一");
+    other.CloseConnection();
+    TRecordData later = sampleCase("后来", 9);
+    EXPECT_EQ(other.Insert(later), -1);
+    EXPECT_TRUE(other.IdsChanged());
+    EXPECT_EQ(names(app.db()), (std::vector<std::string>{"1:一", "2:二", "3:三"}));
+}
+
+// A backup is found and only read wherever it lies, whatever its folder is
+// called.
+TEST(Restore, ReadsABackupInAFolderOfAnyName) {
+    const char* folders[] = {"备 份", "a%20b", "问?号#井", "100%"};
+    for (const char* name : folders) {
+        SCOPED_TRACE(name);
+        TempApp app, backup;
+        MRecordBase s;
+        fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+        const std::string folder = backup.dir() + name + "/";
+        fs::create_directories(folder);
+        ASSERT_TRUE(s.Backup(folder)) << s.lastError;
+        const auto backedUp = names(app.db());
+        const std::string bytes = readBytes(folder + "Hexlore.db");
+        TRecordData later = sampleCase("后来", 9);
+        ASSERT_GT(s.Insert(later), 0);
+        ASSERT_TRUE(s.Restore(folder)) << s.lastError;
+        EXPECT_EQ(names(app.db()), backedUp);
+        EXPECT_TRUE(readBytes(folder + "Hexlore.db") == bytes);
     }
 }
