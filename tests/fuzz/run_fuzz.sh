@@ -24,8 +24,8 @@ for t in "${targets[@]}"; do
         oldcase)
             sources=("$here/fuzz_oldcase.cpp" "$root/src/records/OldCaseFile.cpp" "$root/src/records/RecordBase.cpp"
                      "$root/src/records/RecordTransfer.cpp" "$root/src/records/SqliteDb.cpp"
-                     "$root/src/common/NameCleaner.cpp" "$root/src/common/TextUtil.cpp" "$root/src/common/Rtf.cpp"
-                     "$root/src/common/AppDir.cpp")
+                     "$root/src/records/BulkJournal.cpp" "$root/src/common/NameCleaner.cpp" "$root/src/common/TextUtil.cpp"
+                     "$root/src/common/Rtf.cpp" "$root/src/common/AppDir.cpp")
             libs=(-lsqlite3)
             seeds="$here/corpus_oldcase" ;;
         lua_names)
