@@ -27,6 +27,10 @@ QTextCharFormat charFormat(const hex::TextFormat& f, double basePointSize) {
     c.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
     // Pairs drawn closer would shift the columns behind them.
     c.setFontKerning(false);
+    // The columns come from each character's own advance; shaping could
+    // only join or move characters off them, and it was a good part of
+    // laying out every chart. Scripts that need shaping still get it.
+    c.setFontStyleStrategy(QFont::PreferNoShaping);
     c.setForeground(colorOf(f.color));
     return c;
 }
