@@ -1,9 +1,11 @@
 #include "chart/ui/RichTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -232,6 +234,14 @@ void ShowMemoText(QPlainTextEdit* memo, const std::string& text) {
         return;
     }
     memo->setPlainText(shown);
+    // The memo lays out its paragraphs as it paints them; finding those of
+    // the first screen wrapped moves its scroll bar, which then paints again
+    // with all that lies behind it. Laid out now, one paint shows the memo.
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    const qreal height = memo->viewport()->height();
+    qreal used = 0;
+    for (QTextBlock b = memo->document()->begin(); b.isValid() && used <= height; b = b.next())
+        used += layout->blockBoundingRect(b).height();
 }
 
 }  // namespace chartui
