@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace chartui {
 
@@ -43,10 +45,20 @@ QTextCharFormat charFormat(const hex::TextFormat& f, double basePointSize) {
 // its columns. One grid per face and size, wide enough for every character it
 // shows (plain and bold alike), so no glyph runs into the next column.
 class ColumnGrid {
+    struct Grid;
+    class Face;
+
 public:
-    void Measure(const QTextCharFormat& cf, const QString& text) {
-        Grid& g = grids_[gridKey(cf)];
-        Face& face = faceOf(cf.font());
+    // The grid and face of one character format, looked up once per format.
+    struct Ref {
+        Grid* grid;
+        Face* face;
+    };
+    Ref RefOf(const QTextCharFormat& cf) { return {&grids_[gridKey(cf)], &faceOf(cf.font())}; }
+
+    void Measure(const Ref& ref, const QString& text) {
+        Grid& g = *ref.grid;
+        Face& face = *ref.face;
         if (g.full <= 0) g.full = face.Advance(0x56FD, QString(QChar(0x56FD)));  // 国
         forEachChar(text, [&](char32_t c, qsizetype at, qsizetype n) {
             const qreal a = face.Advance(c, text, at, n);
@@ -54,14 +66,13 @@ public:
         });
     }
     // Appends `text` in `cf` at the cursor, each character spaced to its columns.
-    void Insert(QTextCursor& cursor, const QTextCharFormat& cf, const QString& text) {
-        const auto found = grids_.find(gridKey(cf));
-        if (found == grids_.end() || found->second.full <= 0) {
+    void Insert(QTextCursor& cursor, const Ref& ref, const QTextCharFormat& cf, const QString& text) {
+        if (ref.grid->full <= 0) {
             cursor.insertText(text, cf);
             return;
         }
-        const qreal full = found->second.full;
-        Face& face = faceOf(cf.font());
+        const qreal full = ref.grid->full;
+        Face& face = *ref.face;
         qsizetype runStart = 0;
         qsizetype runEnd = 0;
         qreal runSpacing = 0;
@@ -187,9 +198,28 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
     doc->setUndoRedoEnabled(false);
     // Points to the document's pixels, so an indent of n points is n points on any screen.
     const double pxPerPt = edit->logicalDpiX() / 72.0;
+    // A chart has a few block formats for its hundreds of blocks: each
+    // format's character format, grid and face are made once.
+    struct Format {
+        const hex::TextFormat* format;
+        QTextCharFormat cf;
+        ColumnGrid::Ref ref;
+    };
     ColumnGrid grid;
-    for (const hex::TextBlock& block : text.Blocks())
-        grid.Measure(charFormat(block.format, basePointSize), normalizedBreaks(block.text));
+    std::vector<Format> formats;
+    std::vector<std::pair<size_t, QString>> blocks;  // format, text with "\n" breaks
+    blocks.reserve(text.Blocks().size());
+    for (const hex::TextBlock& block : text.Blocks()) {
+        size_t f = 0;
+        while (f < formats.size() && !(*formats[f].format == block.format)) ++f;
+        if (f == formats.size()) {
+            QTextCharFormat cf = charFormat(block.format, basePointSize);
+            const ColumnGrid::Ref ref = grid.RefOf(cf);
+            formats.push_back({&block.format, std::move(cf), ref});
+        }
+        blocks.emplace_back(f, normalizedBreaks(block.text));
+        grid.Measure(formats[f].ref, blocks.back().second);
+    }
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     // The old chart goes in the same edit as the new one comes: emptied on its
@@ -200,20 +230,21 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(QTextCharFormat());
     bool first = true;
-    for (const hex::TextBlock& block : text.Blocks()) {
-        const QTextCharFormat cf = charFormat(block.format, basePointSize);
+    for (const auto& [f, blockText] : blocks) {
+        const Format& format = formats[f];
+        const QTextCharFormat& cf = format.cf;
         QTextBlockFormat bf;
         bf.setAlignment(Qt::AlignLeft);
-        bf.setTextIndent(block.format.indent * pxPerPt);
+        bf.setTextIndent(format.format->indent * pxPerPt);
         if (first) {
             cursor.setBlockFormat(bf);
             cursor.setBlockCharFormat(cf);
             first = false;
         }
-        const QStringList paragraphs = normalizedBreaks(block.text).split(QLatin1Char('\n'));
+        const QStringList paragraphs = blockText.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < paragraphs.size(); ++i) {
             if (i > 0) cursor.insertBlock(bf, cf);
-            if (!paragraphs[i].isEmpty()) grid.Insert(cursor, cf, paragraphs[i]);
+            if (!paragraphs[i].isEmpty()) grid.Insert(cursor, format.ref, cf, paragraphs[i]);
         }
     }
     cursor.endEditBlock();
