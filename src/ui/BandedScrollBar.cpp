@@ -15,9 +15,11 @@ void BandedScrollBar::paintEvent(QPaintEvent* event) {
 bool BandedScrollBar::paintBands() {
     // Over the bar or while a button is held the plain bar shows which part
     // is hovered or pressed, a state only it knows; the bands are for a bar
-    // at rest, as it is when a new text changes its range.
-    if (height() <= kBandRows || devicePixelRatioF() != 1.0 || underMouse() || isSliderDown() ||
-        QGuiApplication::mouseButtons() != Qt::NoButton)
+    // at rest, as it is when a new text changes its range. A lying bar is a
+    // few rows high and stays as it is: cut into columns, its lines' ends
+    // came out otherwise.
+    if (orientation() != Qt::Vertical || height() <= kBandRows || devicePixelRatioF() != 1.0 || underMouse() ||
+        isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
         return false;
     QStyleOptionSlider opt;
     initStyleOption(&opt);

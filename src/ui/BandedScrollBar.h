@@ -4,8 +4,8 @@
 // hands every fill or line taller than about a hundred rows to its thread
 // pool: for a bar a few pixels wide, waking those threads and waiting for
 // them took far longer than the painting, a good part of showing a chart.
-// This bar paints itself in bands lower than that, each into its own rows
-// of a kept image, and copies the bands on; what it shows is what the plain
+// Upright, this bar paints itself in bands lower than that, each into its
+// own rows of a kept image, and copies the bands on; what it shows is what the plain
 // bar shows. Whenever it could differ (the pointer over the bar or a button
 // held, a scaled screen, a style that leaves pixels see-through) the plain
 // bar paints.

@@ -1,9 +1,10 @@
 // The text panes' banded scroll bar shows exactly what the plain bar shows,
-// for bars taller and lower than a band, at any range and position, enabled
+// upright and lying, for bars longer and shorter than a band, at any range and position, enabled
 // or not, and under a style sheet that leaves the bar see-through.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "ui/BandedScrollBar.h"
@@ -15,14 +16,18 @@ struct Pair {
     QScrollBar* plain;
     hex::BandedScrollBar* banded;
 
-    explicit Pair(int height) {
-        auto* row = new QHBoxLayout(&host);
+    explicit Pair(int length, Qt::Orientation orientation = Qt::Vertical) {
+        QBoxLayout* row = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QHBoxLayout(&host))
+                                                      : new QVBoxLayout(&host);
         row->setContentsMargins(0, 0, 0, 0);
-        plain = new QScrollBar(Qt::Vertical, &host);
-        banded = new hex::BandedScrollBar(Qt::Vertical, &host);
+        plain = new QScrollBar(orientation, &host);
+        banded = new hex::BandedScrollBar(orientation, &host);
         row->addWidget(plain);
         row->addWidget(banded);
-        host.resize(2 * plain->sizeHint().width(), height);
+        if (orientation == Qt::Vertical)
+            host.resize(2 * plain->sizeHint().width(), length);
+        else
+            host.resize(length, 2 * plain->sizeHint().height());
         host.move(300, 200);  // away from the pointer
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -43,7 +48,8 @@ class ScrollBarTest : public QObject {
     Q_OBJECT
 private slots:
     void bandedBarLooksAsPlainBar_data() {
-        QTest::addColumn<int>("height");
+        QTest::addColumn<Qt::Orientation>("orientation");
+        QTest::addColumn<int>("length");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("pageStep");
         QTest::addColumn<int>("value");
@@ -51,27 +57,29 @@ private slots:
         QTest::addColumn<QString>("sheet");
         const QString none;
         const QString seeThrough = QStringLiteral("QScrollBar { background: transparent; width: 14px; }");
-        QTest::newRow("long text, at the top") << 640 << 2400 << 620 << 0 << true << none;
-        QTest::newRow("long text, in the middle") << 641 << 2400 << 620 << 1111 << true << none;
-        QTest::newRow("long text, at the end") << 494 << 900 << 480 << 900 << true << none;
-        QTest::newRow("handle across a band edge") << 3 * hex::BandedScrollBar::kBandRows << 3 << 1 << 1
-                                                   << true << none;
-        QTest::newRow("one row over a band") << hex::BandedScrollBar::kBandRows + 1 << 50 << 10 << 25 << true
-                                             << none;
-        QTest::newRow("lower than a band") << hex::BandedScrollBar::kBandRows - 10 << 50 << 10 << 25 << true
-                                           << none;
-        QTest::newRow("nothing to scroll") << 640 << 0 << 620 << 0 << true << none;
-        QTest::newRow("disabled") << 640 << 2400 << 620 << 300 << false << none;
-        QTest::newRow("see-through style sheet") << 640 << 2400 << 620 << 300 << true << seeThrough;
+        const int band = hex::BandedScrollBar::kBandRows;
+        const Qt::Orientation up = Qt::Vertical;
+        const Qt::Orientation lying = Qt::Horizontal;
+        QTest::newRow("long text, at the top") << up << 640 << 2400 << 620 << 0 << true << none;
+        QTest::newRow("long text, in the middle") << up << 641 << 2400 << 620 << 1111 << true << none;
+        QTest::newRow("long text, at the end") << up << 494 << 900 << 480 << 900 << true << none;
+        QTest::newRow("handle across a band edge") << up << 3 * band << 3 << 1 << 1 << true << none;
+        QTest::newRow("one row over a band") << up << band + 1 << 50 << 10 << 25 << true << none;
+        QTest::newRow("shorter than a band") << up << band - 10 << 50 << 10 << 25 << true << none;
+        QTest::newRow("nothing to scroll") << up << 640 << 0 << 620 << 0 << true << none;
+        QTest::newRow("disabled") << up << 640 << 2400 << 620 << 300 << false << none;
+        QTest::newRow("lying") << lying << 344 << 400 << 300 << 170 << true << none;
+        QTest::newRow("see-through style sheet") << up << 640 << 2400 << 620 << 300 << true << seeThrough;
     }
     void bandedBarLooksAsPlainBar() {
-        QFETCH(int, height);
+        QFETCH(Qt::Orientation, orientation);
+        QFETCH(int, length);
         QFETCH(int, maximum);
         QFETCH(int, pageStep);
         QFETCH(int, value);
         QFETCH(bool, enabled);
         QFETCH(QString, sheet);
-        Pair bars(height);
+        Pair bars(length, orientation);
         bars.host.setStyleSheet(sheet);
         bars.Set(maximum, pageStep, value, enabled);
         QCOMPARE(bars.banded->size(), bars.plain->size());
@@ -82,6 +90,20 @@ private slots:
         // Moved again, the kept image is drawn over, not shown as it was.
         bars.Set(maximum, pageStep, maximum / 3, enabled);
         QVERIFY(bars.banded->grab().toImage() == bars.plain->grab().toImage());
+    }
+    // Every edge the style draws may fall on a band's edge: a sweep of
+    // lengths, handle sizes and positions.
+    void bandedBarLooksAsPlainBarAnywhere() {
+        for (int height : {91, 180, 181, 359, 494, 640, 777}) {
+            Pair bars(height);
+            for (int pageStep : {1, 37, 600}) {
+                for (int value : {0, 1, 250, 499, 500}) {
+                    bars.Set(500, pageStep, value, true);
+                    const QString at = QStringLiteral("%1 rows, page %2, at %3").arg(height).arg(pageStep).arg(value);
+                    QVERIFY2(bars.banded->grab().toImage() == bars.plain->grab().toImage(), qPrintable(at));
+                }
+            }
+        }
     }
     // The part under the pointer is lit: the banded bar shows that as the
     // plain bar does.
