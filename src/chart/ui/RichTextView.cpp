@@ -12,9 +12,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,23 +113,51 @@ private:
     public:
         explicit Face(const QFont& font) : font_(font) {}
         qreal Advance(char32_t c, const QString& text, qsizetype at, qsizetype n) {
-            const auto it = byChar_->find(c);
-            if (it != byChar_->end()) return it->second;
-            return Advance(c, text.mid(at, n));
+            const qreal known = byChar_->Known(c);
+            return known >= 0 ? known : Measure(c, text.mid(at, n));
         }
         qreal Advance(char32_t c, const QString& ch) {
-            const auto it = byChar_->find(c);
-            if (it != byChar_->end()) return it->second;
-            if (byChar_->size() >= kCharLimit) byChar_->clear();
-            const qreal a = QFontMetricsF(font_).horizontalAdvance(ch);
-            byChar_->emplace(c, a);
-            return a;
+            const qreal known = byChar_->Known(c);
+            return known >= 0 ? known : Measure(c, ch);
         }
 
     private:
         static constexpr size_t kCharLimit = 8192;
         static constexpr size_t kFaceLimit = 64;
-        using Advances = std::unordered_map<char32_t, qreal>;
+        // By code point, in pages of 256 made as their first character is
+        // met: every character of every chart is looked up here twice, and
+        // a hash lookup each time was a visible part of writing the chart.
+        class Advances {
+        public:
+            qreal Known(char32_t c) const {
+                const size_t page = c >> 8;
+                return page < pages_.size() && pages_[page] ? (*pages_[page])[c & 0xFF] : kUnknown;
+            }
+            void Set(char32_t c, qreal advance) {
+                if (count_ >= kCharLimit) {
+                    pages_.clear();
+                    count_ = 0;
+                }
+                const size_t page = c >> 8;
+                if (page >= pages_.size()) pages_.resize(page + 1);
+                if (!pages_[page]) {
+                    pages_[page] = std::make_unique<std::array<qreal, 256>>();
+                    pages_[page]->fill(kUnknown);
+                }
+                (*pages_[page])[c & 0xFF] = advance;
+                ++count_;
+            }
+
+        private:
+            static constexpr qreal kUnknown = -1;
+            std::vector<std::unique_ptr<std::array<qreal, 256>>> pages_;
+            size_t count_ = 0;
+        };
+        qreal Measure(char32_t c, const QString& ch) {
+            const qreal a = QFontMetricsF(font_).horizontalAdvance(ch);
+            byChar_->Set(c, a);
+            return a;
+        }
         static std::shared_ptr<Advances> advancesOf(const QString& fontKey) {
             static std::map<QString, std::shared_ptr<Advances>> faces;
             std::shared_ptr<Advances>& kept = faces[fontKey];
