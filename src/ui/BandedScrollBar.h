@@ -7,8 +7,8 @@
 // Upright, this bar paints itself in bands lower than that, each into its
 // own rows of a kept image, and copies the bands on; what it shows is what the plain
 // bar shows. Whenever it could differ (the pointer over the bar or a button
-// held, a scaled screen, a style that leaves pixels see-through) the plain
-// bar paints.
+// held, a scaled screen, a style sheet, a style that leaves pixels
+// see-through) the plain bar paints.
 #include <QImage>
 #include <QScrollBar>
 
@@ -19,8 +19,10 @@ public:
     explicit BandedScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr)
         : QScrollBar(orientation, parent) {}
 
-    // Rows per band: fewer than the raster engine shares out among threads.
-    static constexpr int kBandRows = 90;
+    // Rows per band, and rows drawn above and below it: together fewer
+    // than the raster engine shares out among threads.
+    static constexpr int kBandRows = 85;
+    static constexpr int kMargin = 4;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +30,7 @@ protected:
 private:
     bool paintBands();
     QImage bands_;
+    QImage scratch_;
 };
 
 }  // namespace hex

@@ -93,11 +93,23 @@ private slots:
     }
     // Every edge the style draws may fall on a band's edge: a sweep of
     // lengths, handle sizes and positions.
+    void bandedBarLooksAsPlainBarAnywhere_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("plain style") << QString();
+        // As the skins draw the bars: a rounded handle, drawn smooth.
+        QTest::newRow("skin") << QStringLiteral(
+            "QScrollBar:vertical { background: #e8edf3; width: 14px; }"
+            "QScrollBar::handle { background: #dde6ef; border: 1px solid #9aabbd; border-radius: 4px;"
+            " min-height: 20px; }");
+    }
     void bandedBarLooksAsPlainBarAnywhere() {
-        for (int height : {91, 180, 181, 359, 494, 640, 777}) {
+        QFETCH(QString, sheet);
+        const int band = hex::BandedScrollBar::kBandRows;
+        for (int height : {band + 1, 2 * band, 2 * band + 1, 2 * band + 2, 359, 494, 640, 777}) {
             Pair bars(height);
+            bars.host.setStyleSheet(sheet);
             for (int pageStep : {1, 37, 600}) {
-                for (int value : {0, 1, 250, 499, 500}) {
+                for (int value : {0, 1, 83, 250, 499, 500}) {
                     bars.Set(500, pageStep, value, true);
                     const QString at = QStringLiteral("%1 rows, page %2, at %3").arg(height).arg(pageStep).arg(value);
                     QVERIFY2(bars.banded->grab().toImage() == bars.plain->grab().toImage(), qPrintable(at));
