@@ -50,6 +50,7 @@
 #include "common/NameCleaner.h"
 #include "common/TextUtil.h"
 #include "judgments/TopicFramework.h"
+#include "ui/BandedScrollBar.h"
 #include "ui/MessageBox.h"
 #include "ui/UiFont.h"
 
@@ -249,6 +250,7 @@ void TFrmMain::buildLayout() {
     Redt = new QTextEdit(TabChart);
     Redt->setObjectName(QStringLiteral("Redt"));
     Redt->setContextMenuPolicy(Qt::CustomContextMenu);
+    Redt->setVerticalScrollBar(new hex::BandedScrollBar(Qt::Vertical, Redt));
     chartBox->addWidget(Redt);
     PageMain->addTab(TabChart, U("解卦分析"));
 
@@ -311,6 +313,7 @@ void TFrmMain::buildLayout() {
     rightBox->addWidget(PanInput);
     MeoDec = new QPlainTextEdit(PanRight);
     MeoDec->setObjectName(QStringLiteral("MeoDec"));
+    MeoDec->setVerticalScrollBar(new hex::BandedScrollBar(Qt::Vertical, MeoDec));
     rightBox->addWidget(MeoDec, 1);
 
     hbox->addWidget(Splitter1, 1);

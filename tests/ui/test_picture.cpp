@@ -250,6 +250,79 @@ private slots:
         QVERIFY(CountNear(p.Image(), below, QColor(0, 128, 0), 30) > 20);
     }
 
+    void keptTextLinesGiveTheDrawnPixels() {
+        // The same pictures drawn with text tiles and glyph by glyph, in the
+        // order a user meets them: two charts, each again, in other colours,
+        // at another size and back, so later lines come from kept tiles.
+        Chart a("311114");
+        a.classic = ClassicTexts(1);
+        a.selected = "主卦：4爻官鬼午火，月建生，日建冲，旬空，化进神，动而化回头生。";
+        Chart b("432143");
+        b.classic = ClassicTexts(2);
+        QtSurface kept, direct;
+        direct.SetTextTiles(false);
+        MPanelGraphics keptPanel(&kept), directPanel(&direct);
+        QVERIFY(keptPanel.InitPanelGraphics(13));
+        QVERIFY(directPanel.InitPanelGraphics(13));
+        struct Step {
+            const Chart* chart;
+            int mode;
+            int zoom;
+        } steps[] = {{&a, 0, 0}, {&b, 0, 0}, {&a, 0, 0}, {&a, 1, 0}, {&b, 2, 0},
+                     {&b, 2, +1}, {&a, 0, 0}, {&a, 0, -1}, {&b, 0, 0}};
+        std::vector<size_t> tiles;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& st = steps[i];
+            if (st.zoom != 0) {
+                QVERIFY(keptPanel.ZoomPanelFont(st.zoom));
+                QVERIFY(directPanel.ZoomPanelFont(st.zoom));
+            }
+            TClickHexlore k, d;
+            k.colourMode = d.colourMode = st.mode;
+            QVERIFY(keptPanel.RedrawPanel(st.chart->Input(), k));
+            QVERIFY(directPanel.RedrawPanel(st.chart->Input(), d));
+            QVERIFY2(kept.Image() == direct.Image(), qPrintable(QStringLiteral("step %1").arg(i)));
+            tiles.push_back(kept.TextTileCount());
+        }
+        QCOMPARE(direct.TextTileCount(), size_t(0));
+        // The first chart drawn again took every line from its tiles.
+        QVERIFY(tiles[0] > 20);
+        QCOMPARE(tiles[2], tiles[1]);
+    }
+
+    void textOverOtherDrawingIsDrawn() {
+        // A line first drawn on white, then at the same place over a box, a
+        // box's edge and another colour, and on white a fraction of a pixel
+        // further: only the plain grounds take a tile, one per place.
+        QtSurface kept(300, 120), direct(300, 120);
+        direct.SetTextTiles(false);
+        const std::string line = "父母壬戌土 世 Ab";
+        struct Ground {
+            int top, bottom;  // a filled box behind the line (none when top < 0)
+            uint32_t colour;
+            float x;
+        } grounds[] = {{-1, 0, 0, 10.4f},         {30, 45, 0x00FF00, 10.4f}, {0, 119, 0x00FFFF, 10.4f},
+                       {44, 48, 0x0000FF, 10.4f}, {-1, 0, 0, 10.4f},         {-1, 0, 0, 10.9f}};
+        for (const Ground& g : grounds) {
+            for (QtSurface* s : {&kept, &direct}) {
+                QVERIFY(s->Attach());
+                s->ClearCanvas();
+                if (g.top >= 0) {
+                    s->SetPenColor(g.colour);
+                    s->SetBrushColor(g.colour);
+                    s->DrawRect(0, static_cast<float>(g.top), 299, static_cast<float>(g.bottom));
+                }
+                s->SetFontSize(14);
+                s->SetTextColor(0x0000C0);
+                s->DrawText(g.x, 30.3f, line);
+                s->ReleaseObjects();
+            }
+            QVERIFY2(kept.Image() == direct.Image(), qPrintable(QStringLiteral("%1 %2").arg(g.top).arg(g.x)));
+        }
+        // White twice and the all-cyan ground; the partial boxes left no tile.
+        QCOMPARE(kept.TextTileCount(), size_t(3));
+    }
+
     void failedAllocationShowsTheNotice() {
         QtSurface s;
         MPanelGraphics panel(&s);

@@ -25,10 +25,14 @@ void PictureWidget::SetSurface(QtSurface* surface) {
 
 void PictureWidget::Refresh() {
     if (!surface_) return;
+    // A label of fixed size takes a new picture without asking its box for
+    // a new layout, which would paint the whole box, scroll bars and frame
+    // with all behind them, for a picture of the same size; a new size still
+    // resizes it, and the box follows.
+    label_->setFixedSize(surface_->Image().size());
     // A deep copy, since the surface goes on painting into its image; the
     // pixmap takes that copy over as it is (no second copy to another format).
     label_->setPixmap(QPixmap::fromImage(surface_->Image().copy(), Qt::NoFormatConversion));
-    label_->resize(surface_->Image().size());
     ownKey_ = ImageKey();
 }
 

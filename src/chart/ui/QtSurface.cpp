@@ -7,6 +7,9 @@
 #include <QPen>
 #include <QRectF>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -223,8 +226,145 @@ void QtSurface::StrokeArc(const RectF& box, float start, float sweep) {
     painter_->drawPath(path);
 }
 
+namespace {
+
+template <class T>
+void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The text pen and hints of the canvas painter, on another image.
+void PrepareTextPainter(QPainter& p, const QFont& font, const QColor& color) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setFont(font);
+    p.setPen(color);
+}
+
+}  // namespace
+
+QRect QtSurface::InkBox(const std::string& key, float fx, float fy, std::string_view line) {
+    const auto kept = inkBoxes_.find(key);
+    if (kept != inkBoxes_.end()) return kept->second;
+    if (inkBoxes_.size() >= kInkBoxLimit) inkBoxes_.clear();
+    const QFont& f = CurrentFont();
+    const QFontMetricsF& fm = CurrentMetrics();
+    const QString text = U(line);
+    // A margin of half a line takes in whatever hangs over the advance
+    // (bold, marks); a line whose ink reaches the edge is not kept.
+    const int margin = static_cast<int>(std::ceil(fm.height() / 2)) + 2;
+    const int ascent = static_cast<int>(std::ceil(fm.ascent()));
+    const int descent = static_cast<int>(std::ceil(fm.descent()));
+    const double advance = fm.horizontalAdvance(text);
+    QRect box;
+    if (advance >= 0 && advance < 4096 && margin < 1024) {
+        QImage mask(static_cast<int>(std::ceil(advance)) + 2 * margin, ascent + descent + 2 * margin,
+                    QImage::Format_ARGB32_Premultiplied);
+        if (!mask.isNull()) {
+            mask.setDotsPerMeterX(image_.dotsPerMeterX());
+            mask.setDotsPerMeterY(image_.dotsPerMeterY());
+            mask.fill(0);
+            {
+                QPainter p(&mask);
+                PrepareTextPainter(p, f, Qt::black);
+                p.drawText(QPointF(margin + fx, margin + ascent + fy), text);
+            }
+            int left = mask.width(), right = -1, top = mask.height(), bottom = -1;
+            const std::vector<quint32> blank(static_cast<size_t>(mask.width()), 0u);
+            for (int y = 0; y < mask.height(); ++y) {
+                const auto* row = reinterpret_cast<const quint32*>(mask.constScanLine(y));
+                if (std::memcmp(row, blank.data(), blank.size() * sizeof(quint32)) == 0) continue;
+                int first = 0;
+                while (row[first] == 0) ++first;
+                int last = mask.width() - 1;
+                while (row[last] == 0) --last;
+                left = std::min(left, first);
+                right = std::max(right, last);
+                top = std::min(top, y);
+                bottom = y;
+            }
+            const bool touchesEdge = right >= 0 && (left == 0 || top == 0 || right == mask.width() - 1 ||
+                                                    bottom == mask.height() - 1);
+            if (right >= 0 && !touchesEdge) {
+                // The box takes in the origin's pixel as well, so the line is
+                // drawn on the tile from a point at or right of its corner.
+                box = QRect(QPoint(left - margin, top - margin - ascent),
+                            QPoint(right - margin, bottom - margin - ascent));
+                box = box.united(QRect(0, 0, 1, 1));
+            }
+        }
+    }
+    inkBoxes_.emplace(key, box);
+    return box;
+}
+
+bool QtSurface::PaintTextFromTile(float glyphX, float baseline, std::string_view line) {
+    // Off the canvas to the left or top, and far out, glyphs may round
+    // another way; such lines are simply drawn.
+    if (!(glyphX >= 0 && baseline >= 0 && glyphX < kMaxCanvasSide && baseline < kMaxCanvasSide)) return false;
+    if (line.empty()) return false;
+    const float ox = std::floor(glyphX);
+    const float oy = std::floor(baseline);
+    const float fx = glyphX - ox;
+    const float fy = baseline - oy;
+    CurrentFont();
+    std::string key = fontKey_;
+    key += '\x02';
+    AppendBytes(key, TextColor());
+    AppendBytes(key, fx);
+    AppendBytes(key, fy);
+    key.append(line);
+    const QRect box = InkBox(key, fx, fy, line);
+    if (box.isEmpty()) return false;
+    const QRect onCanvas = box.translated(static_cast<int>(ox), static_cast<int>(oy)).intersected(image_.rect());
+    if (onCanvas.isEmpty()) return true;
+    // The canvas under the whole box must be one colour, the tile's.
+    const quint32 ground = reinterpret_cast<const quint32*>(image_.constScanLine(onCanvas.top()))[onCanvas.left()];
+    groundRow_.assign(static_cast<size_t>(onCanvas.width()), ground);
+    for (int y = onCanvas.top(); y <= onCanvas.bottom(); ++y) {
+        const quint32* row = reinterpret_cast<const quint32*>(image_.constScanLine(y)) + onCanvas.left();
+        if (std::memcmp(row, groundRow_.data(), groundRow_.size() * sizeof(quint32)) != 0) return false;
+    }
+    AppendBytes(key, ground);
+    auto it = tiles_.find(key);
+    if (it == tiles_.end()) {
+        QImage tile(box.size(), image_.format());
+        if (tile.isNull()) return false;
+        tile.setDotsPerMeterX(image_.dotsPerMeterX());
+        tile.setDotsPerMeterY(image_.dotsPerMeterY());
+        tile.fill(ground);
+        {
+            QPainter p(&tile);
+            PrepareTextPainter(p, CurrentFont(), C(TextColor()));
+            p.drawText(QPointF(fx - box.left(), fy - box.top()), U(line));
+        }
+        // Opaque tiles are kept in three bytes a pixel (they come back exact).
+        if (qAlpha(ground) == 255 && qAlpha(TextColor()) == 255) tile.convertTo(QImage::Format_RGB888);
+        const size_t bytes = static_cast<size_t>(tile.sizeInBytes());
+        while (tileBytes_ + bytes > kTileBytes && !tileAges_.empty()) {
+            const auto old = tiles_.find(tileAges_.front());
+            tileBytes_ -= static_cast<size_t>(old->second.pixels.sizeInBytes());
+            tiles_.erase(old);
+            tileAges_.pop_front();
+        }
+        if (bytes > kTileBytes) return false;
+        tileAges_.push_back(key);
+        it = tiles_.emplace(std::move(key), TextTile{std::move(tile), std::prev(tileAges_.end())}).first;
+        tileBytes_ += bytes;
+    } else {
+        tileAges_.splice(tileAges_.end(), tileAges_, it->second.age);
+    }
+    painter_->save();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->drawImage(QPoint(static_cast<int>(ox) + box.left(), static_cast<int>(oy) + box.top()),
+                        it->second.pixels);
+    painter_->restore();
+    return true;
+}
+
 void QtSurface::PaintTextLine(float glyphX, float baseline, std::string_view line) {
     if (!painter_) return;
+    if (textTiles_ && PaintTextFromTile(glyphX, baseline, line)) return;
     painter_->setFont(CurrentFont());
     painter_->setPen(C(TextColor()));
     painter_->drawText(QPointF(glyphX, baseline), U(line));

@@ -5,11 +5,14 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRect>
 #include <QString>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "chart/DrawSurface.h"
 
@@ -32,6 +35,11 @@ public:
     bool ResizeCanvas(int width, int height) override;
     void ClearCanvas() override;
     void PaintNotice(std::string_view text) override;
+
+    // Text lines come from tiles of earlier drawing wherever that gives the
+    // same pixels (the default); off, every line is drawn glyph by glyph.
+    void SetTextTiles(bool on) { textTiles_ = on; }
+    size_t TextTileCount() const { return tiles_.size(); }
 
     // The installed family that stands for a Windows font name ("宋体", "黑体").
     static QString FamilyFor(std::string_view name);
@@ -71,4 +79,27 @@ private:
     // Line widths per font and text: the table's cells and labels are the
     // same few words in every picture, and each is measured before it is drawn.
     std::unordered_map<std::string, float> lineAdvances_;
+
+    // Text lines as they came out on a plain background. Blending glyphs onto
+    // the canvas is most of a picture's drawing, and a picture draws mostly
+    // lines it drew before (labels, names, the classic's texts), each on the
+    // one colour behind it. Where the canvas under a line is still that one
+    // colour, the pixels are copied instead: they are the very pixels drawing
+    // would give, since glyphs land alike at any whole-pixel offset.
+    bool PaintTextFromTile(float glyphX, float baseline, std::string_view line);
+    // Where the line's glyphs touch pixels, relative to the whole-pixel
+    // origin; empty when it cannot be told (or the line draws nothing).
+    QRect InkBox(const std::string& key, float fx, float fy, std::string_view line);
+    bool textTiles_ = true;
+    struct TextTile {
+        QImage pixels;
+        std::list<std::string>::iterator age;
+    };
+    static constexpr size_t kTileBytes = 32u << 20;
+    static constexpr size_t kInkBoxLimit = 16384;
+    std::unordered_map<std::string, QRect> inkBoxes_;
+    std::unordered_map<std::string, TextTile> tiles_;
+    std::list<std::string> tileAges_;  // least recently used first
+    size_t tileBytes_ = 0;
+    std::vector<quint32> groundRow_;
 };

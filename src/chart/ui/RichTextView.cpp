@@ -1,18 +1,22 @@
 #include "chart/ui/RichTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace chartui {
 
@@ -27,6 +31,10 @@ QTextCharFormat charFormat(const hex::TextFormat& f, double basePointSize) {
     c.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
     // Pairs drawn closer would shift the columns behind them.
     c.setFontKerning(false);
+    // The columns come from each character's own advance; shaping could
+    // only join or move characters off them, and it was a good part of
+    // laying out every chart. Scripts that need shaping still get it.
+    c.setFontStyleStrategy(QFont::PreferNoShaping);
     c.setForeground(colorOf(f.color));
     return c;
 }
@@ -37,10 +45,20 @@ QTextCharFormat charFormat(const hex::TextFormat& f, double basePointSize) {
 // its columns. One grid per face and size, wide enough for every character it
 // shows (plain and bold alike), so no glyph runs into the next column.
 class ColumnGrid {
+    struct Grid;
+    class Face;
+
 public:
-    void Measure(const QTextCharFormat& cf, const QString& text) {
-        Grid& g = grids_[gridKey(cf)];
-        Face& face = faceOf(cf.font());
+    // The grid and face of one character format, looked up once per format.
+    struct Ref {
+        Grid* grid;
+        Face* face;
+    };
+    Ref RefOf(const QTextCharFormat& cf) { return {&grids_[gridKey(cf)], &faceOf(cf.font())}; }
+
+    void Measure(const Ref& ref, const QString& text) {
+        Grid& g = *ref.grid;
+        Face& face = *ref.face;
         if (g.full <= 0) g.full = face.Advance(0x56FD, QString(QChar(0x56FD)));  // 国
         forEachChar(text, [&](char32_t c, qsizetype at, qsizetype n) {
             const qreal a = face.Advance(c, text, at, n);
@@ -48,14 +66,13 @@ public:
         });
     }
     // Appends `text` in `cf` at the cursor, each character spaced to its columns.
-    void Insert(QTextCursor& cursor, const QTextCharFormat& cf, const QString& text) {
-        const auto found = grids_.find(gridKey(cf));
-        if (found == grids_.end() || found->second.full <= 0) {
+    void Insert(QTextCursor& cursor, const Ref& ref, const QTextCharFormat& cf, const QString& text) {
+        if (ref.grid->full <= 0) {
             cursor.insertText(text, cf);
             return;
         }
-        const qreal full = found->second.full;
-        Face& face = faceOf(cf.font());
+        const qreal full = ref.grid->full;
+        Face& face = *ref.face;
         qsizetype runStart = 0;
         qsizetype runEnd = 0;
         qreal runSpacing = 0;
@@ -96,23 +113,51 @@ private:
     public:
         explicit Face(const QFont& font) : font_(font) {}
         qreal Advance(char32_t c, const QString& text, qsizetype at, qsizetype n) {
-            const auto it = byChar_->find(c);
-            if (it != byChar_->end()) return it->second;
-            return Advance(c, text.mid(at, n));
+            const qreal known = byChar_->Known(c);
+            return known >= 0 ? known : Measure(c, text.mid(at, n));
         }
         qreal Advance(char32_t c, const QString& ch) {
-            const auto it = byChar_->find(c);
-            if (it != byChar_->end()) return it->second;
-            if (byChar_->size() >= kCharLimit) byChar_->clear();
-            const qreal a = QFontMetricsF(font_).horizontalAdvance(ch);
-            byChar_->emplace(c, a);
-            return a;
+            const qreal known = byChar_->Known(c);
+            return known >= 0 ? known : Measure(c, ch);
         }
 
     private:
         static constexpr size_t kCharLimit = 8192;
         static constexpr size_t kFaceLimit = 64;
-        using Advances = std::unordered_map<char32_t, qreal>;
+        // By code point, in pages of 256 made as their first character is
+        // met: every character of every chart is looked up here twice, and
+        // a hash lookup each time was a visible part of writing the chart.
+        class Advances {
+        public:
+            qreal Known(char32_t c) const {
+                const size_t page = c >> 8;
+                return page < pages_.size() && pages_[page] ? (*pages_[page])[c & 0xFF] : kUnknown;
+            }
+            void Set(char32_t c, qreal advance) {
+                if (count_ >= kCharLimit) {
+                    pages_.clear();
+                    count_ = 0;
+                }
+                const size_t page = c >> 8;
+                if (page >= pages_.size()) pages_.resize(page + 1);
+                if (!pages_[page]) {
+                    pages_[page] = std::make_unique<std::array<qreal, 256>>();
+                    pages_[page]->fill(kUnknown);
+                }
+                (*pages_[page])[c & 0xFF] = advance;
+                ++count_;
+            }
+
+        private:
+            static constexpr qreal kUnknown = -1;
+            std::vector<std::unique_ptr<std::array<qreal, 256>>> pages_;
+            size_t count_ = 0;
+        };
+        qreal Measure(char32_t c, const QString& ch) {
+            const qreal a = QFontMetricsF(font_).horizontalAdvance(ch);
+            byChar_->Set(c, a);
+            return a;
+        }
         static std::shared_ptr<Advances> advancesOf(const QString& fontKey) {
             static std::map<QString, std::shared_ptr<Advances>> faces;
             std::shared_ptr<Advances>& kept = faces[fontKey];
@@ -181,9 +226,28 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
     doc->setUndoRedoEnabled(false);
     // Points to the document's pixels, so an indent of n points is n points on any screen.
     const double pxPerPt = edit->logicalDpiX() / 72.0;
+    // A chart has a few block formats for its hundreds of blocks: each
+    // format's character format, grid and face are made once.
+    struct Format {
+        const hex::TextFormat* format;
+        QTextCharFormat cf;
+        ColumnGrid::Ref ref;
+    };
     ColumnGrid grid;
-    for (const hex::TextBlock& block : text.Blocks())
-        grid.Measure(charFormat(block.format, basePointSize), normalizedBreaks(block.text));
+    std::vector<Format> formats;
+    std::vector<std::pair<size_t, QString>> blocks;  // format, text with "\n" breaks
+    blocks.reserve(text.Blocks().size());
+    for (const hex::TextBlock& block : text.Blocks()) {
+        size_t f = 0;
+        while (f < formats.size() && !(*formats[f].format == block.format)) ++f;
+        if (f == formats.size()) {
+            QTextCharFormat cf = charFormat(block.format, basePointSize);
+            const ColumnGrid::Ref ref = grid.RefOf(cf);
+            formats.push_back({&block.format, std::move(cf), ref});
+        }
+        blocks.emplace_back(f, normalizedBreaks(block.text));
+        grid.Measure(formats[f].ref, blocks.back().second);
+    }
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     // The old chart goes in the same edit as the new one comes: emptied on its
@@ -194,20 +258,21 @@ void RenderRichText(QTextEdit* edit, const hex::RichText& text, double basePoint
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(QTextCharFormat());
     bool first = true;
-    for (const hex::TextBlock& block : text.Blocks()) {
-        const QTextCharFormat cf = charFormat(block.format, basePointSize);
+    for (const auto& [f, blockText] : blocks) {
+        const Format& format = formats[f];
+        const QTextCharFormat& cf = format.cf;
         QTextBlockFormat bf;
         bf.setAlignment(Qt::AlignLeft);
-        bf.setTextIndent(block.format.indent * pxPerPt);
+        bf.setTextIndent(format.format->indent * pxPerPt);
         if (first) {
             cursor.setBlockFormat(bf);
             cursor.setBlockCharFormat(cf);
             first = false;
         }
-        const QStringList paragraphs = normalizedBreaks(block.text).split(QLatin1Char('\n'));
+        const QStringList paragraphs = blockText.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < paragraphs.size(); ++i) {
             if (i > 0) cursor.insertBlock(bf, cf);
-            if (!paragraphs[i].isEmpty()) grid.Insert(cursor, cf, paragraphs[i]);
+            if (!paragraphs[i].isEmpty()) grid.Insert(cursor, format.ref, cf, paragraphs[i]);
         }
     }
     cursor.endEditBlock();
@@ -228,6 +293,14 @@ void ShowMemoText(QPlainTextEdit* memo, const std::string& text) {
         return;
     }
     memo->setPlainText(shown);
+    // The memo lays out its paragraphs as it paints them; finding those of
+    // the first screen wrapped moves its scroll bar, which then paints again
+    // with all that lies behind it. Laid out now, one paint shows the memo.
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    const qreal height = memo->viewport()->height();
+    qreal used = 0;
+    for (QTextBlock b = memo->document()->begin(); b.isValid() && used <= height; b = b.next())
+        used += layout->blockBoundingRect(b).height();
 }
 
 }  // namespace chartui
