@@ -338,6 +338,40 @@ private slots:
         QVERIFY(panel.RedrawPanel(c.Input(), click));
     }
 
+    // The widget writes a new picture over the pixels of one it showed
+    // before: each cast must show its own picture, and a picture someone
+    // still holds (a copy taken from the label) must keep its pixels.
+    void widgetShowsEachPictureAndLeavesHeldOnesAlone() {
+        const Chart charts[] = {Chart("111112"), Chart("234123"), Chart("444333"), Chart("121212")};
+        QtSurface s;
+        MPanelGraphics panel(&s);
+        TClickHexlore click;
+        QVERIFY(panel.InitPanelGraphics(34));
+        PictureWidget w;
+        w.resize(400, 300);
+        w.show();
+        QPixmap held;
+        QImage heldPixels;
+        for (int round = 0; round < 12; ++round) {
+            const Chart& c = charts[round % 4];
+            QVERIFY(panel.RedrawPanel(c.Input(), click));
+            const QPixmap before = round == 5 ? w.ImageLabel()->pixmap() : QPixmap();
+            if (round == 0) w.SetSurface(&s); else w.Refresh();
+            QVERIFY(w.ShowsSurface());
+            QCOMPARE(w.ImageLabel()->pixmap().toImage(), s.Image());
+            if (round == 5) {
+                held = before;
+                heldPixels = before.toImage().copy();
+            }
+            if (!held.isNull()) QCOMPARE(held.toImage(), heldPixels);
+            if (round == 9) held = QPixmap();
+        }
+        QVERIFY(panel.ZoomPanelFont(+1));
+        QVERIFY(panel.RedrawPanel(charts[1].Input(), click));
+        w.Refresh();
+        QCOMPARE(w.ImageLabel()->pixmap().toImage(), s.Image());
+    }
+
     void widgetRedrawsOnZoom() {
         Chart c("111112");
         QtSurface s;

@@ -1,11 +1,13 @@
 #include "chart/ui/PictureWidget.h"
 
+#include <QColorSpace>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstring>
 
 #include "chart/ui/QtSurface.h"
 
@@ -32,8 +34,32 @@ void PictureWidget::Refresh() {
     label_->setFixedSize(surface_->Image().size());
     // A deep copy, since the surface goes on painting into its image; the
     // pixmap takes that copy over as it is (no second copy to another format).
-    label_->setPixmap(QPixmap::fromImage(surface_->Image().copy(), Qt::NoFormatConversion));
+    // The picture shown until now (a view of its pixels, not a copy) becomes
+    // the spare for the next one once the label lets go of it.
+    QImage shownBefore = label_->pixmap().toImage();
+    label_->setPixmap(QPixmap::fromImage(CopyOfSurface(), Qt::NoFormatConversion));
+    spare_ = std::move(shownBefore);
     ownKey_ = ImageKey();
+}
+
+QImage PictureWidget::CopyOfSurface() {
+    const QImage& image = surface_->Image();
+    QImage copy = std::move(spare_);
+    spare_ = QImage();
+    // A fresh copy of a picture of some megabytes came from memory new to
+    // the process every time, each page of it a fault, a good part of showing
+    // a cast; the pixels of the picture before last are written over instead,
+    // but only while nothing else holds them.
+    if (!copy.isDetached() || copy.size() != image.size() || copy.format() != image.format() ||
+        copy.bytesPerLine() != image.bytesPerLine() || copy.devicePixelRatio() != image.devicePixelRatio() ||
+        copy.colorSpace() != image.colorSpace() || copy.colorTable() != image.colorTable() ||
+        !image.textKeys().isEmpty() || !copy.textKeys().isEmpty())
+        return image.copy();
+    std::memcpy(copy.bits(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    copy.setOffset(image.offset());
+    return copy;
 }
 
 qint64 PictureWidget::ImageKey() const { return label_->pixmap().cacheKey(); }

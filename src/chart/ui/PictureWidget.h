@@ -2,6 +2,7 @@
 // The chart picture of the main window's picture tab: a scroll area holding
 // the image the chart engine painted, redrawn on each zoom step. Mouse presses
 // on the image are passed on in image pixels.
+#include <QImage>
 #include <QScrollArea>
 #include <functional>
 
@@ -48,8 +49,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QImage CopyOfSurface();
+
     QLabel* label_;
     QtSurface* surface_ = nullptr;
+    QImage spare_;
     qint64 ownKey_ = -1;
     std::function<bool(int)> zoomHandler_;
     std::function<bool(int, int)> clickHandler_;
