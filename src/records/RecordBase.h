@@ -191,6 +191,7 @@ private:
     std::string stagedDatabase() const;
     std::string stagedComments() const;
     std::string replacedComments() const;
+    std::string stagingLock() const;
     bool completeRestore(hex::SqliteDb& live);
     bool swapCommentFolders();
     // Takes the write lock, runs whileLocked, then installRows.
@@ -226,6 +227,7 @@ private:
     std::string refusal;     // why Open refused the file ("" when it did not)
     int64_t generation = 0;  // the file's generation when this object read it
     bool idsChanged = false;
+    bool staging = false;    // this object's Restore holds the staging lock
     std::string cutNotice;   // fields the last RecordToValues cut
 
     std::string appDir;      // ends in '/'

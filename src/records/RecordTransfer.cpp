@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -705,6 +707,37 @@ std::string MRecordBase::restoreMarker() const { return dbPath + ".restore-ready
 std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
 std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
+std::string MRecordBase::stagingLock() const { return dbPath + ".restore-lock"; }
+
+namespace {
+
+// Held by a restore from before it stages anything until it returns, so that
+// another running copy neither stages over its files nor takes them for the
+// remains of a crash; the kernel lets go of it when the process ends.
+class StagingLock {
+public:
+    explicit StagingLock(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return;  // a folder without room for it: nothing to tell
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        busy_ = errno == EWOULDBLOCK;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    ~StagingLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StagingLock(const StagingLock&) = delete;
+    StagingLock& operator=(const StagingLock&) = delete;
+    // Another running copy is restoring.
+    bool Busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
+}  // namespace
 
 bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
                                   int64_t generationTo) {
@@ -894,7 +927,12 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
     if (!exists(restoreMarker())) {
         // Cut short before its point of no return: the staged copies go
         // (the rows and the comment files are staged side by side, so either
-        // may be there without the other).
+        // may be there without the other); but not while another running
+        // copy is still staging them (held while they go, so that none
+        // starts meanwhile).
+        if (!exists(stagedComments()) && !exists(stagedDatabase())) return true;
+        std::optional<StagingLock> held;
+        if (!staging && held.emplace(stagingLock()).Busy()) return true;
         removeTree(stagedComments());
         if (exists(stagedDatabase())) {
             removeFile(stagedDatabase());
@@ -993,6 +1031,17 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "备份不完整（没有备份完成的标记save.txt），不能还原！";
         return false;
     }
+    // One restore at a time: a second would stage over the first one's files.
+    const StagingLock lock(stagingLock());
+    if (lock.Busy()) {
+        lastError = "另一个正在运行的本软件正在还原案例数据，请等它完成后再试！";
+        return false;
+    }
+    staging = true;
+    struct Staging {
+        bool& flag;
+        ~Staging() { flag = false; }
+    } marking{staging};
     CloseConnection();
     SqliteDb live;
     const bool liveExists = exists(dbPath);

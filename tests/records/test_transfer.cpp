@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -864,4 +866,41 @@ TEST(Restore, ReadsABackupInAFolderOfAnyName) {
         EXPECT_EQ(names(app.db()), backedUp);
         EXPECT_TRUE(readBytes(folder + "Hexlore.db") == bytes);
     }
+}
+
+// While another running copy restores (it holds the staging lock from before
+// it stages anything until it returns), a restore here is refused and an Open
+// here leaves that copy's staged files alone; once it is gone, the next Open
+// clears what it left.
+TEST(Restore, OneCopyAtATimeAndAnotherCopysStagingIsLeftAlone) {
+    TempApp app, backup;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1), sampleCase("二", 2)});
+    ASSERT_TRUE(s.Backup(backup.dir())) << s.lastError;
+    TRecordData later = sampleCase("后来", 9);
+    ASSERT_GT(s.Insert(later), 0);
+    const auto live = names(app.db());
+    // What the other copy has staged so far.
+    const std::string stagedDb = app.path("dat/Hexlore.db.restore~"), stagedFolder = app.path("Hexlore_f.restore~");
+    fs::copy_file(backup.path("Hexlore.db"), stagedDb);
+    fs::create_directories(stagedFolder);
+    fs::copy_file(backup.path("Hexlore_f/save.txt"), stagedFolder + "/save.txt");
+    const int other = ::open(app.path("dat/Hexlore.db.restore-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_FALSE(s.Restore(backup.dir()));
+    EXPECT_NE(s.lastError.find("正在还原"), std::string::npos) << s.lastError;
+    MRecordBase second;
+    ASSERT_EQ(second.Open(app.db(), false, app.dir()), 0) << second.lastError;
+    for (const std::string& path : {stagedDb, stagedFolder + "/save.txt"}) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(names(app.db()), live);
+
+    ::close(other);  // the other copy ended without reaching its marker
+    MRecordBase third;
+    ASSERT_EQ(third.Open(app.db(), false, app.dir()), 0) << third.lastError;
+    for (const std::string& path : {stagedDb, stagedFolder}) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(names(app.db()), live);
+    ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+    EXPECT_EQ(s.GetPrimaryId(), 2);
 }
