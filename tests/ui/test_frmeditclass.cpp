@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <sqlite3.h>
@@ -378,6 +379,43 @@ private slots:
         QCOMPARE(db.category(30), std::string("-"));
         QCOMPARE(db.category(3), std::string("出行"));
         QCOMPARE(db.category(6), std::string("远行"));
+        CloseMain(*w);
+    }
+
+    // Renaming, moving and deleting a large category write thousands of rows:
+    // the window goes on answering its timers (and painting) meanwhile.
+    void largeBatchesLeaveTheWindowAnswering() {
+        TempAppDir dir;
+        std::vector<TRecordData> cases;
+        for (int id = 1; id <= 4000; ++id)
+            cases.push_back(casetest::Case("张三", {2001, 1, 1, 0, 0}, id % 2 ? "出行" : "疾病"));
+        casetest::StoreCases(cases);
+        auto w = OpenMain();
+        MessageRecorder rec;
+        InputAnswers input;
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(2);
+        InEditor(*w, [&](TFrmEditClass* d) {
+            struct Step { const char* what; const char* pick; QPushButton* button; const char* typed; };
+            const Step steps[] = {{"改名", "出行", d->BtoRename, "远行"},
+                                  {"移动", "远行", d->BtoMove, "疾病"},
+                                  {"删除", "疾病", d->BtoDelete, ""}};
+            for (const Step& step : steps) {
+                Pick(d, step.pick);
+                rec.seen.clear();
+                rec.answers = {QMessageBox::Yes};
+                input.answers = {U(step.typed)};
+                const int before = ticks;
+                QTest::mouseClick(step.button, Qt::LeftButton);
+                QVERIFY2(ticks - before >= 2, step.what);
+                QCOMPARE(rec.texts().last(), U(step.what) + U("完成！"));
+            }
+        });
+        Db db;
+        QCOMPARE(db.category(1), std::string("-"));
+        QCOMPARE(db.category(4000), std::string("-"));
         CloseMain(*w);
     }
 };

@@ -43,12 +43,16 @@ bool confirm(QWidget* w, const QString& text) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
-// Runs a batch with the busy cursor and one button disabled.
+// Runs a batch with the busy cursor and one button disabled, off the GUI
+// thread: a large category takes seconds, and the window goes on painting.
+// Nothing else reaches the store meanwhile: the user's input waits, and the
+// main window, behind this modal editor, takes no close.
 template <class F>
 std::vector<int> busy(QPushButton* button, F&& run) {
     button->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<int> failed = run();
+    std::vector<int> failed;
+    RunOffGuiThread([&] { failed = run(); });
     QApplication::restoreOverrideCursor();
     return failed;
 }
