@@ -2,7 +2,8 @@
 // window, over 100,000 realistic cases (comments of about 2 KB): each search
 // from the user's command to the result list shown with its lines (or to the
 // "nothing found" message), the editor from its command to its filled list,
-// and the longest time the window stood still meanwhile. Each line names what
+// its rename and delete of the largest category from the button to the done
+// message, and the longest time the window stood still meanwhile. Each line names what
 // it times and its target. Runs offscreen when there is no display.
 //
 //   build/bench/bench_casesearch
@@ -214,6 +215,49 @@ int main(int argc, char** argv) {
             bench::Line("模糊查找 into the tree: longest the window stood still (search included)", watch.Worst(),
                         0.1);
             std::printf("  (%d cases in the tree)\n", w->ShownCaseCount);
+        }
+
+        {
+            // The editor's batches on its largest category: 改名, then 删除.
+            double renamed = 0, deleted = 0, renameStall = 0, deleteStall = 0;
+            size_t count = 0;
+            ShownWatch<TFrmEditClass> shown([&](TFrmEditClass* d) {
+                std::string name;
+                for (const auto& [k, v] : d->CategoryCases)
+                    if (v.size() > count) count = v.size(), name = k;
+                const std::string renamedTo = "改名后的类别";
+                auto pick = [d](const std::string& category) {
+                    for (int i = 0; i < d->LstClass->count(); ++i)
+                        if (d->LstClass->item(i)->data(Qt::UserRole).toString().toStdString() == category)
+                            d->LstClass->setCurrentRow(i);
+                };
+                hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
+                    return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+                });
+                CaseHooks().inputQuery = [renamedTo](QWidget*, const QString&, const QString&, QString& text) {
+                    text = QString::fromStdString(renamedTo);
+                    return true;
+                };
+                pick(name);
+                watch.Restart();
+                auto t0 = Clock::now();
+                d->BtoRenameClick();
+                renamed = secondsSince(t0);
+                renameStall = watch.Worst();
+                pick(renamedTo);
+                watch.Restart();
+                t0 = Clock::now();
+                d->BtoDeleteClick();
+                deleted = secondsSince(t0);
+                deleteStall = watch.Worst();
+                d->close();
+            });
+            w->Action(QStringLiteral("pop_edit_class"))->trigger();
+            std::printf("  (largest category: %zu cases)\n", count);
+            bench::Line("编辑类别 改名 of the largest category: command to \"改名完成！\"", renamed, 3.0);
+            bench::Line("编辑类别 改名: longest the window stood still", renameStall, 0.1);
+            bench::Line("编辑类别 删除 of that category: command to \"删除完成！\"", deleted, 3.0);
+            bench::Line("编辑类别 删除: longest the window stood still", deleteStall, 0.1);
         }
         hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
             return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
