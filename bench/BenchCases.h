@@ -16,6 +16,7 @@
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "records/RecordBase.h"
+#include "ui/MessageBox.h"
 
 namespace bench {
 
@@ -109,6 +110,13 @@ private:
     qint64 last_ = 0, worst_ = 0;
     QTimer timer_;
 };
+
+// Message boxes answer at once: 是 where they ask, 确定 otherwise.
+inline void AnswerEveryQuestionYes() {
+    hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
+        return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+}
 
 // One line: what was timed, the figure and its target.
 inline void Line(const char* what, double seconds, double target) {

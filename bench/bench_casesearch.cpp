@@ -231,9 +231,7 @@ int main(int argc, char** argv) {
                         if (d->LstClass->item(i)->data(Qt::UserRole).toString().toStdString() == category)
                             d->LstClass->setCurrentRow(i);
                 };
-                hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
-                    return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-                });
+                bench::AnswerEveryQuestionYes();
                 CaseHooks().inputQuery = [renamedTo](QWidget*, const QString&, const QString&, QString& text) {
                     text = QString::fromStdString(renamedTo);
                     return true;
@@ -259,9 +257,7 @@ int main(int argc, char** argv) {
             bench::Line("编辑类别 删除 of that category: command to \"删除完成！\"", deleted, 3.0);
             bench::Line("编辑类别 删除: longest the window stood still", deleteStall, 0.1);
         }
-        hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
-            return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        });
+        bench::AnswerEveryQuestionYes();
         w->close();
         hex::SetMessageBoxHook({});
     }

@@ -65,9 +65,7 @@ void treeCommands(const std::string& dir) {
     tips.close();
     hex::SetAppDir(dir);
     InitGlobalObjects();
-    hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
-        return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    });
+    bench::AnswerEveryQuestionYes();
     {
         auto t0 = Clock::now();
         auto w = std::make_unique<TFrmMain>();
