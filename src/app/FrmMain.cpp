@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "app/AppGlobals.h"
 #include "app/FrmSet.h"
@@ -672,6 +674,10 @@ bool TFrmMain::runSteps(std::vector<OrderedStep>& steps) {
     return true;
 }
 
+namespace {
+void cancelRunningWork();
+}
+
 // The window's own start-up and close steps, in the same ordered lists as the
 // subsystems' ones.
 void TFrmMain::registerOwnSteps() {
@@ -762,6 +768,8 @@ void TFrmMain::registerOwnSteps() {
         return hex::ShowMessageBox(this, U("确定要关闭软件吗？"), U("关闭"), QMessageBox::Information,
                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
+    // Whatever waits for the work finds it cancelled and goes no further.
+    AddCloseStep(kCloseWork, [] { cancelRunningWork(); });
     AddCloseStep(kCloseSettings, [this] {
         // Before the first frame the engine has not been given the stored size yet.
         if (ChartEngine && firstFrameOut_) PictureSize = ChartEngine->PictureFontSize();
@@ -839,14 +847,76 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // A second close while the close steps wait on a question of their own.
+    if (closing_) {
+        event->ignore();
+        return;
+    }
     if (!confirmClose()) {
         event->ignore();
         return;
     }
-    runSteps(closeSteps_);
-    closed_ = true;
+    runCloseSteps();
     event->accept();
 }
+
+void TFrmMain::runCloseSteps() {
+    closing_ = true;
+    runSteps(closeSteps_);
+    closed_ = true;
+    // A command that was waiting below this close may still hold a nested
+    // event loop: ending the application's loops unwinds it too, and a
+    // window that no longer exists cannot keep the process alive.
+    if (endsApplication_) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void TFrmMain::CloseWithoutAsking() {
+    if (closed_ || closing_) return;
+    runCloseSteps();
+    close();
+}
+
+namespace {
+
+struct OffGuiWork {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// The works running now, innermost last; only the GUI thread touches the list.
+std::vector<OffGuiWork*>& runningWork() {
+    static std::vector<OffGuiWork*> list;
+    return list;
+}
+
+void cancelRunningWork() {
+    for (OffGuiWork* job : runningWork()) job->cancel = true;
+    for (OffGuiWork* job : runningWork())
+        if (job->thread.joinable()) job->thread.join();
+}
+
+}  // namespace
+
+bool TFrmMain::RunOffGuiThread(const std::function<void(const std::atomic<bool>& cancel)>& work, bool takeInput) {
+    OffGuiWork job;
+    QEventLoop wait;
+    runningWork().push_back(&job);
+    job.thread = std::thread([&job, &work, &wait] {
+        work(job.cancel);
+        job.done = true;
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    if (!job.done) wait.exec(takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // Only the worker's notice ends the loop, or the application ending:
+    // then the work must not outlive it.
+    if (!job.done) job.cancel = true;
+    if (job.thread.joinable()) job.thread.join();
+    runningWork().erase(std::find(runningWork().begin(), runningWork().end(), &job));
+    return !job.cancel;
+}
+
+int TFrmMain::WorkRunning() { return static_cast<int>(runningWork().size()); }
 
 void TFrmMain::WriteSettings() {
     if (!userSettingsIni_) return;

@@ -179,6 +179,29 @@ public:
     // Whether the case tree is being filled (the close steps ask to stop it).
     std::function<bool()> IsLoading;
 
+    // ---- work off the GUI thread --------------------------------------------
+    // Runs work on a worker thread while the event loop turns here, so that
+    // the window repaints and its close box answers; the user's other input
+    // waits unless takeInput is set (then the caller disables what the work
+    // owns). Closing the window cancels the work (`cancel` turns true) and
+    // waits for it before anything it may use is freed. True when the work
+    // ran to its end and the window is not closing: on false the caller
+    // does nothing more.
+    static bool RunOffGuiThread(const std::function<void(const std::atomic<bool>& cancel)>& work,
+                                bool takeInput = false);
+    // How many such works are running now (all of every window).
+    static int WorkRunning();
+    // The close steps have begun: a command that waited must not go on.
+    bool Closing() const { return closing_; }
+    // The program ends with this window: once its close steps have run, the
+    // application's event loop (every nested one too) is told to end, so
+    // that no process stays behind without a window. The program sets it.
+    void SetEndsApplication(bool on) { endsApplication_ = on; }
+    // Runs the close steps (offering to save an edited comment, writing the
+    // settings, ...) without asking whether to quit, then closes the window.
+    // For commands after which the program must end.
+    void CloseWithoutAsking();
+
     // The introduction the chart text shows before the first chart.
     static QString IntroductionText();
 
@@ -210,6 +233,7 @@ public:
         kCloseLoading = 100,       // query: stop a running case load?
         kCloseConfirm = 200,       // query: "确定要关闭软件吗？"
         kCloseStopLoading = 250,   // stop a running case load, before anything is saved
+        kCloseWork = 260,          // cancel and wait for work running off the GUI thread
         kCloseComment = 300,       // offer to save a changed comment
         kCloseSettings = 400,      // write dat/hxinit.ini
         kCloseLists = 500,         // free search hits and node data
@@ -266,6 +290,9 @@ private:
     std::function<QDateTime()> now_;
     bool shown_ = false;
     bool closed_ = false;
+    bool closing_ = false;
+    bool endsApplication_ = false;
+    void runCloseSteps();
     bool firstPainted_ = false;  // the first frame is being painted or out
     bool firstFrameOut_ = false;  // ... and the work after it has run
     std::vector<std::function<void()>> afterFirstPaint_;

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         fontConfig.Wait();
         TFrmMain w;
         FrmMain = &w;
+        w.SetEndsApplication(true);
         hexprobe::WatchFirstPaint(&w);
         // The newest cases go into the tree among the steps after the first
         // frame; the frame that shows them is out on the turn after those.

@@ -36,6 +36,9 @@ const char* const kColumns[18] = {"id",         "name",     "sex",       "classN
 const char* const kIdsChanged =
     "案例数据已被另一个正在运行的本软件整理、还原或删除，案例编号已经改变，这次修改没有执行！"
     "请在重新加载的案例列表中重新打开案例后再试。";
+const char* const kIdsChangedRead =
+    "案例数据已被另一个正在运行的本软件整理、还原或删除，案例编号已经改变！"
+    "案例列表将重新加载，请在其中重新打开案例。";
 const char* const kRestorePending =
     "另一个正在运行的本软件的还原还没有完成，现在不能修改案例数据！请重新打开本软件后再试。";
 
@@ -894,7 +897,40 @@ bool MRecordBase::SelectById(int id, TRecordData& rec) {
         failOpen(c.ErrorReason());
         return false;
     }
-    return selectOn(c, id, rec) == 1;
+    // An id from before another copy renumbered the cases names another case
+    // now. The generation and the row are read in one snapshot.
+    if (!c.Exec("begin")) {
+        lastError = c.ErrorReason();
+        return false;
+    }
+    int64_t g = 0;
+    if (!c.QueryInt("pragma application_id", g)) {
+        lastError = c.ErrorReason();
+        c.Exec("rollback");
+        return false;
+    }
+    if (g != generation) {
+        c.Exec("rollback");
+        idsChanged = true;
+        lastError = kIdsChangedRead;
+        return false;
+    }
+    const int found = selectOn(c, id, rec);
+    c.Exec("rollback");
+    return found == 1;
+}
+
+int MRecordBase::FindRenumberedCase(const TRecordData& rec) {
+    TRecordData copy = rec;
+    std::vector<std::string> v;
+    RecordToValues(copy, v);
+    TContentValues rows;
+    if (!Query("select id from case_data where remarkFile=?1 and name=?2 and dateY=?3 and dateNum=?4 and "
+               "guaSymbol=?5 and event=?6 limit 2",
+               {v[10], v[1], v[4], v[5], v[13], v[14]}, rows) ||
+        rows.size() != 1)
+        return -1;
+    return std::atoi(rows[0]["id"].c_str());
 }
 
 bool MRecordBase::SelectByIdOpen(int id, TRecordData& rec) {

@@ -146,8 +146,13 @@ public:
     // the ids this copy holds (its case list, the open case) may now name
     // other cases. Resync takes the store as it now is; the case list must be
     // read again before any id from it is used.
+    // SelectById refuses in the same way (IdsChanged, with a reading's text).
     bool IdsChanged() const { return idsChanged; }
     bool Resync();
+    // After a renumbering: the id the case `rec` (as read before it) has now,
+    // found by its comment file, name, date, lines and question; -1 unless
+    // exactly one case matches.
+    int FindRenumberedCase(const TRecordData& rec);
 
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppDirectory() const { return appDir; }

@@ -722,6 +722,40 @@ TEST(Copies, WritesThroughIdsFromBeforeAnotherCopysCompactionAreRefused) {
     EXPECT_TRUE(s.Update(1000, r)) << s.lastError;
 }
 
+// Reading a case by an id from before another copy's compaction is refused
+// too (that id names another case now); the case that was read before is
+// found again under its new id once the store is taken as it now is.
+TEST(Copies, ReadsThroughIdsFromBeforeAnotherCopysCompactionAreRefused) {
+    TempApp app;
+    fillWithGaps(app, 30);  // 20 cases kept: 1, 2, 4, 5, 7, ...
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    TRecordData open;
+    ASSERT_TRUE(s.SelectById(29, open));
+    ASSERT_EQ(inChild([&] {
+                  MRecordBase other;
+                  return other.Open(app.db(), false, app.dir()) == 0 && other.Compact(nullptr) == 20 ? 0 : 1;
+              }),
+              0);
+    TRecordData rec;
+    rec.cast.name = "未读";
+    EXPECT_FALSE(s.SelectById(20, rec));
+    EXPECT_TRUE(s.IdsChanged());
+    EXPECT_NE(s.lastError.find("编号已经改变"), std::string::npos) << s.lastError;
+    EXPECT_EQ(rec.cast.name, "未读");
+    ASSERT_TRUE(s.Resync()) << s.lastError;
+    EXPECT_EQ(s.FindRenumberedCase(open), 20);
+    ASSERT_TRUE(s.SelectById(20, rec));
+    EXPECT_EQ(rec.cast.name, open.cast.name);
+    // A case that is gone, or one that two rows match, is not guessed at.
+    TRecordData gone = open;
+    gone.cast.name = "没有的";
+    EXPECT_EQ(s.FindRenumberedCase(gone), -1);
+    TRecordData twin = rec;
+    ASSERT_GT(s.Insert(twin), 0);
+    EXPECT_EQ(s.FindRenumberedCase(open), -1);
+}
+
 // A restore of one copy dies at each of its file steps past its point of no
 // return while another copy has the store open: the other copy's save is
 // refused (saying why) or kept, and the next start finishes the restore

@@ -20,8 +20,14 @@
 #include <QtTest>
 #include <filesystem>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CaseTestSupport.h"
+#include "SearchTestSupport.h"
+#include "records/ui/CaseSearchCommands.h"
+#include "records/ui/ChartSearchCommands.h"
+#include "records/ui/FrmSameName.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/TextUtil.h"
 #include "records/ui/FrmExportClass.h"
@@ -108,6 +114,39 @@ struct Hooks {
     std::function<QString(const QString&)> typed;
     int exits = 0;
 };
+
+// Six cases, each with its own comment file name, of which 1 and 2 are
+// deleted: a compaction turns 3..6 into 1..4.
+void StoreRenumberable() {
+    std::vector<TRecordData> six;
+    for (int i = 1; i <= 6; ++i) {
+        six.push_back(Case("人" + std::to_string(i), {2020, 1, 1, 1, static_cast<int16_t>(i)}));
+        six.back().remarkFile = "c" + std::to_string(i);
+    }
+    StoreCases(six);
+    MRecordBase other;
+    QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+    QVERIFY(other.Delete(1) && other.Delete(2));
+}
+
+// Another running copy of the program, a process of its own, compacts the store.
+void CompactInAnotherProcess() {
+    const std::string db = hex::AppPath("dat/Hexlore.db");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        MRecordBase other;
+        _exit(other.Open(db, false) == 0 && other.Compact(nullptr) == 4 ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+bool Says(const MessageRecorder& rec, const QString& part) {
+    for (const QString& t : rec.texts())
+        if (t.contains(part)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -386,6 +425,167 @@ private slots:
         QCOMPARE(w->ShownCaseCount, 4);
         QVERIFY(!FindCaseNode(*w, 5));
         QVERIFY(FindCaseNode(*w, 3)->text(0).startsWith(U("人5")));
+        CloseMain(*w);
+    }
+
+    // Saving the open case was refused after another copy renumbered the
+    // cases; opening a case from the reloaded tree, as the refusal advises,
+    // asks about the edited comment first, and 是 saves it into the case that
+    // was open, under the id it has now.
+    void reopeningAfterAnotherCopyRenumberedOffersTheEditedComment_data() {
+        QTest::addColumn<int>("opened");
+        QTest::newRow("the same case again") << 3;
+        QTest::newRow("another case") << 4;
+    }
+    void reopeningAfterAnotherCopyRenumberedOffersTheEditedComment() {
+        QFETCH(int, opened);
+        TempAppDir dir;
+        Hooks hooks;
+        StoreRenumberable();
+        auto w = OpenMain();
+        Select(*w, 5);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(w->EdtName->text(), U("人5"));
+        TypeComment(*w, U("改过的评语"));
+        CompactInAnotherProcess();
+        MessageRecorder rec;
+        SaveCase(*w);
+        QVERIFY(Says(rec, U("编号已经改变")));
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("改过的评语"));
+        WaitForCaseLoader(*w);
+        QTRY_VERIFY(!CaseTreeLoading(*w) && FindCaseNode(*w, 1));
+        QVERIFY(FindCaseNode(*w, 3)->text(0).startsWith(U("人5")));
+        rec.seen.clear();
+        Select(*w, opened);
+        emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        QCOMPARE(rec.texts().mid(0, 2), (QStringList{U("当前评语文本已改变，要保存吗？"), U("要修改“人5”这条记录吗？")}));
+        QCOMPARE(Stored(3).remarkText, std::string("改过的评语"));
+        QCOMPARE(Stored(1).remarkText, std::string("评语人3"));
+        QCOMPARE(Stored(4).remarkText, std::string("评语人6"));
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, opened);
+        QCOMPARE(w->RedtPingYu->toPlainText(), opened == 3 ? U("改过的评语") : U("评语人6"));
+        CloseMain(*w);
+    }
+
+    // An id from before another copy's compaction names another case now:
+    // opening through it (from the tree, a search result or a chart search
+    // hit) says so, opens nothing and reads the tree again.
+    void openingThroughAnIdFromBeforeAnotherCopysCompaction_data() {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("tree") << QStringLiteral("tree");
+        QTest::newRow("search result") << QStringLiteral("search");
+        QTest::newRow("chart search hit") << QStringLiteral("chart");
+    }
+    void openingThroughAnIdFromBeforeAnotherCopysCompaction() {
+        QFETCH(QString, from);
+        TempAppDir dir;
+        Hooks hooks;
+        StoreRenumberable();
+        auto w = OpenMain();
+        QVERIFY(FindCaseNode(*w, 3)->text(0).startsWith(U("人3")));
+        CompactInAnotherProcess();  // 人3 is 1 now, and 3 is 人5
+        MessageRecorder rec;
+        if (from == QStringLiteral("tree")) {
+            Select(*w, 3);
+            emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        } else if (from == QStringLiteral("search")) {
+            auto shown = searchtest::WhenShown<TFrmSameName>([](TFrmSameName* d) { d->BtnSee->click(); });
+            ShowSearchResults(*w, {3});
+            QVERIFY(*shown);
+        } else {
+            SearchHit hit;
+            hit.caseId = 3;
+            OpenFoundCase(*w, 0, hit);
+        }
+        QVERIFY2(Says(rec, U("编号已经改变")), qPrintable(rec.texts().join('|')));
+        QVERIFY(!CaseOpen);
+        QVERIFY(!w->ChartValid);
+        QVERIFY(w->EdtName->text() != U("人5"));
+        WaitForCaseLoader(*w);
+        QTRY_VERIFY(!CaseTreeLoading(*w) && FindCaseNode(*w, 1));
+        QCOMPARE(w->ShownCaseCount, 4);
+        QVERIFY(FindCaseNode(*w, 1)->text(0).startsWith(U("人3")));
+        // From the tree read again, the id opens the case it shows.
+        Select(*w, 3);
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(CaseOpen);
+        QCOMPARE(w->EdtName->text(), U("人5"));
+        CloseMain(*w);
+    }
+
+    // 存旧 with a comment folder that cannot be written: the comment is said
+    // not saved, the edited text stays, and the case reads back as before.
+    void aCommentThatCannotBeWrittenIsNotReportedSaved() {
+        TempAppDir dir;
+        Hooks hooks;
+        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
+        a.remarkFile = "c1";
+        StoreCases({a});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("新评语"));
+        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
+        QVERIFY(QDir().mkpath(folder));
+        // The superuser writes into any folder: the file's name is taken by a folder then.
+        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        MessageRecorder rec;
+        SaveCase(*w);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(rec.texts().size(), 2);
+        QCOMPARE(rec.texts()[0], U("要修改“甲”这条记录吗？"));
+        QVERIFY2(rec.texts()[1].startsWith(U("无法写入评语文件：")), qPrintable(rec.texts()[1]));
+        QVERIFY(rec.texts()[1].contains(U("编辑后的评语没有保存")));
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("新评语"));
+        QVERIFY(w->RedtPingYu->document()->isModified());
+        QCOMPARE(Stored(1).remarkText, std::string("评语甲"));
+        // Once the folder can be written, the same save goes through.
+        QDir(folder + QStringLiteral("/c1.rtf")).removeRecursively();
+        rec.seen.clear();
+        SaveCase(*w);
+        QCOMPARE(rec.texts().back(), U("已保存编辑后的案例。"));
+        QCOMPARE(Stored(1).remarkText, std::string("新评语"));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/c1.rtf")).isFile());
+        CloseMain(*w);
+    }
+
+    // "添加db文件" and "整理数据" end the program: before that they run the
+    // close steps as the close box does (the edited comment is offered, the
+    // settings are written), without asking whether to quit.
+    void commandsThatEndTheProgramRunTheCloseStepsFirst_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("import") << QStringLiteral("db1");
+        QTest::newRow("compaction") << QStringLiteral("N30");
+    }
+    void commandsThatEndTheProgramRunTheCloseStepsFirst() {
+        QFETCH(QString, command);
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreNumbered(500);
+        hooks.importFile = scratch.path() + QStringLiteral("/more.db");
+        {
+            MRecordBase more;
+            QCOMPARE(more.Open(hooks.importFile.toStdString(), false), 0);
+            TRecordData r = Case("加", {2021, 1, 1, 1, 1});
+            QVERIFY(more.Insert(r) > 0);
+        }
+        auto w = OpenMain();
+        Select(*w, 500);
+        Act(*w, "pop_ming_pai")->trigger();
+        QVERIFY(CaseOpen);
+        TypeComment(*w, U("结束前的评语"));
+        QFile::remove(dir.path(QStringLiteral("dat/hxinit.ini")));
+        MessageRecorder rec;
+        Act(*w, command.toLatin1().constData())->trigger();
+        QCOMPARE(hooks.exits, 1);
+        QVERIFY2(rec.texts().contains(U("当前评语文本已改变，要保存吗？")), qPrintable(rec.texts().join('|')));
+        QVERIFY(!rec.texts().contains(U("确定要关闭软件吗？")));
+        QCOMPARE(Stored(500).remarkText, std::string("结束前的评语"));
+        QVERIFY(dir.exists(QStringLiteral("dat/hxinit.ini")));
+        QVERIFY(!w->isVisible());
         CloseMain(*w);
     }
 

@@ -3,6 +3,9 @@
 // "显示全部卦例" on its worker thread (responsive window, clean close mid-load).
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTextEdit>
@@ -10,8 +13,12 @@
 #include <QtTest>
 
 #include "CaseTestSupport.h"
+#include "SearchTestSupport.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/IniFile.h"
+#include "records/ui/CaseSearchCommands.h"
+#include "records/ui/ChartSearchCommands.h"
+#include "records/ui/FrmSameName.h"
 
 using namespace casetest;
 using testsupport::MessageRecorder;
@@ -280,6 +287,69 @@ private slots:
         QTextEdit file;
         QVERIFY(chartui::LoadRtfFile(&file, path));
         QCOMPARE(file.toPlainText(), U("关闭前改过的评语"));
+    }
+
+    // A found case opens through a rebuild of the tree; closing the window
+    // while that rebuild reads ("数据处理.....") and answering 是 twice ends
+    // everything: no case opens on the closed window (no empty "错误" box),
+    // no worker and no window is left, and the application's loop ends.
+    void closingWhileAFoundCaseWaitsEndsTheProgram_data() {
+        QTest::addColumn<bool>("fromSearchResults");
+        QTest::newRow("search result list") << true;
+        QTest::newRow("chart search hit") << false;
+    }
+    void closingWhileAFoundCaseWaitsEndsTheProgram() {
+        QFETCH(bool, fromSearchResults);
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = OpenMain();
+        w->SetEndsApplication(true);
+        MessageRecorder rec(QMessageBox::Yes);
+        // The close comes while the tree's rebuild waits for its reading
+        // worker (or, on a machine too fast for that, while it fills).
+        bool fired = false, closed = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, w.get(), [&] {
+            bool counting = false;
+            w->windowTitle().toInt(&counting);
+            if (fired || !CaseTreeLoading(*w) || (TFrmMain::WorkRunning() == 0 && !counting)) return;
+            fired = true;
+            closed = w->close();
+        });
+        closer.start(0);
+        std::shared_ptr<bool> listed;
+        if (fromSearchResults)
+            listed = searchtest::WhenShown<TFrmSameName>([](TFrmSameName* d) {
+                d->ChkShow->setChecked(true);
+                d->LstRecord->setCurrentRow(1);
+                d->BtnSee->click();
+            });
+        QTimer::singleShot(0, w.get(), [&] {
+            if (fromSearchResults) {
+                ShowSearchResults(*w, {1999, 2000});
+            } else {
+                SearchHit hit;
+                hit.caseId = 2000;
+                OpenFoundCase(*w, 0, hit);
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+        watchdog.start(60000);
+        const int rc = QApplication::exec();
+        watchdog.stop();
+        closer.stop();
+        QCOMPARE(rc, 0);
+        if (listed) QVERIFY(*listed);
+        QVERIFY(fired);
+        QVERIFY(closed);
+        QCOMPARE(rec.texts().mid(0, 2), U("是否停止显示案例？ 确定要关闭软件吗？").split(' '));
+        for (const auto& r : rec.seen) QVERIFY2(r.caption != U("错误"), qPrintable(r.text));
+        QVERIFY(!CaseOpen);
+        QCOMPARE(TFrmMain::WorkRunning(), 0);
+        for (QWidget* top : QApplication::topLevelWidgets()) QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+        w.reset();
     }
 
     void showAllWithoutCases() {

@@ -375,6 +375,42 @@ private slots:
         QVERIFY(w->SearchHitList.empty());
     }
 
+    // Opening a saved case's hit rebuilds the tree; meanwhile the search
+    // window is gone, so the main window's close box is heard and asks to
+    // stop showing cases, as during every other fill.
+    void closingWhileAHitRebuildsTheTreeAsksToStop() {
+        TempAppDir dir;
+        StoreNumbered(2000);
+        auto w = OpenMain();
+        MessageRecorder rec(QMessageBox::Yes);
+        bool fired = false, closed = false;
+        QWidget* blocking = nullptr;
+        QObject::connect(w.get(), &QWidget::windowTitleChanged, w.get(), [&](const QString& t) {
+            if (fired || t != U("数据处理.....")) return;
+            fired = true;
+            // A modal window in front would keep the close box from reaching the main window.
+            blocking = QApplication::activeModalWidget();
+            QTimer::singleShot(0, w.get(), [&] { closed = w->close(); });
+        });
+        QTimer::singleShot(0, [&] {
+            TFrmSearchExt* f = OpenSearchWindow();
+            QVERIFY(f);
+            f->BtnNormal->click();
+            QVERIFY(f->RowCount() > 0);
+            rec.seen.clear();
+            SelectRow(*f, 0);
+            f->pMenu_PaiBaZi->trigger();
+        });
+        w->BtnSearchBaZi->click();
+        QVERIFY(fired);
+        QCOMPARE(blocking, nullptr);
+        QVERIFY(closed);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(rec.texts().mid(0, 2), U("是否停止显示案例？ 确定要关闭软件吗？").split(' '));
+        QVERIFY(!CaseOpen);
+        QVERIFY(!OpenSearchWindow());
+    }
+
     void openingAHitShowsItInTheMainWindow() {
         TempAppDir dir;
         StoreCases({Chartable("王", {2015, 3, 3, 3, 3}, "出行", 0), Chartable("赵", {2016, 4, 4, 4, 4})});

@@ -81,13 +81,28 @@ private:
 
 void closeOpenCase(TFrmMain& w);
 
+// The case whose edited comment is still in the editor after another running
+// copy renumbered the cases (as last read, under its old id). Until the
+// editor is saved or replaced, opening a case or closing asks about it.
+struct LostCase {
+    bool held = false;
+    TRecordData record;
+};
+LostCase& lostCase() {
+    static LostCase lost;
+    return lost;
+}
+
 // After the message, a failure because another running copy renumbered the
 // cases drops every id this window holds: the open case is no longer a
 // stored one and the tree is read again from the store as it now is.
 void showStoreError(TFrmMain& w) {
     hex::ShowPlainMessage(&w, Q(RecordBase ? RecordBase->lastError : std::string()));
     if (!RecordBase || !RecordBase->IdsChanged() || !RecordBase->Resync()) return;
+    const bool edited = CaseOpen && w.RedtPingYu->document()->isModified();
+    const TRecordData was = w.OpenedRecord;
     closeOpenCase(w);
+    if (edited) lostCase() = {true, was};
     pop_s_fullClick(w);
 }
 
@@ -145,7 +160,15 @@ bool saveStoredCase(TFrmMain& w, TRecordData rec) {
     }
     // A field the store had to cut is said, not hidden.
     if (!RecordBase->lastError.empty()) showStoreError(w);
-    saveComment(w, CurCommentPath);
+    if (!saveComment(w, CurCommentPath)) {
+        // The row goes back to what it held, so that the case reads back as
+        // its comment file has it; the edited text stays in the editor.
+        TRecordData before = w.OpenedRecord;
+        RecordBase->Update(CurCaseId, before);
+        hex::ShowPlainMessage(&w, U("无法写入评语文件：") + QDir::toNativeSeparators(Q(CurCommentPath)) +
+                                      U("\r\n编辑后的评语没有保存！请检查评语文件夹是否可以写入。"));
+        return false;
+    }
     w.RedtPingYu->document()->setModified(false);
     w.OpenedRecord = rec;
     if (CurRecord.id == CurCaseId) CurRecord.remarkText = rec.remarkText;
@@ -189,10 +212,38 @@ void saveNewCase(TFrmMain& w) {
     w.OpenedRecord = CurRecord;
 }
 
-// "当前评语文本已改变，要保存吗？" for an open case; `save` runs on Yes.
-void offerComment(TFrmMain& w, const std::function<void()>& save) {
-    if (!CaseOpen || !w.RedtPingYu->document()->isModified()) return;
-    if (askYesNo(w, U("当前评语文本已改变，要保存吗？"), U("提示"), QMessageBox::Warning)) save();
+// The case of a lost edited comment becomes the open case again under the
+// id it now has; false when the store no longer holds it.
+bool reopenLostCase(TFrmMain& w) {
+    const int id = RecordBase ? RecordBase->FindRenumberedCase(lostCase().record) : -1;
+    if (id < 1) return false;
+    TRecordData rec = lostCase().record;
+    rec.id = id;
+    w.OpenedRecord = rec;
+    CurRecord.id = id;
+    CurCaseId = id;
+    CurCommentPath = RecordBase->CommentPath(rec.remarkFile);
+    if (CurCommentPath.empty()) CurCommentPath = RecordBase->CommentFolder() + rec.remarkFile + ".rtf";
+    CaseOpen = true;
+    showSaveButton(w, true);
+    return true;
+}
+
+// "当前评语文本已改变，要保存吗？" for an open case (or one whose ids another
+// copy changed while its comment was edited); `save` runs on Yes. False when
+// the comment could not go where it belongs: the caller then leaves the
+// editor as it is.
+bool offerComment(TFrmMain& w, const std::function<void()>& save) {
+    if (!w.RedtPingYu->document()->isModified()) return true;
+    const bool lost = !CaseOpen && lostCase().held;
+    if (!CaseOpen && !lost) return true;
+    if (!askYesNo(w, U("当前评语文本已改变，要保存吗？"), U("提示"), QMessageBox::Warning)) return true;
+    if (lost && !reopenLostCase(w)) {
+        hex::ShowPlainMessage(&w, U("原来打开的案例已经不在案例数据中，评语无法保存到这个案例！"));
+        return false;
+    }
+    save();
+    return true;
 }
 
 // Before a cast: the new lines are already in CurRecord, so only the comment
@@ -204,6 +255,7 @@ void saveCommentBeforeCast(TFrmMain& w) {
 
 // The case shown is no stored one any more.
 void closeOpenCase(TFrmMain& w) {
+    lostCase().held = false;
     CaseOpen = false;
     CurCaseId = 0;
     CurCommentPath.clear();
@@ -214,6 +266,14 @@ void closeOpenCase(TFrmMain& w) {
 // Qt's own file dialog, labelled in Chinese.
 void endProgram() {
     if (CaseHooks().exitProgram) CaseHooks().exitProgram();
+}
+
+// The program ends after this command, as after the close box: the close
+// steps run first (the edited comment is offered, the settings written), only
+// the question whether to quit is not asked.
+void closeAndEnd(TFrmMain& w) {
+    w.CloseWithoutAsking();
+    endProgram();
 }
 
 }  // namespace
@@ -284,12 +344,25 @@ void SaveCase(TFrmMain& w) {
 }
 
 void pop_ming_paiClick(TFrmMain& w) {
+    // A search or rebuild that led here may have waited through a close.
+    if (w.Closing()) return;
     if (RefuseWhileLoading(w)) return;
     const int id = SelectedCaseId(w);
     if (id == -1 || !RecordBase) return;
     TRecordData rec;
-    if (!RecordBase->SelectById(id, rec)) return;
-    offerComment(w, [&w] { SaveCase(w); });
+    if (!RecordBase->SelectById(id, rec)) {
+        // The id was handed out before another copy renumbered the cases.
+        if (RecordBase->IdsChanged()) showStoreError(w);
+        return;
+    }
+    bool saved = false;
+    if (!offerComment(w, [&w, &saved] {
+            SaveCase(w);
+            saved = true;
+        }))
+        return;
+    // The case just saved is the one being opened: it opens as saved.
+    if (saved && CaseOpen && CurCaseId == id && !RecordBase->SelectById(id, rec)) return;
 
     CurRecord = rec;
     w.OpenedRecord = rec;
@@ -301,6 +374,7 @@ void pop_ming_paiClick(TFrmMain& w) {
     CurRecord.cast.displayStyle = static_cast<uint8_t>(w.PanStyleIndex());
 
     CaseOpen = true;
+    lostCase().held = false;
     CurCaseId = id;
     CurCommentPath = RecordBase->CommentPath(rec.remarkFile);
     if (CurCommentPath.empty() || !QFileInfo::exists(Q(CurCommentPath)) ||
@@ -415,7 +489,7 @@ void MoveCaseClick(TFrmMain& w, const QString& target) {
 
 void BtoNewGuaClick(TFrmMain& w) {
     if (!askYesNo(w, U("确定要开始建立一个新案例吗?这将清除现有评语！"), U("新建"), QMessageBox::Information)) return;
-    offerComment(w, [&w] { SaveCase(w); });
+    if (!offerComment(w, [&w] { SaveCase(w); })) return;
     closeOpenCase(w);
     w.Redt->clear();
     w.RedtPingYu->setPlainText(U("输入自己的评语："));
@@ -458,7 +532,9 @@ void filesendClick(TFrmMain& w) {
         return;
     }
     hex::ShowPlainMessage(&w, U("成功还原，请重新打开软件！"));
-    endProgram();
+    // The open case is gone with the data it came from.
+    closeOpenCase(w);
+    closeAndEnd(w);
 }
 
 void fileImportClick(TFrmMain& w) {
@@ -501,7 +577,8 @@ void N14Click(TFrmMain& w) {
         return;
     }
     hex::ShowPlainMessage(&w, U("成功删除所有记录，请重新打开软件！"));
-    endProgram();
+    closeOpenCase(w);
+    closeAndEnd(w);
 }
 
 void N30Click(TFrmMain& w) {
@@ -514,11 +591,18 @@ void N30Click(TFrmMain& w) {
                   U("只有数据库案例较多，并且经过频繁删除、改名等操作，才需要整理数据。确定要整理吗？"),
                   U("整理数据"), QMessageBox::Warning, true))
         return;
-    StoreProgress progress(&w, U("整理数据"));
-    const int n = RecordBase->Compact(&progress);
+    // Compaction renumbers the cases: an edited comment can only reach its
+    // case before.
+    if (!offerComment(w, [&w] { SaveCase(w); })) return;
+    int n = 0;
+    {
+        StoreProgress progress(&w, U("整理数据"));
+        n = RecordBase->Compact(&progress);
+    }
     if (n < 1) showStoreError(w);
     else hex::ShowPlainMessage(&w, U(" %1 个案例已经整理出来！").arg(n));
-    endProgram();
+    closeOpenCase(w);
+    closeAndEnd(w);
 }
 
 void db1Click(TFrmMain& w) {
@@ -529,14 +613,17 @@ void db1Click(TFrmMain& w) {
         hex::ShowPlainMessage(&w, U("不存在这个数据库文件，无法导入！"));
         return;
     }
-    StoreProgress progress(&w, U("添加db文件"));
     RecordBase->lastError.clear();
-    const int n = RecordBase->ImportDatabase(file.toStdString(), &progress);
+    int n = 0;
+    {
+        StoreProgress progress(&w, U("添加db文件"));
+        n = RecordBase->ImportDatabase(file.toStdString(), &progress);
+    }
     if (n >= 1) {
         // The store names the rows it could not read.
         const QString skipped = RecordBase->lastError.empty() ? QString() : Q(RecordBase->lastError) + QStringLiteral("\r\n");
         hex::ShowPlainMessage(&w, skipped + U("共导入 %1 个案例！").arg(n) + U("请重启软件！"));
-        endProgram();
+        closeAndEnd(w);
         return;
     }
     if (RecordBase->lastError.empty()) hex::ShowPlainMessage(&w, U("这个数据库文件中没有可以导入的案例！"));
@@ -609,6 +696,10 @@ void InstallCaseCommands(TFrmMain& w) {
     showSaveButton(w, false);
 
     w.OfferCommentSave = [&w] { offerComment(w, [&w] { saveCommentBeforeCast(w); }); };
+    // An editor saved or given other text holds no lost comment any more.
+    QObject::connect(w.RedtPingYu->document(), &QTextDocument::modificationChanged, &w, [](bool modified) {
+        if (!modified) lostCase().held = false;
+    });
 
     w.AddStartupStep(TFrmMain::kStartCaseStore, [&w] {
         // Nothing on the first frame reads the store; the tree that does

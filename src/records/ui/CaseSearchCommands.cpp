@@ -85,8 +85,9 @@ void N21Click(TFrmMain& w) {
     std::vector<int> hits;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool read = false;
-    RunOffGuiThread([&] { read = RecordBase->FuzzySearch(keywords, hits); });
+    const bool ran = RunOffGuiThread([&] { read = RecordBase->FuzzySearch(keywords, hits); });
     QApplication::restoreOverrideCursor();
+    if (!ran) return;
     if (!read) {
         hex::ShowPlainMessage(&w, Q(RecordBase->lastError));
         return;
@@ -104,7 +105,7 @@ void ShowSearchResults(TFrmMain& w, const std::vector<int>& hits) {
     std::vector<int> ids;
     std::string error;
     bool read = false;
-    RunOffGuiThread([&] { read = SearchResultLines(*RecordBase, hits, lines, ids, error); });
+    if (!RunOffGuiThread([&] { read = SearchResultLines(*RecordBase, hits, lines, ids, error); })) return;
     if (!read) {
         hex::ShowPlainMessage(&w, Q(error));
         return;
@@ -149,6 +150,7 @@ void N29Click(TFrmMain& w) {
         dlg.exec();
         modified = dlg.Modified;
     }
+    if (w.Closing()) return;
     if (modified || rowsChanged) RebuildCaseTree(w, CaseIdsInTree(w));
 }
 

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QEventLoop>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -203,24 +202,17 @@ bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, st
     categories.clear();
     if (!RecordBase || w.StopLoading) return false;
     // Reading many cases takes longer than a window may stand still: a worker
-    // reads them while the event loop goes on turning here.
-    CaseTreeState& s = StateOf(w);
-    if (s.worker.joinable()) s.worker.join();
+    // reads them while the event loop goes on turning here. The tree is
+    // marked as loading, so the commands that would use it refuse meanwhile.
     auto r = std::make_shared<LoadResult>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    QEventLoop wait;
     TFrmMain* win = &w;
-    s.worker = std::thread([win, r, done, &ids, sortMode, &classes, &wait] {
-        r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &win->StopLoading,
-                                 r->error);
-        done->store(true);
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-    });
-    if (!done->load()) wait.exec();
-    // The loop also ends when the program quits; the worker must not outlive it.
-    if (!done->load()) w.StopLoading = true;
-    if (s.worker.joinable()) s.worker.join();
-    if (!r->ok || w.StopLoading) return false;
+    const bool ran = TFrmMain::RunOffGuiThread(
+        [win, r, &ids, sortMode, &classes](const std::atomic<bool>&) {
+            r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &win->StopLoading,
+                                     r->error);
+        },
+        true);
+    if (!ran || !r->ok || w.StopLoading || w.Closing()) return false;
     items = std::move(r->items);
     categories = std::move(r->categories);
     return true;
@@ -316,7 +308,7 @@ void RebuildCaseTree(TFrmMain& w, const std::vector<int>& ids) {
     setLoading(w, true);
     std::vector<TCusTreeItem> items;
     std::vector<std::string> categories;
-    if (!CollectCaseItems(w, ids, w.SortMode, items, categories) && w.StopLoading) {
+    if (!CollectCaseItems(w, ids, w.SortMode, items, categories) && (w.StopLoading || w.Closing())) {
         // The window closed meanwhile: its tree stays as it was.
         setLoading(w, false);
         w.setWindowTitle(U(kApplicationTitle));
@@ -376,6 +368,8 @@ QTreeWidgetItem* ReloadCaseTree(TFrmMain& w, std::vector<int> shownIds, const st
             }
         RebuildCaseTree(w, shownIds);
     }
+    // A window closed meanwhile has no case to show.
+    if (w.Closing()) return nullptr;
     return FindCaseNode(w, selectId);
 }
 
@@ -424,17 +418,8 @@ void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode,
     QMetaObject::invokeMethod(target, [w, r] { loaderDone(*w, r); }, Qt::QueuedConnection);
 }
 
-void RunOffGuiThread(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    QEventLoop wait;
-    std::thread worker([&] {
-        work();
-        done = true;
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-    });
-    // The loop returns at once when the program quits meanwhile; the work is short.
-    while (!done) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+bool RunOffGuiThread(const std::function<void()>& work) {
+    return TFrmMain::RunOffGuiThread([&work](const std::atomic<bool>&) { work(); });
 }
 
 void WaitForCaseLoader(TFrmMain& w) {

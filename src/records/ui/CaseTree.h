@@ -54,8 +54,9 @@ bool RefuseWhileLoading(TFrmMain& w);
 // Runs work on a worker thread while the event loop goes on turning here, so
 // that reading every case does not freeze the window; the user's input waits
 // until it is done. The work may not touch a window, nor anything the events
-// that still arrive (paints, timers, a close) use.
-void RunOffGuiThread(const std::function<void()>& work);
+// that still arrive (paints, timers, a close) use. False when the window
+// closed meanwhile: the caller then does nothing more (TFrmMain::RunOffGuiThread).
+bool RunOffGuiThread(const std::function<void()>& work);
 
 // The commands of the tree's popup.
 void ShowStyleClick(TFrmMain& w, QAction* item);

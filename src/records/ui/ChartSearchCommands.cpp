@@ -72,6 +72,8 @@ void OpenFoundCase(TFrmMain& w, int source, const SearchHit& hit) {
     (void)source;  // the hit itself says whether it is a saved case
     if (hit.caseId > 0) {
         QTreeWidgetItem* node = ReloadCaseTree(w, CaseIdsInTree(w), {hit.caseId}, hit.caseId);
+        // The window closed during the rebuild: nothing is left to show the hit in.
+        if (w.Closing()) return;
         if (node) {
             w.Tree->setFocus();
             w.Tree->setCurrentItem(node);

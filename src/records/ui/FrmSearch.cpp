@@ -241,10 +241,11 @@ bool TFrmSearch::RunSearch() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Found.clear();
     bool read = false;
-    RunOffGuiThread([&] { read = RecordBase->Search(c, Found); });
+    const bool ran = RunOffGuiThread([&] { read = RecordBase->Search(c, Found); });
     QApplication::restoreOverrideCursor();
     Animate1->hide();
     for (QPushButton* b : {BtoAll, BtnSearch, BtoCancel}) b->setEnabled(true);
+    if (!ran) return false;  // the program is ending
 
     if (!read) {
         hex::ShowPlainMessage(this, Q(RecordBase->lastError));

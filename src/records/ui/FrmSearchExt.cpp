@@ -627,8 +627,10 @@ void TFrmSearchExt::pMenu_PaiBaZiClick() {
         return;
     }
     const SearchHit hit = (*hits_)[static_cast<size_t>(row)];
-    if (OpenHit) OpenHit(condition_ ? condition_->source : 0, hit);
+    // The window goes first: while it stands modal the main window takes no
+    // close, and opening the hit may rebuild the case tree for a long time.
     QDialog::accept();
+    if (OpenHit) OpenHit(condition_ ? condition_->source : 0, hit);
 }
 
 void TFrmSearchExt::BitBtn1Click() {
