@@ -384,12 +384,12 @@ private slots:
         auto w = OpenMain();
         MessageRecorder rec(QMessageBox::Yes);
         bool fired = false, closed = false;
-        QWidget* blocking = nullptr;
+        bool blocked = true;
         QObject::connect(w.get(), &QWidget::windowTitleChanged, w.get(), [&](const QString& t) {
             if (fired || t != U("数据处理.....")) return;
             fired = true;
             // A modal window in front would keep the close box from reaching the main window.
-            blocking = QApplication::activeModalWidget();
+            blocked = QApplication::activeModalWidget() != nullptr;
             QTimer::singleShot(0, w.get(), [&] { closed = w->close(); });
         });
         QTimer::singleShot(0, [&] {
@@ -403,7 +403,7 @@ private slots:
         });
         w->BtnSearchBaZi->click();
         QVERIFY(fired);
-        QCOMPARE(blocking, nullptr);
+        QVERIFY(!blocked);
         QVERIFY(closed);
         QVERIFY(!w->isVisible());
         QCOMPARE(rec.texts().mid(0, 2), U("是否停止显示案例？ 确定要关闭软件吗？").split(' '));
