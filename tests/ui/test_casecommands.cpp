@@ -434,11 +434,14 @@ private slots:
     // was open, under the id it has now.
     void reopeningAfterAnotherCopyRenumberedOffersTheEditedComment_data() {
         QTest::addColumn<int>("opened");
-        QTest::newRow("the same case again") << 3;
-        QTest::newRow("another case") << 4;
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("the same case again") << 3 << false;
+        QTest::newRow("another case") << 4 << false;
+        QTest::newRow("its case deleted meanwhile") << 4 << true;
     }
     void reopeningAfterAnotherCopyRenumberedOffersTheEditedComment() {
         QFETCH(int, opened);
+        QFETCH(bool, gone);
         TempAppDir dir;
         Hooks hooks;
         StoreRenumberable();
@@ -456,8 +459,28 @@ private slots:
         QTRY_VERIFY(!CaseTreeLoading(*w) && FindCaseNode(*w, 1));
         QVERIFY(FindCaseNode(*w, 3)->text(0).startsWith(U("人5")));
         rec.seen.clear();
+        if (gone) {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            QVERIFY(other.Delete(3));
+        }
         Select(*w, opened);
         emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        if (gone) {
+            // Nowhere to save it: the case does not open and the text stays.
+            QCOMPARE(rec.texts(), (QStringList{U("当前评语文本已改变，要保存吗？"),
+                                               U("原来打开的案例已经不在案例数据中，评语无法保存到这个案例！")}));
+            QVERIFY(!CaseOpen);
+            QCOMPARE(w->RedtPingYu->toPlainText(), U("改过的评语"));
+            QCOMPARE(w->EdtName->text(), U("人5"));
+            // Answering 否 lets it go.
+            rec.answers = {QMessageBox::No};
+            emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+            QVERIFY(CaseOpen);
+            QCOMPARE(w->RedtPingYu->toPlainText(), U("评语人6"));
+            CloseMain(*w);
+            return;
+        }
         QCOMPARE(rec.texts().mid(0, 2), (QStringList{U("当前评语文本已改变，要保存吗？"), U("要修改“人5”这条记录吗？")}));
         QCOMPARE(Stored(3).remarkText, std::string("改过的评语"));
         QCOMPARE(Stored(1).remarkText, std::string("评语人3"));
