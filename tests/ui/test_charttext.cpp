@@ -4,6 +4,7 @@
 #include "chart/ChartText.h"
 #include "chart/test_charttext_fixtures.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -261,6 +262,11 @@ private slots:
                         chartui::RenderRichText(&edit, text, kBase);
                         QString where;
                         const qreal step = WidestStep(edit, where);
+                        if (day == 60 && row == 1 && style == 0) {  // 癸亥, 乾为天 二爻 moving: 青龙
+                            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                            edit.grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/chart_qinglong_%1.png")
+                                                 .arg(QString::fromUtf8(face).remove(QLatin1Char(' '))));
+                        }
                         QVERIFY2(step == 0, qPrintable(QStringLiteral("%1, layout %2, day %3, line %4: %5 columns at %6")
                                                            .arg(QString::fromUtf8(face))
                                                            .arg(style)

@@ -345,12 +345,14 @@ private slots:
             {QString::fromUtf8("9"), QStringLiteral("B"), QMessageBox::NoIcon},
             {QString::fromUtf8("请先选择一个脚本！"), QString::fromUtf8("找不到脚本"), QMessageBox::Critical},
         };
+        int n = 0;
         for (const Box& b : boxes) {
             int width = 0, title = 0;
+            ++n;
             QTimer::singleShot(0, [&] {
                 QWidget* m = QApplication::activeModalWidget();
                 if (!m) return;
-                if (offset == 10) saveArtifact(*m, QStringLiteral("messagebox_%1.png").arg(offset));
+                saveArtifact(*m, QStringLiteral("messagebox_%1_%2.png").arg(offset).arg(n));
                 width = m->width();
                 const QFontMetrics fm(m->font());
                 title = fm.horizontalAdvance(m->windowTitle()) * 3 / 2 + 10 * fm.height();
