@@ -65,6 +65,13 @@ private:
     MUiFont* saved_;
 };
 
+// The rows of a test run at the interface font of a fresh start and at +10.
+void offsetRows() {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << 0;
+        QTest::newRow("+10") << 10;
+}
+
 // A spinner whose arrows have room: as wide and as high as its style wants
 // for the arrows alone.
 bool ArrowsHaveRoom(const QSpinBox* s) {
@@ -270,9 +277,7 @@ private slots:
     }
 
     void randomCastDialogShowsItsWholeTitle_data() {
-        QTest::addColumn<int>("offset");
-        QTest::newRow("0") << 0;
-        QTest::newRow("+10") << 10;
+        offsetRows();
     }
     void randomCastDialogShowsItsWholeTitle() {
         QFETCH(int, offset);
@@ -291,9 +296,7 @@ private slots:
     // The hits of the chart-condition search: each row as high as a line of
     // the list's font, each column as wide as its text, at any offset.
     void searchHitsHaveRoomForTheirText_data() {
-        QTest::addColumn<int>("offset");
-        QTest::newRow("0") << 0;
-        QTest::newRow("+10") << 10;
+        offsetRows();
     }
     void searchHitsHaveRoomForTheirText() {
         QFETCH(int, offset);
@@ -328,9 +331,7 @@ private slots:
     // A message with a short text and a long title, and a long title alone:
     // the box is as wide as its title bar needs.
     void messageBoxesShowTheirWholeTitle_data() {
-        QTest::addColumn<int>("offset");
-        QTest::newRow("0") << 0;
-        QTest::newRow("+10") << 10;
+        offsetRows();
     }
     void messageBoxesShowTheirWholeTitle() {
         QFETCH(int, offset);
