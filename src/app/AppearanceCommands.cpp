@@ -134,7 +134,13 @@ void reinheritFonts() {
         if (!top->testAttribute(Qt::WA_SetFont))
             top->setFont(qobject_cast<QMenu*>(top) ? QApplication::font(top) : QFont());
         for (QWidget* w : top->findChildren<QWidget*>())
-            if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(w->isWindow() ? QApplication::font(w) : QFont());
+            if (!w->testAttribute(Qt::WA_SetFont)) {
+                w->setFont(w->isWindow() ? QApplication::font(w) : QFont());
+                // The style sheet style keeps the font a control was given while
+                // a sheet was on, and the next sheet would give it back as the
+                // control's own: the application's font, not the window's.
+                w->setProperty("_q_styleSheetWidgetFont", QVariant());
+            }
     }
 }
 

@@ -55,6 +55,7 @@
 #include "ui/BandedScrollBar.h"
 #include "ui/MessageBox.h"
 #include "ui/UiFont.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -336,14 +337,18 @@ QWidget* TFrmMain::buildInputPanel() {
     EdtName = new QLineEdit(p);
     EdtName->setText(U("某人"));
     EdtName->setObjectName(QStringLiteral("EdtName"));
-    // In characters: ten double-width characters fill the name field.
-    EdtName->setMaxLength(kMaxNameWidth / 2);
+    // The case keeps a name of 20 columns: twenty letters or ten Chinese characters.
+    EdtName->setMaxLength(kMaxNameWidth);
+    EdtName->setValidator(new hex::DisplayWidthValidator(kMaxNameWidth, EdtName));
     EdtName->setGeometry(56, 6, 104, 26);
     label(p, "生年", {166, 8, 32, 22});
     LedtNian = new QLineEdit(p);
     LedtNian->setText(QStringLiteral("1978"));
     LedtNian->setObjectName(QStringLiteral("LedtNian"));
-    LedtNian->setMaxLength(4);
+    // Room for every year the field takes ("-4713") and for one past its end,
+    // which is refused with the range when the cast is applied, not cut short.
+    LedtNian->setMaxLength(5);
+    LedtNian->setToolTip(U("-4713到9999，公元前用负数"));
     LedtNian->setGeometry(198, 6, 46, 26);
 
     label(p, "占问事宜", {6, 40, 62, 22});

@@ -1,5 +1,8 @@
 #include "app/FrmPrint.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,6 +97,24 @@ TFrmPrint::TFrmPrint(const QString& fileName, QWidget* parent)
 }
 
 TFrmPrint::~TFrmPrint() = default;
+
+void TFrmPrint::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    showTopOfPage();
+}
+
+// The preview's view centres its pages as it first shows them, which puts the
+// middle of the first page in view and its first lines above it: the view
+// opens on the top of the page instead, as Qt's own paging shows a page.
+void TFrmPrint::showTopOfPage() {
+    auto* view = Preview->findChild<QGraphicsView*>();
+    if (!view || !view->scene()) return;
+    qreal top = view->scene()->itemsBoundingRect().top();
+    for (const QGraphicsItem* item : view->scene()->items())
+        if (!item->parentItem()) top = std::min(top, item->sceneBoundingRect().top());
+    const QPointF at = view->transform().map(QPointF(0, top));
+    view->verticalScrollBar()->setValue(static_cast<int>(at.y()) - 10);
+}
 
 void TFrmPrint::printDocument(QPrinter* printer) { doc_->print(printer); }
 

@@ -41,8 +41,12 @@ public slots:
     void ToolButton7Click();
     void ToolBtoPrtClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updatePageLabel();
+    void showTopOfPage();
     void printDocument(QPrinter* printer);
     // Back to the whole document after a ranged print (or none).
     void allPages();

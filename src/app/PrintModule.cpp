@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "app/FrmPrint.h"
 #include "common/OutputRules.h"
@@ -17,6 +18,9 @@
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The largest page number the print dialog's range boxes take.
+constexpr int kHighestTypedPage = 9999;
 
 class QtPrintModule final : public PrintModule {
 public:
@@ -63,7 +67,10 @@ public:
     bool ShowPrintDialog(QWidget* parent, QPrinter& printer, int maxPage, hex::PrintPages* typed) override {
         QPrintDialog dialog(&printer, parent);
         if (maxPage > 0) {
-            dialog.setMinMax(1, maxPage);
+            // Any page number can be typed: a range past the end is then said
+            // by the preview (what it prints instead), where a box held to
+            // the page count would drop the digits without a word.
+            dialog.setMinMax(1, std::max(maxPage, kHighestTypedPage));
             dialog.setFromTo(1, maxPage);
             dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         }

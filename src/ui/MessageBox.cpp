@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QWidget>
+
+#include "ui/WindowPlacement.h"
 
 const char* const kApplicationTitle = "Brennic六爻 3.9 ";
 
@@ -12,6 +16,16 @@ namespace {
 MessageBoxHook& hookRef() {
     static MessageBoxHook hook;
     return hook;
+}
+
+// Qt sizes a box to its text alone; a short text ("已保存！") then makes it
+// so narrow that the window manager cuts its title. The box is kept as wide
+// as its title with the frame's icon and buttons beside it.
+void keepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty()) return;
+    grid->addItem(new QSpacerItem(TitleBarWidth(&box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
@@ -48,6 +62,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, caption, shown, buttons, parent);
     SetChineseButtonTexts(box);
+    keepTitleWhole(box);
     box.setEscapeButton(escapeAnswer(buttons));
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     const int r = box.exec();

@@ -1,5 +1,6 @@
 #include "ui/WindowPlacement.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -12,6 +13,11 @@ void CentreOnScreen(QWidget* window) {
     QRect r = window->frameGeometry();
     r.moveCenter(s->availableGeometry().center());
     window->move(r.topLeft());
+}
+
+int TitleBarWidth(const QWidget* window) {
+    const QFontMetrics fm(window->font());
+    return fm.horizontalAdvance(window->windowTitle()) * 3 / 2 + 10 * fm.height();
 }
 
 }  // namespace hex

@@ -32,6 +32,13 @@ const QString kYearMessage =
 const QString kNameMessage = U("姓名中包含：\"、*、<、>、?、\\、/、|、'、：等字符。已经处理为合适的文本！");
 const QString kQuestionMessage = U("占问事宜中包含：\"、*、<、>、?、\\、/、|、'、：等字符。已经处理为合适的文本！");
 
+// Types `text` into the empty edit key by key, as a keyboard or an input method gives it.
+void type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    edit->setFocus();
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // Runs `act` once the next modal dialog is up (the picker, a method dialog).
 void OnNextModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
@@ -62,7 +69,6 @@ class TestApplyCast : public QObject {
         TFrmMain& w = *shared_->w;
         w.EdtName->setText(U("某人"));
         w.EdtEvent->setText(U("要问的事情"));
-        w.LedtNian->setMaxLength(4);
         w.LedtNian->setText(QStringLiteral("1978"));
         w.CboYong->setCurrentIndex(0);
         w.SetPanStyleIndex(0);
@@ -115,8 +121,6 @@ private slots:
         QVERIFY(m.Cast());  // a valid chart first: a refusal must invalidate it
         m.w->EdtName->setText(name);
         m.w->EdtEvent->setText(question);
-        // Five characters cannot be typed into the field; a program could still put them there.
-        m.w->LedtNian->setMaxLength(5);
         m.w->LedtNian->setText(year);
         m.w->EdtName->setFocus();
         m.messages.seen.clear();
@@ -189,12 +193,54 @@ private slots:
 
     void editsHoldTenAndAHundredCharacters() {
         MainWindow m;
-        m.w->EdtName->setText(QString(12, QChar(0x5F20)));
+        type(m.w->EdtName, QString(12, QChar(0x5F20)));
         m.w->EdtEvent->setText(QString(120, QChar(0x95EE)));
         QCOMPARE(m.w->EdtName->text().size(), 10);
         QCOMPARE(m.w->EdtEvent->text().size(), 100);
         QVERIFY(m.Cast());
         QCOMPARE(QString::fromStdString(CurRecord.cast.name), QString(10, QChar(0x5F20)));
+    }
+
+    // What is typed: the name field holds 20 columns (twenty letters, ten
+    // Chinese characters); the year field every year of its range and the
+    // first one past it, which the cast refuses with the range.
+    void typedNamesAndYearsAreKeptWholeOrRefusedWithTheRange_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("keptName");
+        QTest::addColumn<QString>("keptYear");
+        QTest::addColumn<int>("stored");  // 0: refused
+        const QString letters = QStringLiteral("Abcdefghijklmnopqrst");
+        QTest::newRow("twenty letters") << letters + QStringLiteral("uvw") << "1978" << letters << "1978" << 1978;
+        QTest::newRow("twelve Chinese") << QString(12, QChar(0x5F20)) << "1978" << QString(10, QChar(0x5F20))
+                                        << "1978" << 1978;
+        QTest::newRow("mixed") << U("张三Smith李四Jones王五") << "1978" << U("张三Smith李四Jones王") << "1978" << 1978;
+        QTest::newRow("-4713") << U("张三") << "-4713" << U("张三") << "-4713" << -4712;
+        QTest::newRow("9999") << U("张三") << "9999" << U("张三") << "9999" << 9999;
+        QTest::newRow("10000") << U("张三") << "10000" << U("张三") << "10000" << 0;
+        QTest::newRow("-4714") << U("张三") << "-4714" << U("张三") << "-4714" << 0;
+        QTest::newRow("six digits") << U("张三") << "199999" << U("张三") << "19999" << 0;
+    }
+    void typedNamesAndYearsAreKeptWholeOrRefusedWithTheRange() {
+        QFETCH(QString, name);
+        QFETCH(QString, year);
+        QFETCH(QString, keptName);
+        QFETCH(QString, keptYear);
+        QFETCH(int, stored);
+        MainWindow& m = reused();
+        type(m.w->EdtName, name);
+        type(m.w->LedtNian, year);
+        QCOMPARE(m.w->EdtName->text(), keptName);
+        QCOMPARE(m.w->LedtNian->text(), keptYear);
+        m.messages.seen.clear();
+        QCOMPARE(m.Cast(), stored != 0);
+        if (stored != 0) {
+            QVERIFY(m.messages.seen.empty());
+            QCOMPARE(QString::fromStdString(CurRecord.cast.name), keptName);
+            QCOMPARE(int(CurRecord.cast.birthYear), stored);
+        } else {
+            QCOMPARE(m.messages.texts(), QStringList{kYearMessage});
+        }
     }
 
     void castFillsTheCaseAndShowsTheChart() {

@@ -4,11 +4,17 @@
 #include "chart/ChartText.h"
 #include "chart/test_charttext_fixtures.h"
 
+#include <QDir>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QtTest>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "chart/ui/RichTextView.h"
@@ -34,6 +40,81 @@ QTextBlock BlockStarting(QTextDocument* doc, const QString& prefix) {
 qreal XOf(const QTextBlock& block, int index) {
     const QTextLine line = block.layout()->lineForTextPosition(index);
     return line.isValid() ? line.cursorToX(index) : -1.0;
+}
+
+// 乾为天 with only the line at `row` (0 = bottom) moving, on the day pillar
+// `day`, written with the program's own texts: the day's stem sets which
+// spirit stands on the moving line, and each spirit's text goes with it.
+ChartTextInput OneMovingLine(int day, int row, int style, const char* face) {
+    CastInput c;
+    c.displayStyle = static_cast<uint8_t>(style);
+    c.name = "某人";
+    c.question = "要问的事情";
+    c.methodName = "卦名起卦";
+    c.date = {2026, 12, 14, 10, 30};
+    c.mainLines = "111111";
+    c.changedLines = "111111";
+    c.mainLines[5 - row] = '3';
+    c.changedLines[5 - row] = '2';
+    c.sex = 1;
+    c.birthYear = 1978;
+    c.place = "北京";
+    MPillarSet p;
+    p.year = 42;  // 丙午
+    p.month = 12;
+    p.day = day;
+    p.hour = 54;
+    ChartTextInput in = charttext_fixture::Build(c, ChartSettings{}, p);
+    in.texts = nullptr;
+    in.workingDate = in.calendarDate = c.date;
+    in.lunarDate = {2026, 10, 26, 10, 30};
+    in.termJD[0] = charttext_fixture::Jd(2026, 12, 7, 11, 52);
+    in.termJD[1] = charttext_fixture::Jd(2027, 1, 5, 23, 9);
+    in.fontName = face;
+    return in;
+}
+
+// The widest two columns a face can need: "国", or two of its widest ASCII characters.
+qreal TwoColumns(const QFont& font) {
+    const QFontMetricsF fm(font);
+    qreal widest = 0;
+    for (char16_t c = 0x21; c < 0x7F; ++c) widest = std::max(widest, fm.horizontalAdvance(QChar(c)));
+    return std::max(fm.horizontalAdvance(QString::fromUtf8("国")), 2 * widest);
+}
+
+// The widest step from one drawn character to the next on a line, in the two
+// columns of its face; `where` tells the line and the character.
+qreal WidestStep(QTextEdit& edit, QString& where) {
+    QTextDocument* doc = edit.document();
+    doc->setTextWidth(edit.viewport()->width());
+    (void)doc->size();  // lays the document out
+    qreal worst = 0;
+    std::map<QString, qreal> columns;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString t = b.text();
+        QTextLayout* layout = b.layout();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QFont font = frag.charFormat().font();
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+            qreal& two = columns[font.key()];
+            if (two == 0) two = TwoColumns(font);
+            const int from = frag.position() - b.position();
+            for (int i = from; i < from + frag.length(); ++i) {
+                if (t[i].unicode() < 0x20 || t[i].isSurrogate()) continue;
+                const QTextLine line = layout->lineForTextPosition(i);
+                if (!line.isValid() || i + 1 >= line.textStart() + line.textLength()) continue;
+                const qreal step = (line.cursorToX(i + 1) - line.cursorToX(i)) / two;
+                // A character wider than two columns may take its own width and the column it ends in.
+                const qreal own = QFontMetricsF(font).horizontalAdvance(t[i]) / two + 0.5;
+                if (step > std::max(1.0, own) + 0.02 && step > worst) {
+                    worst = step;
+                    where = t.mid(std::max(0, i - 8), 16) + QStringLiteral(" @%1").arg(i - line.textStart());
+                }
+            }
+        }
+    }
+    return worst;
 }
 
 }  // namespace
@@ -156,6 +237,47 @@ private slots:
         const QTextBlock heads = BlockStarting(edit.document(), QString::fromUtf8("  【主卦】"));
         QVERIFY(heads.isValid());
         QCOMPARE(XOf(heads, heads.text().indexOf(QString::fromUtf8("【互卦】"))), starts.front()[1]);
+    }
+
+    // Every spirit on every moving line, in both layouts, in a fixed-width
+    // and a proportional face, one chart after another in one pane and
+    // again after the face changed: no character is ever spaced further from
+    // the next than two columns of its face (a tab in a text, a moving 青龙's,
+    // once spread every character of the chart over its tab stop).
+    void neighboursStayWithinTwoColumnsInEveryChart() {
+        QTextEdit edit;
+        edit.resize(1400, 900);
+        std::set<std::pair<int, int>> spiritsOnMovingLines;
+        int withTab = 0;
+        // 甲 丙 戊 己 庚 癸 days: each puts a different spirit on the bottom line.
+        const int days[] = {1, 3, 5, 6, 7, 60};
+        for (const char* face : {"宋体", "URW Bookman", "Noto Serif CJK SC", "宋体"}) {
+            for (int style : {0, 1})
+                for (int day : days)
+                    for (int row = 0; row < 6; ++row) {
+                        const ChartTextInput in = OneMovingLine(day, row, style, face);
+                        spiritsOnMovingLines.insert({in.chart.spirit[row], row});
+                        const hex::RichText text = Written(in, style).text;
+                        if (text.PlainText().find('\t') != std::string::npos) ++withTab;
+                        chartui::RenderRichText(&edit, text, kBase);
+                        QString where;
+                        const qreal step = WidestStep(edit, where);
+                        if (day == 60 && row == 1 && style == 0) {  // 癸亥, 乾为天 二爻 moving: 青龙
+                            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                            edit.grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/chart_qinglong_%1.png")
+                                                 .arg(QString::fromUtf8(face).remove(QLatin1Char(' '))));
+                        }
+                        QVERIFY2(step == 0, qPrintable(QStringLiteral("%1, layout %2, day %3, line %4: %5 columns at %6")
+                                                           .arg(QString::fromUtf8(face))
+                                                           .arg(style)
+                                                           .arg(day)
+                                                           .arg(row + 1)
+                                                           .arg(2 * step)
+                                                           .arg(where)));
+                    }
+        }
+        QCOMPARE(spiritsOnMovingLines.size(), size_t(36));
+        QVERIFY(withTab > 0);  // a moving 青龙's text ends in a tab
     }
 
     void aChartWrittenOverAnotherIsTheChartAlone() {

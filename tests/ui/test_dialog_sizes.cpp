@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QPixmap>
@@ -11,6 +13,7 @@
 #include <QWindow>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QtTest>
@@ -29,6 +32,7 @@
 #include "records/ui/FrmSearch.h"
 #include "records/ui/FrmSearchExt.h"
 #include "tools/ui/FrmWnl.h"
+#include "ui/MessageBox.h"
 #include "ui/UiFont.h"
 
 using testsupport::TempAppDir;
@@ -60,6 +64,13 @@ private:
     MUiFont ui_;
     MUiFont* saved_;
 };
+
+// The rows of a test run at the interface font of a fresh start and at +10.
+void offsetRows() {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << 0;
+        QTest::newRow("+10") << 10;
+}
 
 // A spinner whose arrows have room: as wide and as high as its style wants
 // for the arrows alone.
@@ -266,9 +277,7 @@ private slots:
     }
 
     void randomCastDialogShowsItsWholeTitle_data() {
-        QTest::addColumn<int>("offset");
-        QTest::newRow("0") << 0;
-        QTest::newRow("+10") << 10;
+        offsetRows();
     }
     void randomCastDialogShowsItsWholeTitle() {
         QFETCH(int, offset);
@@ -282,6 +291,78 @@ private slots:
         const int title = d.fontMetrics().horizontalAdvance(d.windowTitle()) * 3 / 2 + 10 * d.fontMetrics().height();
         QVERIFY2(d.width() >= title, qPrintable(QStringLiteral("%1 < %2").arg(d.width()).arg(title)));
         QVERIFY(d.width() >= 2 * d.BitBtn1->sizeHint().width());
+    }
+
+    // The hits of the chart-condition search: each row as high as a line of
+    // the list's font, each column as wide as its text, at any offset.
+    void searchHitsHaveRoomForTheirText_data() {
+        offsetRows();
+    }
+    void searchHitsHaveRoomForTheirText() {
+        QFETCH(int, offset);
+        Offset ui(offset);
+        GuaCondition q{};
+        q.startYear = 2026;
+        std::vector<SearchHit> hits(3);
+        for (SearchHit& h : hits) {
+            h.cast.name = "张三";
+            h.pairText = "乾为天 之 天风姤";
+            h.pillars.month = 12;
+            h.pillars.day = 59;
+            h.date = MDateRec{2026, 12, 14, 10, 30};
+        }
+        TFrmSearchExt f(&q, &hits);
+        f.show();
+        QApplication::processEvents();
+        QCOMPARE(f.LstView->model()->rowCount(), 3);
+        saveArtifact(f, QStringLiteral("frmsearchext_hits_%1.png").arg(offset));
+        const QFontMetrics fm(f.LstView->font());
+        QVERIFY2(f.LstView->rowHeight(0) >= fm.height() + 2,
+                 qPrintable(QStringLiteral("row %1 for a line of %2").arg(f.LstView->rowHeight(0)).arg(fm.height())));
+        for (int c = 0; c < 3; ++c) {
+            const QString text = f.LstView->model()->index(0, c).data().toString();
+            const QString head = f.LstView->model()->headerData(c, Qt::Horizontal).toString();
+            const int need = std::max(fm.horizontalAdvance(text), fm.horizontalAdvance(head)) + 6;
+            QVERIFY2(f.LstView->columnWidth(c) >= need,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(text).arg(f.LstView->columnWidth(c)).arg(need)));
+        }
+    }
+
+    // A message with a short text and a long title, and a long title alone:
+    // the box is as wide as its title bar needs.
+    void messageBoxesShowTheirWholeTitle_data() {
+        offsetRows();
+    }
+    void messageBoxesShowTheirWholeTitle() {
+        QFETCH(int, offset);
+        Offset ui(offset);
+        struct Box {
+            QString text;
+            QString caption;
+            QMessageBox::Icon icon;
+        };
+        const Box boxes[] = {
+            {QString::fromUtf8("已保存！"), QString::fromUtf8(kApplicationTitle), QMessageBox::NoIcon},
+            {QString::fromUtf8("9"), QStringLiteral("B"), QMessageBox::NoIcon},
+            {QString::fromUtf8("请先选择一个脚本！"), QString::fromUtf8("找不到脚本"), QMessageBox::Critical},
+        };
+        int n = 0;
+        for (const Box& b : boxes) {
+            int width = 0, title = 0;
+            ++n;
+            QTimer::singleShot(0, [&] {
+                QWidget* m = QApplication::activeModalWidget();
+                if (!m) return;
+                saveArtifact(*m, QStringLiteral("messagebox_%1_%2.png").arg(offset).arg(n));
+                width = m->width();
+                const QFontMetrics fm(m->font());
+                title = fm.horizontalAdvance(m->windowTitle()) * 3 / 2 + 10 * fm.height();
+                m->close();
+            });
+            hex::ShowMessageBox(nullptr, b.text, b.caption, b.icon);
+            QVERIFY2(width > 0, qPrintable(b.caption));
+            QVERIFY2(width >= title, qPrintable(QStringLiteral("%1: %2 < %3").arg(b.caption).arg(width).arg(title)));
+        }
     }
 };
 

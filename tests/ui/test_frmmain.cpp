@@ -111,9 +111,11 @@ private slots:
         QVERIFY(w->PanBelow->isAncestorOf(w->RdoPanStyle));
 
         QCOMPARE(w->EdtName->text(), U("某人"));
-        QCOMPARE(w->EdtName->maxLength(), 10);
+        // 20 columns: twenty letters or ten Chinese characters.
+        QCOMPARE(w->EdtName->maxLength(), 20);
+        QVERIFY(w->EdtName->validator());
         QCOMPARE(w->LedtNian->text(), QStringLiteral("1978"));
-        QCOMPARE(w->LedtNian->maxLength(), 4);
+        QCOMPARE(w->LedtNian->maxLength(), 5);  // "-4713", and "10000" to be refused with the range
         QCOMPARE(w->EdtEvent->text(), U("要问的事情"));
         QCOMPARE(w->EdtEvent->maxLength(), 100);
         QCOMPARE(w->BtnBuGua->toolTip(), U("按参数重新分析卦"));

@@ -23,6 +23,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QtTest>
 #include <cmath>
 #include <map>
@@ -185,6 +188,17 @@ private slots:
                       pages = p->PageCount();
                       QVERIFY(pages >= 2);
                       QCOMPARE(p->TxtShow->text(), U("第1页，共%1页 ").arg(pages));
+                      {
+                          // It opens on the top of the first page, its first line in view.
+                          auto* view = p->Preview->findChild<QGraphicsView*>();
+                          QVERIFY(view && view->scene());
+                          qreal top = view->scene()->itemsBoundingRect().bottom();
+                          for (const QGraphicsItem* item : view->scene()->items())
+                              if (!item->parentItem()) top = std::min(top, item->sceneBoundingRect().top());
+                          const int y = view->mapFromScene(QPointF(0, top)).y();
+                          QVERIFY2(y >= 0 && y < view->viewport()->height() / 4, qPrintable(QString::number(y)));
+                          p->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/print_preview.png"));
+                      }
                       p->ToolButton5Click();
                       QCOMPARE(p->TxtShow->text(), U("第2页，共%1页 ").arg(pages));
                       p->ToolButton4Click();
@@ -249,6 +263,9 @@ private slots:
             {"2 到 3", 2, 3, true, 2, nullptr},
             {"past the last page", 2, 99, false, -1, "文档只有%1页，将打印第2页到第%1页。"},
             {"after the last page", 90, 99, false, 0, "页码选择错误：开始页码大于总页数%1！"},
+            // Page numbers past the end can be typed into Qt's dialog too, and are said.
+            {"typed past the last page", 2, 99, true, -1, "文档只有%1页，将打印第2页到第%1页。"},
+            {"typed after the last page", 90, 99, true, 0, "页码选择错误：开始页码大于总页数%1！"},
         };
         int n = 0;
         for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -116,6 +117,18 @@ private slots:
         for (QAction* a : e.pMenuEdt->actions()) popup << a->text();
         QCOMPARE(popup, QStringList({U("查找"), U("复制"), U("全选")}));
         Shot(&e, "scriptedit_script.png");
+    }
+
+    // The reference opens on its first line, not scrolled to its end.
+    void theReferenceOpensAtItsBeginning() {
+        TFrmScriptEdit& e = Open();
+        e.PageControl1->setCurrentIndex(1);
+        QApplication::processEvents();
+        QVERIFY(e.Redt->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(e.Redt->verticalScrollBar()->value(), 0);
+        QCOMPARE(e.Redt->textCursor().position(), 0);
+        QCOMPARE(e.Redt->cursorForPosition(QPoint(4, 4)).blockNumber(), 0);
+        Shot(&e, "scriptedit_reference.png");
     }
 
     void caretPositionCountsLinesAndColumnsFromOne() {

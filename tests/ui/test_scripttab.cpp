@@ -324,20 +324,36 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
+    // No program opens the file: said in this system's own words, not Windows'.
+    void noTextEditorIsSaid() {
+        Open({{U("甲"), U("输出('甲')")}});
+        UrlCatcher catcher;
+        // A handler that cannot be called is a desktop that cannot open the file.
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "noSuchEditor");
+        Select(U("甲"));
+        main_->w->Action(QStringLiteral("MenuItem45"))->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(messages_->texts(), QStringList({U("你的电脑中没有找到文本编辑器！")}));
+    }
+
     void renameMovesTheFileAndTheListEntry() {
         Open({{U("甲"), U("输出('甲')")}, {U("乙"), U("输出('乙')")}});
         Select(U("甲"));
-        // Its own name and another script's name are both taken.
-        modal_->boxes = {{U("甲"), true}, {U("乙"), true}, {U("a/b"), true}};
-        for (int i = 0; i < 3; ++i) main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
+        // Its own name again renames nothing and says nothing; another script's name is taken.
+        modal_->boxes = {{U("甲"), true}};
+        main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
         QCOMPARE(modal_->boxTitles.first(), U("新脚本名"));
         QCOMPARE(modal_->boxLabels.first(), U("请输入新的脚本名称："));
         QCOMPARE(modal_->boxDefaults.first(), U("甲"));
-        QCOMPARE(messages_->seen.size(), size_t(3));
+        QVERIFY(messages_->seen.empty());
+        QCOMPARE(dir_->read(QStringLiteral("script/甲.lua")), U("输出('甲')"));
+        modal_->boxes = {{U("乙"), true}, {U("a/b"), true}};
+        for (int i = 0; i < 2; ++i) main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
+        QCOMPARE(messages_->seen.size(), size_t(2));
         QCOMPARE(messages_->seen[0].text, U("已有这个脚本文件名，请另起一个名"));
         QCOMPARE(messages_->seen[0].caption, U("重复"));
-        QCOMPARE(messages_->seen[1].text, U("已有这个脚本文件名，请另起一个名"));
-        QVERIFY(messages_->seen[2].text.startsWith(U("脚本名不能含有")));
+        QVERIFY(messages_->seen[1].text.startsWith(U("脚本名不能含有")));
         QCOMPARE(Rows(), QStringList({U("甲:1"), U("乙:2")}));
 
         messages_->seen.clear();

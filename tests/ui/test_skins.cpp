@@ -1,15 +1,28 @@
-// The skins delivered in resources/skins over the program's own kinds of controls.
+// The skins delivered in resources/skins over the program's own kinds of
+// controls, and a run of skins over the main window.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
-#include <QListWidget>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <algorithm>
+#include <map>
+
+#include "MainWindowFixture.h"
+#include "app/AppGlobals.h"
+#include "ui/UiFont.h"
 
 namespace {
 
@@ -64,6 +77,30 @@ bool indicatorShows(QDialog& dlg, QWidget* button) {
     return false;
 }
 
+QAction* skinItem(TFrmMain& w, const QString& caption) {
+    for (QAction* a : w.MnuSkin->actions())
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+// The face and pixel size of every label of the main window, and the room
+// its text needs, by the label's text.
+std::map<QString, QString> labelLooks(TFrmMain& w) {
+    std::map<QString, QString> out;
+    for (QLabel* l : w.findChildren<QLabel*>()) {
+        const QString text = QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+        if (text.isEmpty()) continue;
+        const QFontInfo f(l->font());
+        const QSize room = QFontMetrics(l->font()).boundingRect(text).size();
+        out[l->objectName() + QLatin1Char(':') + text] = QStringLiteral("%1 %2px %3x%4")
+                                                                  .arg(f.family())
+                                                                  .arg(f.pixelSize())
+                                                                  .arg(room.width())
+                                                                  .arg(room.height());
+    }
+    return out;
+}
+
 }  // namespace
 
 class TestSkins : public QObject {
@@ -107,6 +144,42 @@ private slots:
             QVERIFY2(indicatorShows(dlg, radio), qPrintable(path));
             QVERIFY2(indicatorShows(dlg, list), qPrintable(path));
         }
+        qApp->setStyleSheet(QString());
+    }
+
+    // At the interface font of a fresh start (offset 0), skin after skin,
+    // through "系统默认" and straight from one to the next: every label keeps
+    // the face and size it had at the start.
+    void aRunOfSkinsKeepsTheLabelsOfAFreshStart() {
+        testsupport::TempAppDir dir;
+        QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
+        for (const QString& f : skinFiles())
+            QFile::copy(f, dir.path(QStringLiteral("skins/") + QFileInfo(f).fileName()));
+        InitGlobalObjects();
+        MUiFont plain(0, false);
+        MUiFont* saved = UiFont;
+        UiFont = &plain;
+        {
+            testsupport::MainWindow m;
+            const auto fresh = labelLooks(*m.w);
+            QVERIFY(std::any_of(fresh.begin(), fresh.end(), [](const auto& l) { return l.first.endsWith(U(":求测人")); }));
+            const char* const run[] = {"墨韵", "系统默认", "Mx1", "系统默认", "Mx1", "青瓷", "朱砂", "系统默认"};
+            QString steps;
+            for (const char* name : run) {
+                QAction* a = skinItem(*m.w, U(name));
+                QVERIFY2(a, name);
+                a->trigger();
+                QApplication::processEvents();
+                steps += (steps.isEmpty() ? QString() : QStringLiteral(" → ")) + U(name);
+                const auto now = labelLooks(*m.w);
+                QStringList changed;
+                for (const auto& [label, look] : fresh)
+                    if (now.at(label) != look) changed << QStringLiteral("%1: %2, fresh %3").arg(label.left(12), now.at(label), look);
+                QVERIFY2(changed.isEmpty(), qPrintable(steps + QStringLiteral(": ") + changed.join(QStringLiteral("; "))));
+            }
+        }
+        UiFont = saved;
+        FreeGlobalObjects();
         qApp->setStyleSheet(QString());
     }
 };

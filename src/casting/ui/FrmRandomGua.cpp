@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "casting/CastRules.h"
+#include "ui/WindowPlacement.h"
 
 TFrmRandomGua::TFrmRandomGua(QWidget* parent) : MethodDialog(casting::kCastRandom, parent) {
     setObjectName(QStringLiteral("TFrmRandomGua"));
@@ -28,8 +29,7 @@ TFrmRandomGua::TFrmRandomGua(QWidget* parent) : MethodDialog(casting::kCastRando
     layout->addLayout(buttons);
 
     // Two buttons alone make a window too narrow for its own title bar.
-    const QFontMetrics fm(font());
-    setMinimumWidth(fm.horizontalAdvance(windowTitle()) * 3 / 2 + 10 * fm.height());
+    setMinimumWidth(hex::TitleBarWidth(this));
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

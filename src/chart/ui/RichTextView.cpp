@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
@@ -42,8 +43,13 @@ QTextCharFormat charFormat(const hex::TextFormat& f, double basePointSize) {
 // The chart's tables line up by display width: a half-width (ASCII) character
 // takes one column, any other two. A fixed-width CJK face draws them so; any
 // other face is brought onto the same grid by spacing each character out to
-// its columns. One grid per face and size, wide enough for every character it
-// shows (plain and bold alike), so no glyph runs into the next column.
+// its columns. One grid per face and size: two columns hold "国" or two of
+// the widest ASCII characters the chart draws in it (plain and bold alike),
+// so no letter runs into the next column. Only drawn characters count: a tab
+// or another control character has no glyph (Qt measures a tab as its tab
+// stop), and a character wider than two columns (a symbol from a fallback
+// face) takes as many whole columns as it needs instead of widening every
+// column of the chart.
 class ColumnGrid {
     struct Grid;
     class Face;
@@ -61,8 +67,7 @@ public:
         Face& face = *ref.face;
         if (g.full <= 0) g.full = face.Advance(0x56FD, QString(QChar(0x56FD)));  // 国
         forEachChar(text, [&](char32_t c, qsizetype at, qsizetype n) {
-            const qreal a = face.Advance(c, text, at, n);
-            g.full = std::max(g.full, c < 0x80 ? 2 * a : a);
+            if (c < 0x80 && !undrawn(c)) g.full = std::max(g.full, 2 * face.Advance(c, text, at, n));
         });
     }
     // Appends `text` in `cf` at the cursor, each character spaced to its columns.
@@ -89,11 +94,16 @@ public:
             }
             runStart = runEnd;
         };
+        const qreal column = full / 2;
         forEachChar(text, [&](char32_t c, qsizetype at, qsizetype n) {
-            const qreal target = c < 0x80 ? full / 2 : full;
             // Characters of one width share one spacing, so a run of spaces or
             // of CJK characters stays one piece.
-            const qreal spacing = c < 0x20 ? 0 : target - face.Advance(c, text, at, n);
+            qreal spacing = 0;
+            if (!undrawn(c)) {
+                const qreal a = face.Advance(c, text, at, n);
+                spacing = (c < 0x80 ? column : full) - a;
+                if (spacing < 0) spacing = std::ceil(a / column - kWidthSlack) * column - a;
+            }
             if (runEnd > runStart && spacing != runSpacing) flush();
             runSpacing = spacing;
             runEnd = at + n;
@@ -102,6 +112,16 @@ public:
     }
 
 private:
+    // What a measured advance may exceed its columns by and still count as
+    // fitting them (rounding of the face's metrics).
+    static constexpr qreal kWidthSlack = 1e-3;
+    // Characters without a glyph of their own: controls (a tab among them)
+    // and format characters.
+    static bool undrawn(char32_t c) {
+        if (c < 0x80) return c < 0x20 || c == 0x7F;
+        const QChar::Category cat = QChar::category(c);
+        return cat == QChar::Other_Control || cat == QChar::Other_Format;
+    }
     struct Grid {
         qreal full = 0;
     };

@@ -159,11 +159,10 @@ void TFrmSearchExt::buildLayout() {
     LstView->setSelectionMode(QAbstractItemView::SingleSelection);
     LstView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstView->verticalHeader()->hide();
-    LstView->verticalHeader()->setDefaultSectionSize(LstView->fontMetrics().height() + 6);
     LstView->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {70, 105, 105, 130};
-    for (int i = 0; i < 4; ++i) LstView->setColumnWidth(i, widths[i]);
-    LstView->setMinimumWidth(70 + 105 + 105 + 130 + 24);
+    listGlyphWidth_ = LstView->fontMetrics().horizontalAdvance(QString::fromUtf8("国"));
+    fitListToFont();
+    LstView->installEventFilter(this);
     LstView->setContextMenuPolicy(Qt::CustomContextMenu);
     left->addWidget(LstView, 1);
     StxtTotal = new QLabel(this);
@@ -325,6 +324,27 @@ void TFrmSearchExt::buildLayout() {
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmSearchExt::BitBtn1Click);
     connect(BtnHelp, &QPushButton::clicked, this, &TFrmSearchExt::BtnHelpClick);
     connect(Button1, &QPushButton::clicked, this, &TFrmSearchExt::Button1Click);
+}
+
+void TFrmSearchExt::fitListToFont() {
+    // Rows a line of the list's font high and columns grown with its glyph: the
+    // interface font can change after the list was made.
+    const QFontMetrics fm(LstView->fontMetrics());
+    LstView->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+    const double grow = listGlyphWidth_ > 0 ? double(fm.horizontalAdvance(QString::fromUtf8("国"))) / listGlyphWidth_ : 1.0;
+    const int widths[] = {70, 105, 105, 130};
+    int total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int w = static_cast<int>(widths[i] * std::max(1.0, grow));
+        LstView->setColumnWidth(i, w);
+        total += w;
+    }
+    LstView->setMinimumWidth(total + 24);
+}
+
+bool TFrmSearchExt::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LstView && event->type() == QEvent::FontChange) fitListToFont();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmSearchExt::showEvent(QShowEvent* event) {

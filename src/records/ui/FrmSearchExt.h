@@ -113,6 +113,7 @@ public slots:
     void Button1Click();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -120,6 +121,7 @@ protected:
 private:
     void FormShow();
     void buildLayout();
+    void fitListToFont();
     void setSearching(bool on);
     void beginSearch(int maximum);
     // One candidate of the running search; false once the search is cancelled.
@@ -131,6 +133,7 @@ private:
     MHexloreSearchExt search_;
     MYiDateEx dates_;
     SearchHitModel* model_ = nullptr;
+    int listGlyphWidth_ = 0;  // of "国" in the list's first font
     QWidget* conditionPanel_ = nullptr;
     bool shown_ = false;
     bool searching_ = false;

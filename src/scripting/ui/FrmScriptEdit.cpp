@@ -399,7 +399,9 @@ void TFrmScriptEdit::LoadReference() {
     static_cast<RowHeightDelegate*>(ChkFun->itemDelegate())->height =
         static_cast<int>(1.2 * QFontInfo(listFont).pixelSize());
     const std::string path = hex::AppPath(hex::script::kReferenceFile);
-    if (QFileInfo::exists(QString::fromStdString(path))) chartui::LoadRtfFile(Redt, path);
+    // The caret rides at the end of what is loaded; the reference opens at its beginning.
+    if (QFileInfo::exists(QString::fromStdString(path)) && chartui::LoadRtfFile(Redt, path))
+        Redt->moveCursor(QTextCursor::Start);
     ChkFun->clear();
     for (const auto& f : hex::script::ScriptFunctions()) {
         auto* item = new QListWidgetItem(QString::fromUtf8(f.name));

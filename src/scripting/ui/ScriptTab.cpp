@@ -110,11 +110,14 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     pan->addWidget(ProgScript, 1);
     pan->addWidget(BtoProCan);
     column->addLayout(pan);
-    LabStop = new QLabel(U("脚本正在做一次很长的运算，停不下来。可以等它做完，也可以关闭程序（设置和注释照常保存）。"),
+    // Red by its text, not by a style sheet of its own: under a skin such a
+    // sheet would give the label the application's font instead of the panel's.
+    LabStop = new QLabel(U("<span style=\"color:#b00000\">脚本正在做一次很长的运算，停不下来。"
+                           "可以等它做完，也可以关闭程序（设置和注释照常保存）。</span>"),
                          PanProcess);
     LabStop->setObjectName(QStringLiteral("LabStop"));
+    LabStop->setTextFormat(Qt::RichText);
     LabStop->setWordWrap(true);
-    LabStop->setStyleSheet(QStringLiteral("color: #b00000;"));
     LabStop->hide();
     column->addWidget(LabStop);
     PanProcess->hide();
@@ -264,7 +267,7 @@ void TScriptTab::MenuItem45Click() {
     }
     // The desktop's editor for the file; no shell, no waiting.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        Plain(&w_, U("你的电脑中没有“记事本”这个系统程序，无法调用！"));
+        Plain(&w_, U("你的电脑中没有找到文本编辑器！"));
 }
 
 void TScriptTab::MenuItem47Click() {
@@ -275,6 +278,8 @@ void TScriptTab::MenuItem47Click() {
     }
     QString name = row->text(0);
     if (!askName(U("新脚本名"), U("请输入新的脚本名称："), name)) return;
+    // Its own name again: nothing to rename.
+    if (name == row->text(0)) return;
     MScriptManage& scripts = list();
     const std::string newPath = ScriptPath(name);
     if (QFileInfo::exists(Q(newPath))) {
