@@ -38,10 +38,16 @@ QMargins frameMargins(const QWidget* window) {
     return {4, title + 4, 4, 4};
 }
 
+// The room the screen's available area leaves for the window's client area.
+QSize roomFor(const QRect& area, const QMargins& m) {
+    return {area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom()};
+}
+
 // The window with its frame, where it will be on the screen.
 QRect outerRect(const QWidget* w, const QMargins& m) {
     // Before the native window exists a position is the frame's corner.
-    if (!w->testAttribute(Qt::WA_WState_Created)) return QRect(w->pos(), w->size()).marginsAdded({0, 0, m.left() + m.right(), m.top() + m.bottom()});
+    if (!w->testAttribute(Qt::WA_WState_Created))
+        return {w->pos(), w->size() + QSize(m.left() + m.right(), m.top() + m.bottom())};
     return w->geometry().marginsAdded(m);
 }
 
@@ -172,10 +178,9 @@ void FitOnScreen(QWidget* window) {
     if (!s) return;
     const QRect area = s->availableGeometry();
     const QMargins m = frameMargins(window);
-    const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
-    // Never below the window's minimum: a window whose controls cannot be
-    // smaller than the screen shows them in a scroll area of its own.
-    const QSize fitted = window->size().boundedTo(room.expandedTo(window->minimumSize()));
+    // Never below the window's minimum, which its controls need; such a
+    // window still gets its title bar on the screen below.
+    const QSize fitted = window->size().boundedTo(roomFor(area, m).expandedTo(window->minimumSize()));
     if (fitted != window->size()) window->resize(fitted);
     // A window shown where nobody put it is placed by the window manager;
     // it is looked at again once framed.
@@ -193,7 +198,7 @@ bool ShrinkPictureToScreen(QWidget* window, QWidget* picture) {
     if (!s || picture->width() <= 0 || picture->height() <= 0) return false;
     const QRect area = s->availableGeometry();
     const QMargins m = frameMargins(window);
-    const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+    const QSize room = roomFor(area, m);
     const QSize whole = window->sizeHint().expandedTo(window->size());
     const int overW = std::max(0, whole.width() - room.width());
     const int overH = std::max(0, whole.height() - room.height());

@@ -10,10 +10,9 @@ namespace hex {
 void CentreOnScreen(QWidget* window);
 
 // Makes the window fit its screen's available area with room for the window
-// manager's title bar and border, and moves it only as far as it must to lie
-// inside that area: a window taller than the screen is made smaller (its
-// scroll area or layout shows the rest), never pushed above the top edge,
-// where its title bar could no longer be reached.
+// manager's title bar and border (smaller, but never below its minimum size),
+// and moves it only as far as it must to lie inside that area; its title bar
+// is never pushed above the top edge, where it could no longer be reached.
 void FitOnScreen(QWidget* window);
 
 // For a window laid out round a picture of fixed size (a diagram grown with

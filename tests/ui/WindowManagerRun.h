@@ -72,4 +72,19 @@ inline void RunUnderWindowManager(const QString& function) {
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
 }
 
+// For a test that runs in both places: runs the current test function (and
+// data row) under the window manager first, unless this is that run or no
+// window manager can run here. False when that run failed: the caller returns.
+inline bool RanUnderWindowManagerFirst() {
+    if (UnderWindowManager()) return true;
+    // Without them the offscreen part still runs.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return true;
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag()) function += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    RunUnderWindowManager(function);
+    return !QTest::currentTestFailed();
+}
+
 }  // namespace testsupport

@@ -25,11 +25,11 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 #include "AppTestSupport.h"
 #include "CaseTestSupport.h"
 #include "MainWindowFixture.h"
+#include "OffscreenScreen.h"
 #include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
@@ -382,11 +382,7 @@ private slots:
     }
     void everyWindowOpensInsideTheScreen() {
         // Under the window manager first, then offscreen here.
-        if (!underWm()) {
-            testsupport::RunUnderWindowManager(QStringLiteral("everyWindowOpensInsideTheScreen:") +
-                                               QString::fromLatin1(QTest::currentDataTag()));
-            if (QTest::currentTestFailed()) return;
-        }
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
         QFETCH(int, offset);
         Offset ui(offset);
         testsupport::MessageRecorder rec(QMessageBox::Ok);
@@ -430,11 +426,7 @@ private slots:
     }
     void modalWindowsComeUpAboveWindowsOnTop() {
         // Under the window manager first, then offscreen here.
-        if (!underWm()) {
-            testsupport::RunUnderWindowManager(QStringLiteral("modalWindowsComeUpAboveWindowsOnTop:") +
-                                               QString::fromLatin1(QTest::currentDataTag()));
-            if (QTest::currentTestFailed()) return;
-        }
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
         QFETCH(QString, onTop);
         QFETCH(QString, modal);
         QFETCH(int, offset);
@@ -513,11 +505,8 @@ private slots:
         QTest::newRow("let it finish") << false;
     }
     void closingDuringAnExportAsksToStopIt() {
-        if (!underWm()) {
-            testsupport::RunUnderWindowManager(QStringLiteral("closingDuringAnExportAsksToStopIt:") +
-                                               QString::fromLatin1(QTest::currentDataTag()));
-            if (QTest::currentTestFailed()) return;
-        }
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
         QFETCH(bool, stop);
         TempAppDir dir;
         QTemporaryDir scratch;
@@ -553,10 +542,8 @@ private slots:
     // The progress window of a long command shows its first step, not an
     // empty frame until the next one.
     void aProgressWindowShowsItsFirstStep() {
-        if (!underWm()) {
-            testsupport::RunUnderWindowManager(QStringLiteral("aProgressWindowShowsItsFirstStep"));
-            if (QTest::currentTestFailed()) return;
-        }
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
         TempAppDir dir;
         QTemporaryDir scratch;
         const QString source = scratch.filePath(QStringLiteral("other.db"));
@@ -583,20 +570,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    // Offscreen, a screen of the size the windows are checked on.
-    const QString config = QDir::temp().filePath(QStringLiteral("hex_placement_screen_%1.json").arg(getpid()));
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        QFile f(config);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
-    }
-    QApplication app(argc, argv);
-    TestDesktop t;
-    const int rc = QTest::qExec(&t, argc, argv);
-    QFile::remove(config);
-    return rc;
-}
+HEX_TEST_MAIN_1600x1000(TestDesktop)
 #include "test_desktop.moc"
