@@ -9,6 +9,7 @@
 #include "records/RecordBase.h"
 #include "scripting/ScriptManage.h"
 #include "ui/UiFont.h"
+#include "ui/WindowPlacement.h"
 
 MRecordBase* RecordBase = nullptr;
 MStrokeLength* StrokeLength = nullptr;
@@ -77,6 +78,9 @@ void InitGlobalObjects() {
     s->uiFont = std::make_unique<MUiFont>();
     UiFont = s->uiFont.get();
     logRef().push_back("+MUiFont");
+    // Placement first: the font's hook, installed after it, runs before it
+    // and gives the window the size it is then placed with.
+    hex::InstallWindowPlacement(qApp);
     InstallUiFontHook(qApp);
 
     s->appTools = std::make_unique<MAppSpace::MAppTools>();

@@ -231,6 +231,7 @@ public:
         kStartTextCheck = 1700,    // report gaps in the program's texts
         // close, after the user confirmed (queries run before the confirmation)
         kCloseLoading = 100,       // query: stop a running case load?
+        kCloseExport = 150,        // query: stop a running export?
         kCloseConfirm = 200,       // query: "确定要关闭软件吗？"
         kCloseStopLoading = 250,   // stop a running case load, before anything is saved
         kCloseWork = 260,          // cancel and wait for work running off the GUI thread

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/AppGlobals.h"
@@ -74,8 +75,10 @@ TFrmTips::TFrmTips(QWidget* parent) : QDialog(parent) {
     connect(Button2, &QPushButton::clicked, this, &TFrmTips::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TFrmTips::Button3Click);
     connect(OKButton, &QPushButton::clicked, this, &TFrmTips::OKButtonClick);
-    // A click, not a programmatic tick, writes the file.
-    connect(ChkShow, &QCheckBox::clicked, this, &TFrmTips::ChkShowClick);
+    // Every change of the tick by the user writes the file: a click, the
+    // space bar, or the accessibility bus (a screen reader's "toggle", which
+    // no click goes with). The window's own tick from the file does not.
+    connect(ChkShow, &QCheckBox::toggled, this, &TFrmTips::ChkShowClick);
 
     resize(520, 330);
     setFixedSize(sizeHint().expandedTo(QSize(520, 330)));
@@ -100,7 +103,10 @@ void TFrmTips::FormShow() {
     hex::CentreOnScreen(this);
 
     file_ = std::make_unique<hex::IniFile>(tipsPath());
-    ChkShow->setChecked(file_->ReadBool("set", "hide", false));
+    {
+        const QSignalBlocker quiet(ChkShow);
+        ChkShow->setChecked(file_->ReadBool("set", "hide", false));
+    }
     tips_.clear();
     for (auto& [key, tip] : file_->ReadSectionValues("text")) tips_.push_back(tip);
     index_ = file_->ReadInteger("set", "index", -1);

@@ -43,6 +43,9 @@ THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, ar
         delete t;
     }
     installTranslator(new QtMissingTexts(this));
+    // Texts Qt takes from the locale rather than from a catalogue (the file
+    // dialogs' type column, numbers and dates in widgets) in Chinese too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // No display name: Qt would append it to every window title, and a narrow
     // dialog would show "起卦方式…爻 3.9" instead of its own words.
     setApplicationName(QString::fromUtf8(kApplicationTitle));

@@ -22,6 +22,7 @@
 #include "ui/PrintModule.h"
 #include "chart/ui/RtfTextDocument.h"
 #include "common/OutputRules.h"
+#include "common/Rtf.h"
 #include "common/TextUtil.h"
 #include "ui/MessageBox.h"
 #include "ui/UserDialogs.h"
@@ -123,7 +124,7 @@ constexpr qint64 kMaxChartFileBytes = 2 * 1024 * 1024;
 // RTF, or plain text in UTF-8 or GB18030 with no control characters but
 // line ends, tabs and page breaks: what a chart text can be saved as.
 bool IsChartFileText(const std::string& bytes) {
-    if (bytes.rfind("{\\rtf", 0) == 0) return bytes.find('\0') == std::string::npos;
+    if (bytes.rfind("{\\rtf", 0) == 0) return hex::RtfWellFormed(bytes);
     for (const unsigned char c : bytes)
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return false;
     std::string utf8;

@@ -125,6 +125,9 @@ public:
                 if (overflow_) --overflow_;
                 else if (stack_.size() > 1) {
                     stack_.pop_back();
+                    // The document's own group has closed: what follows (the
+                    // NUL some writers end with) is no part of it.
+                    if (stack_.size() == 1) break;
                 }
                 ++i;
             } else if (c == '\\') {
@@ -501,6 +504,55 @@ RtfDocument RtfRead(std::string_view bytes) {
 }
 
 std::string RtfPlainText(std::string_view bytes) { return RtfRead(bytes).PlainText(); }
+
+bool RtfWellFormed(std::string_view bytes) {
+    if (bytes.substr(0, 5) != "{\\rtf") return false;
+    const size_t n = bytes.size();
+    int depth = 0;
+    size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            ++i;
+            if (--depth == 0) break;
+        } else if (c == '\\') {
+            ++i;
+            if (i >= n) break;
+            if (!isLetter(static_cast<unsigned char>(bytes[i]))) {
+                // A control symbol: the character after the backslash is not text.
+                const auto s = static_cast<unsigned char>(bytes[i]);
+                if (s < 0x20 && s != '\r' && s != '\n') return false;
+                ++i;
+                continue;
+            }
+            const size_t start = i;
+            while (i < n && isLetter(static_cast<unsigned char>(bytes[i]))) ++i;
+            const std::string_view word = bytes.substr(start, i - start);
+            if (i < n && bytes[i] == '-') ++i;
+            long long value = 0;
+            while (i < n && isDigit(static_cast<unsigned char>(bytes[i]))) {
+                if (value < (1LL << 40)) value = value * 10 + (bytes[i] - '0');
+                ++i;
+            }
+            if (i < n && bytes[i] == ' ') ++i;
+            // Binary data is skipped whole, whatever bytes it holds.
+            if (word == "bin") i = value >= static_cast<long long>(n - i) ? n : i + static_cast<size_t>(value);
+        } else if (c < 0x20 && c != '\r' && c != '\n' && c != '\t') {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    // Blanks after the last brace, and the NUL some writers end with.
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '\0') return false;
+    }
+    return true;
+}
 
 namespace {
 

@@ -36,6 +36,12 @@ struct RtfDocument {
 // Reads an RTF document. Bytes that do not start with "{\rtf" are taken as a
 // plain text file (UTF-8, else GB18030), which is what a rich edit shows for them.
 RtfDocument RtfRead(std::string_view bytes);
+// Whether bytes are an RTF document and not something else that starts like
+// one: after "{\rtf" the groups close no further than the document's own,
+// nothing but blanks follows its last brace, and no control byte stands
+// outside \bin data (8-bit text written unescaped is left to the reader).
+// A document whose last brace is missing still counts, as rich edits load it.
+bool RtfWellFormed(std::string_view bytes);
 // The text of RtfRead, lines separated by "\r\n" (no break after the last paragraph).
 std::string RtfPlainText(std::string_view bytes);
 

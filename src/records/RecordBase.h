@@ -32,6 +32,9 @@ class IRecordProgress {
 public:
     virtual ~IRecordProgress() = default;
     virtual void ShowProgress(const std::string& text) = 0;
+    // Asked between cases by the operations that can stop half-way (the
+    // export): true ends the operation at once, with nothing written.
+    virtual bool StopRequested() const { return false; }
 };
 
 class MRecordBase {

@@ -1341,6 +1341,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
         return false;
     };
     bool failed = false;
+    bool stopped = false;
     const int scanned = scanOn(src, 0, last, wanted, [&](TRecordData& rec) {
         if (!all) {
             bool chosen = false;
@@ -1355,8 +1356,17 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
         ++count;
         addOnce(used, rec.className);
         prog.step(count, last);
+        if (progress && progress->StopRequested()) {
+            stopped = true;
+            return false;
+        }
         return true;
     });
+    if (stopped) {
+        out.RollbackTransaction();
+        lastError = "导出已停止";
+        return 0;
+    }
     if (failed || scanned < 0) {
         out.RollbackTransaction();
         return 0;

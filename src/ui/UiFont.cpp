@@ -20,6 +20,7 @@
 
 #include "common/AppDir.h"
 #include "common/IniFile.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -216,26 +217,7 @@ void MUiFont::ScaleBounds(QWidget* control, double rx, double ry) {
 
 // A window grown with its font must still fit its screen, or its lower buttons
 // and status line are out of reach; it moves only as far as it has to.
-void MUiFont::KeepOnScreen(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    QSize frame = window->frameGeometry().size() - window->size();
-    if (frame.isEmpty() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
-        // Not shown yet: reserve the window manager's title bar and border.
-        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-        frame = QSize(8, title + 8);
-    }
-    const QSize room = area.size() - frame;
-    const QSize fitted = window->size().boundedTo(room.expandedTo(window->minimumSize()));
-    if (fitted != window->size()) window->resize(fitted);
-    QRect outer(window->pos(), window->size() + frame);
-    if (outer.right() > area.right()) outer.moveRight(area.right());
-    if (outer.bottom() > area.bottom()) outer.moveBottom(area.bottom());
-    if (outer.left() < area.left()) outer.moveLeft(area.left());
-    if (outer.top() < area.top()) outer.moveTop(area.top());
-    if (outer.topLeft() != window->pos()) window->move(outer.topLeft());
-}
+void MUiFont::KeepOnScreen(QWidget* window) { hex::FitOnScreen(window); }
 
 int MUiFont::GetFontSize(const QWidget* control) {
     if (control == nullptr || control->property(kNoFontProperty).toBool() ||

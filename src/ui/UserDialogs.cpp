@@ -3,8 +3,12 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QDateTime>
+#include <QFileSystemModel>
 #include <QHash>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -32,12 +36,41 @@ FontDialogHook SetFontDialogHook(FontDialogHook hook) { return swapHook(std::mov
 ColourDialogHook SetColourDialogHook(ColourDialogHook hook) { return swapHook(std::move(hook)); }
 PrintDialogHook SetPrintDialogHook(PrintDialogHook hook) { return swapHook(std::move(hook)); }
 
+namespace {
+
+// Qt's file list writes sizes and dates in the system's locale ("13 bytes",
+// English dates under LANG=C); the program speaks Chinese whatever the
+// locale says, so those two columns are written here in Chinese. (The type
+// column follows the program's default locale, which the application sets.)
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kSizeColumn = 1, kDateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSizeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        if (index.column() == kDateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? chinese.toString(modified, QLocale::ShortFormat) : QString();
+        }
+        // Folders have no size of their own, as in Qt's list.
+        return files->isDir(source) ? QString() : chinese.formattedDataSize(files->size(source));
+    }
+};
+
+}  // namespace
+
 FileDialogAnswer AskFile(QWidget* parent, const FileDialogRequest& r) {
     if (auto& hook = hookOf<FileDialogHook>()) return hook(r);
     FileDialogAnswer a;
     QFileDialog dialog(parent, r.caption, r.directory, r.filter);
     // Qt's own dialog, so its labels are ours (and Chinese) on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
     dialog.setLabelText(QFileDialog::LookIn, QString::fromUtf8("查找范围："));
     dialog.setLabelText(QFileDialog::FileName, QString::fromUtf8("名称："));
     dialog.setLabelText(QFileDialog::FileType, QString::fromUtf8("类型："));

@@ -61,8 +61,42 @@ TEST(Rtf, ReadsWhatWindowsRichEditsWrite) {
         {"cp1252 document", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}", "café"},
         {"only last paragraph mark dropped", "{\\rtf1 a\\par\\par}", "a\r\n"},
         {"line break", "{\\rtf1 a\\line b}", "a\r\nb"},
+        {"what follows the last brace", std::string("{\\rtf1 a\\par\r\n}\r\n\0x", 19), "a"},
     };
     for (const Case& c : cases) EXPECT_EQ(RtfPlainText(c.rtf), c.text) << c.name;
+}
+
+// What the chart import takes as RTF: every document above and what the
+// writer makes, but not other bytes that merely start like a document.
+TEST(Rtf, WellFormedTellsDocumentsFromLookalikes) {
+    std::mt19937 gen(7);
+    std::string noise = "{\\rtf1";
+    while (noise.size() < 1900 * 1024) {
+        const char b = static_cast<char>(gen() & 0xFF);
+        if (b != '\0') noise += b;  // not even a NUL gives it away
+    }
+    std::string printableNoise = "{\\rtf1 ";
+    while (printableNoise.size() < 64 * 1024) printableNoise += static_cast<char>(0x20 + gen() % 0x5F);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool rtf;
+    } cases[] = {
+        {"rich edit with GBK escapes",
+         "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\r\n"
+         "\\viewkind4\\uc1\\pard\\f0\\fs18 \\'d5\\'c5\\'c8\\'fd\\par\r\n}\r\n\0",
+         true},
+        {"our own writer", RtfFromPlainText("初爻动\r\n化出官鬼\t😀"), true},
+        {"binary data holding anything", std::string("{\\rtf1 a\\bin4 \0\x01}{b}", 19), true},
+        {"last brace missing", "{\\rtf1\\ansi abc\\par", true},
+        {"8-bit text unescaped", "{\\rtf1\\ansi\\ansicpg936 \xd3\xc3\xc9\xf1}", true},
+        {"random bytes after the header", noise, false},
+        {"printable noise closing more groups than it opened", printableNoise, false},
+        {"text after the document's last brace", "{\\rtf1 a}more text", false},
+        {"control byte in the text", "{\\rtf1 a\x02" "b}", false},
+        {"no header", "rtf1 text", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RtfWellFormed(c.bytes), c.rtf) << c.name;
 }
 
 TEST(Rtf, RunsCarryFontSizeBoldColour) {

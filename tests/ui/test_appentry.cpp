@@ -2,7 +2,10 @@
 // shown in the exception box and the program runs on.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileIconProvider>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +26,7 @@
 #include "app/FrmMain.h"
 #include "app/HexApplication.h"
 #include "ui/MessageBox.h"
+#include "ui/UserDialogs.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -82,6 +86,55 @@ private slots:
         QCOMPARE(qtBox.button(QMessageBox::Ok)->text(), U("确定"));
         // The file dialogs' type column, which Qt's catalogue leaves in English.
         QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
+    }
+
+    // The program runs here under LANG=C.UTF-8 (main below): the file
+    // dialog's sizes, types and dates are Chinese all the same.
+    void theFileDialogsColumnsAreChineseWhateverTheLocale() {
+        QTemporaryDir folder;
+        const auto write = [&](const QString& name, int bytes) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(bytes, 'x'));
+        };
+        write(QStringLiteral("说明.lua"), 13);
+        write(QStringLiteral("卦例.rtf"), 2060);
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        QMap<QString, QStringList> rows;  // name -> size, type, date
+        QTimer::singleShot(0, [&] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+            if (!dialog) return;
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const auto readRows = [&] {
+                rows.clear();
+                QAbstractItemModel* m = view->model();
+                const QModelIndex root = view->rootIndex();
+                for (int r = 0; r < m->rowCount(root); ++r) {
+                    QStringList cells;
+                    for (int c = 1; c <= 3; ++c) cells << m->index(r, c, root).data().toString();
+                    rows[m->index(r, 0, root).data().toString()] = cells;
+                }
+                return rows.size() == 2 && !rows.first().at(0).isEmpty() && !rows.first().at(2).isEmpty();
+            };
+            if (view) (void)QTest::qWaitFor(readRows, 5000);
+            dialog->reject();
+        });
+        hex::FileDialogRequest req;
+        req.directory = folder.path();
+        req.filter = U("全部 (*)");
+        QVERIFY(hex::AskFile(nullptr, req).Cancelled());
+        QCOMPARE(rows.size(), 2);
+        const QStringList lua = rows.value(QStringLiteral("说明.lua"));
+        const QStringList rtf = rows.value(QStringLiteral("卦例.rtf"));
+        QCOMPARE(lua.value(0), chinese.formattedDataSize(13));
+        QVERIFY2(lua.value(0).contains(U("字节")), qPrintable(lua.join(QLatin1Char('|'))));
+        QCOMPARE(rtf.value(0), chinese.formattedDataSize(2060));
+        QCOMPARE(lua.value(1), U("Lua 脚本"));
+        QCOMPARE(rtf.value(1), U("RTF 文档"));
+        const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("说明.lua"))).lastModified();
+        QCOMPARE(lua.value(2), chinese.toString(modified, QLocale::ShortFormat));
     }
 
     void ourMessageBoxesHaveChineseButtonsWhateverTheLocale() {
@@ -186,6 +239,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // A system whose locale is not Chinese.
+    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LC_TIME", "LC_NUMERIC", "LANGUAGE"}) qunsetenv(v);
+    qputenv("LANG", "C.UTF-8");
     THexApplication app(argc, argv);
     TestAppEntry t;
     return QTest::qExec(&t, argc, argv);

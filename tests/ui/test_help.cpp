@@ -1,5 +1,7 @@
 // The tips window, the help and document windows, the document menus and the
 // start of the voice reader.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -221,6 +223,49 @@ private slots:
         t->Button2Click();
         t->close();
         QCOMPARE(hex::IniFile(path).ReadInteger("set", "index", -9), 7);
+    }
+
+    // The tick is the user's however it is given: by the space bar, or by a
+    // screen reader's "toggle" over the accessibility bus (no click at all).
+    void theTickIsStoredHoweverItIsGiven_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("space bar") << QStringLiteral("key");
+        QTest::newRow("accessibility toggle") << QStringLiteral("accessible");
+    }
+    void theTickIsStoredHoweverItIsGiven() {
+        QFETCH(QString, how);
+        TempAppDir dir;
+        const std::string path = dir.path(QStringLiteral("dat/tips.ini")).toStdString();
+        dir.write(QStringLiteral("dat/tips.ini"), tipsFile(QStringLiteral("hide=0"), {U("一"), U("二")}));
+        TFrmTips t;
+        t.show();
+        MessageRecorder rec(QMessageBox::Ok);
+        const auto tick = [&] {
+            if (how == QLatin1String("key")) {
+                t.ChkShow->setFocus();
+                QTest::keyClick(t.ChkShow, Qt::Key_Space);
+                return;
+            }
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.ChkShow);
+            QVERIFY(a && a->actionInterface());
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        tick();
+        QVERIFY(t.ChkShow->isChecked());
+        QVERIFY(hex::IniFile(path).ReadBool("set", "hide", false));
+        QCOMPARE(rec.texts(), QStringList{U("点击菜单“选项-排盘设置”，再点击窗口左下角的“启动窗口”，可以再次打开！")});
+        tick();
+        QVERIFY(!t.ChkShow->isChecked());
+        QVERIFY(!hex::IniFile(path).ReadBool("set", "hide", true));
+        QCOMPARE(rec.seen.size(), size_t{1});
+        // Shown again from a file that says hide, the window's own tick writes
+        // nothing and says nothing.
+        t.close();
+        dir.write(QStringLiteral("dat/tips.ini"), tipsFile(QStringLiteral("hide=1"), {U("一"), U("二")}));
+        TFrmTips again;
+        again.show();
+        QVERIFY(again.ChkShow->isChecked());
+        QCOMPARE(rec.seen.size(), size_t{1});
     }
 
     void theTickStaysAcrossARestart() {

@@ -425,6 +425,16 @@ private slots:
         }
         QByteArray controls;
         for (int i = 1; i < 256; ++i) controls.append(static_cast<char>(i));
+        // A document's header, then 1.9 MB of random bytes (none of them NUL).
+        QByteArray fakeRtf("{\\rtf1");
+        while (fakeRtf.size() < 1900 * 1024) {
+            x = x * 1103515245u + 12345u;
+            if (const char b = static_cast<char>(x >> 24)) fakeRtf.append(b);
+        }
+        // What the Windows version saved: GBK escapes, a NUL after the last brace.
+        const QByteArray windowsRtf(
+            "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\r\n"
+            "\\viewkind4\\uc1\\pard\\f0\\fs18 \\'d3\\'c3\\'c9\\'f1\\'cd\\'fa\\'cf\\'e0\\par\r\n}\r\n");
         QByteArray tooLong;
         while (tooLong.size() <= 2 * 1024 * 1024) tooLong += U("初爻动，化出官鬼。\r\n").toUtf8();
         struct Case {
@@ -437,6 +447,8 @@ private slots:
             {"control bytes", U("c.txt"), controls, false},
             {"text longer than any chart", U("long.txt"), tooLong, false},
             {"GBK text", U("gbk.txt"), QByteArray("\xd3\xc3\xc9\xf1\xcd\xfa\xcf\xe0"), true},
+            {"random bytes behind an RTF header", U("乱码.rtf"), fakeRtf, false},
+            {"GBK RTF of the Windows version", U("windows.rtf"), windowsRtf + QByteArray(1, '\0'), true},
         };
         FileAnswers files;
         for (const Case& c : cases) {

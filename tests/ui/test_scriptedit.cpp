@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "OffscreenScreen.h"
 #include "app/AppGlobals.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
@@ -396,5 +397,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScriptEdit)
+// The editor opens at 1000 x 800: on a screen with room for it.
+HEX_TEST_MAIN_1600x1000(TestScriptEdit)
 #include "test_scriptedit.moc"

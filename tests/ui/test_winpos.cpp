@@ -7,14 +7,12 @@
 // them it is skipped with the reason.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
 #include "common/IniFile.h"
@@ -23,8 +21,6 @@ using testsupport::MessageRecorder;
 using testsupport::TempAppDir;
 
 namespace {
-
-const char* const kChildFlag = "HEX_WINPOS_UNDER_WM";
 
 // The window with the frame the window manager put round it.
 QRect frameOf(const QWidget& w) {
@@ -68,64 +64,8 @@ QSize storedSize(const TempAppDir& dir) {
 class TestWinPos : public QObject {
     Q_OBJECT
 
-    bool child() const { return qEnvironmentVariableIsSet(kChildFlag); }
-
-    // Runs this test function again in a child on a fresh X server with openbox.
-    void runUnderWindowManager(const QString& function) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty())
-            QSKIP("needs Xvfb and openbox (Debian xvfb, openbox) to run a window manager");
-        // A display number no other server holds.
-        int display = 40 + static_cast<int>(QCoreApplication::applicationPid() % 400);
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-               QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-            ++display;
-        const QString name = QStringLiteral(":%1").arg(display);
-        QProcess server;
-        server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server.waitForStarted(5000)) QSKIP("Xvfb does not start here");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-                                     server.state() != QProcess::Running,
-                                 10000);
-        if (server.state() != QProcess::Running) QSKIP("Xvfb ended at once: no X server can run here");
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), name);
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // openbox runs its start-up command once it manages the screen.
-        QTemporaryDir scratch;
-        const QString ready = scratch.filePath(QStringLiteral("ready"));
-        QProcess wm;
-        wm.setProcessEnvironment(env);
-        wm.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                           QStringLiteral("touch ") + ready});
-        const bool managing = wm.waitForStarted(5000) && [&] {
-            for (int i = 0; i < 200 && !QFile::exists(ready); ++i) QTest::qWait(50);
-            return QFile::exists(ready);
-        }();
-        if (!managing) {
-            server.kill();
-            server.waitForFinished();
-            QSKIP("openbox does not start here");
-        }
-
-        env.insert(QString::fromLatin1(kChildFlag), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {function});
-        const bool ended = run.waitForFinished(120000);
-        const QByteArray output = run.readAll();
-        wm.kill();
-        wm.waitForFinished();
-        server.kill();
-        server.waitForFinished();
-        QVERIFY2(ended, "the run under the window manager did not end");
-        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
-    }
+    bool child() const { return testsupport::UnderWindowManager(); }
+    void runUnderWindowManager(const QString& function) { testsupport::RunUnderWindowManager(function); }
 
 private slots:
     void initTestCase() {

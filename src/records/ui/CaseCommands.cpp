@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -18,12 +20,16 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
@@ -52,17 +58,55 @@ constexpr int kCompactMinimum = 500;
 // The store's progress texts go into a progress window of their own: in the
 // comment editor they would replace the open case's comment, and a save
 // afterwards would store them in its place.
+// While a store operation that can stop runs, the user's input is not
+// carried out (another command would reach the store half-way through), but
+// the window manager's close is: it asks whether to stop. A question shown
+// meanwhile takes its input as usual.
+class HoldInput : public QObject {
+public:
+    HoldInput() { qApp->installEventFilter(this); }
+    ~HoldInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (QApplication::activeModalWidget()) return false;
+        switch (ev->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::ContextMenu:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
 class StoreProgress : public IRecordProgress {
 public:
-    StoreProgress(QWidget* owner, const QString& title) : dialog_(owner) {
+    // An operation that can stop (the export) leaves the main window free to
+    // take the window manager's close, which asks whether to stop it: a
+    // window-modal progress window would have the close dropped, and the
+    // window system's close counts among the input the others hold back.
+    StoreProgress(QWidget* owner, const QString& title, bool stoppable = false)
+        : dialog_(owner), hold_(stoppable ? std::make_unique<HoldInput>() : nullptr) {
         dialog_.setObjectName(QStringLiteral("StoreProgress"));
         dialog_.setWindowTitle(title);
-        dialog_.setCancelButton(nullptr);  // the store cannot stop half-way
+        dialog_.setCancelButton(nullptr);  // asked at close, not here
         dialog_.setRange(0, 100);
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
-        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setWindowModality(stoppable ? Qt::NonModal : Qt::WindowModal);
     }
     void ShowProgress(const std::string& text) override {
         const QString t = Q(text);
@@ -71,13 +115,45 @@ public:
         static const QRegularExpression percent(QStringLiteral("(\\d+)\\s*[％%]"));
         const QRegularExpressionMatch m = percent.match(t);
         if (m.hasMatch()) dialog_.setValue(std::clamp(m.captured(1).toInt(), 0, 100));
-        if (!dialog_.isVisible()) dialog_.show();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!dialog_.isVisible()) {
+            dialog_.show();
+            paintFirstFrame();
+        }
+        QApplication::processEvents(hold_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
+    bool StopRequested() const override { return stop_; }
+    void RequestStop() { stop_ = true; }
 
 private:
+    // The window manager maps the window a moment after show(), and until it
+    // is exposed nothing reaches the screen; the work that follows keeps the
+    // event loop busy, so without waiting here the window would stand empty
+    // until the next progress step.
+    void paintFirstFrame() {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(dialog_.windowHandle() && dialog_.windowHandle()->isExposed()) && waited.elapsed() < kExposeWaitMs) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+        dialog_.repaint();
+    }
+
+    static constexpr int kExposeWaitMs = 1000;
     QProgressDialog dialog_;
+    std::unique_ptr<HoldInput> hold_;
+    bool stop_ = false;
 };
+
+// The export under way, so that closing the main window can ask to stop it.
+struct ExportRun {
+    StoreProgress* progress = nullptr;
+    bool closeAfter = false;  // the user closed the window and chose to stop
+};
+ExportRun& exportRun() {
+    static ExportRun run;
+    return run;
+}
 
 void closeOpenCase(TFrmMain& w);
 
@@ -646,8 +722,17 @@ void db2Click(TFrmMain& w) {
     }
     std::vector<std::string> cats;
     for (const QString& c : chosen) cats.push_back(c.toStdString());
-    StoreProgress progress(&w, U("导出db文件"));
+    StoreProgress progress(&w, U("导出db文件"), true);
+    exportRun() = ExportRun{&progress, false};
     const int n = RecordBase->ExportDatabase(file.toStdString(), cats, all, &progress);
+    const bool closeAfter = exportRun().closeAfter;
+    exportRun() = ExportRun{};
+    if (progress.StopRequested()) {
+        // Stopped half-way: no file that looks like a whole export stays behind.
+        for (const char* extra : {"", "-journal", "-wal", "-shm"}) QFile::remove(file + QLatin1String(extra));
+        if (closeAfter) QTimer::singleShot(0, &w, [&w] { w.close(); });
+        return;
+    }
     if (n < 1) {
         hex::ShowPlainMessage(&w, U("没有可以导出的案例，或者无法创建导出数据库，导出失败，请重启软件再次试试！"));
         return;
@@ -712,6 +797,21 @@ void InstallCaseCommands(TFrmMain& w) {
             std::error_code ec;
             std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
         });
+    });
+    w.AddCloseQuery(TFrmMain::kCloseExport, [&w] {
+        ExportRun& run = exportRun();
+        if (!run.progress || run.progress->StopRequested()) return true;
+        if (hex::ShowMessageBox(&w, U("是否停止导出案例？"), U("导出db文件"), QMessageBox::Warning,
+                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            hex::ShowPlainMessage(&w, U("请等待导出完毕！"));
+            return false;
+        }
+        // The export is in the middle of its work, further down this very
+        // call: it stops at its next case, and the close is carried out
+        // (with its own questions) once it has.
+        run.progress->RequestStop();
+        run.closeAfter = true;
+        return false;
     });
     w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
 }

@@ -8,6 +8,7 @@
 #include "chart/ui/QtSurface.h"
 #include "tools/ui/ToolPictures.h"
 #include "ui/UiFont.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -62,6 +63,8 @@ void TFrmHeLuo::prepareCanvas() {
 
 void TFrmHeLuo::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Grown with a large interface font the diagram may be taller than the screen.
+    hex::ShrinkPictureToScreen(this, img1);
     if (surface_->CanvasWidth() != img1->width() || surface_->CanvasHeight() != img1->height()) {
         prepareCanvas();
         redraw();

@@ -17,6 +17,7 @@
 #include "tools/ui/ToolPictures.h"
 #include "ui/UiFont.h"
 #include "ui/Widgets.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -55,6 +56,8 @@ TFrmBaGuaImg::TFrmBaGuaImg(QWidget* parent) : QDialog(parent) {
 
 void TFrmBaGuaImg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Grown with a large interface font the picture may be taller than the screen.
+    hex::ShrinkPictureToScreen(this, img1);
     ShowJpegResource(QStringLiteral("BaGua"));
 }
 

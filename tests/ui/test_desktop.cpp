@@ -1,0 +1,574 @@
+// The program's windows on a desktop, a 1600 x 1000 screen: every window
+// opens inside the screen's available area with its title bar on it, at the
+// interface font's offsets 0 and +10; a modal dialog or message box opened
+// while a window that stays on top (the perpetual calendar, the tips window)
+// is shown comes up above it, active; the window manager's close during an
+// export asks whether to stop it; a long command's progress window shows its
+// first step.
+//
+// Each test runs under Xvfb with openbox, where the frames, the stacking
+// order, the active window and the close box are the real ones, and then
+// offscreen (no window manager, no title bars), where it looks at what the
+// window manager is told: sizes, the stays-on-top hint, the active window.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "CaseTestSupport.h"
+#include "MainWindowFixture.h"
+#include "OffscreenScreen.h"
+#include "WindowManagerRun.h"
+#include "app/AppGlobals.h"
+#include "app/FrmMain.h"
+#include "app/FrmPrint.h"
+#include "app/FrmSet.h"
+#include "app/FrmTips.h"
+#include "app/HelpWindows.h"
+#include "casting/TimeCast.h"
+#include "casting/ui/CastMethods.h"
+#include "casting/ui/FrmCustomAddress.h"
+#include "casting/ui/FrmDiLi.h"
+#include "casting/ui/FrmDoubleGua.h"
+#include "casting/ui/FrmFanTui.h"
+#include "casting/ui/FrmGName.h"
+#include "casting/ui/FrmGTime.h"
+#include "casting/ui/FrmGua.h"
+#include "casting/ui/FrmGuaOther.h"
+#include "casting/ui/FrmHanZi.h"
+#include "casting/ui/FrmNumGua.h"
+#include "casting/ui/FrmRandomGua.h"
+#include "casting/ui/FrmThreeNum.h"
+#include "casting/ui/FrmTime.h"
+#include "chart/NumberRules.h"
+#include "records/CaseSearch.h"
+#include "records/SearchExt.h"
+#include "records/ui/CaseCommands.h"
+#include "records/ui/FrmEditClass.h"
+#include "records/ui/FrmExportClass.h"
+#include "records/ui/FrmFenLei.h"
+#include "records/ui/FrmSameName.h"
+#include "records/ui/FrmSearch.h"
+#include "records/ui/FrmSearchExt.h"
+#include "scripting/ui/FrmScriptEdit.h"
+#include "tools/ui/FrmHeLuo.h"
+#include "tools/ui/FrmLiuRen.h"
+#include "tools/ui/FrmPhraseBooks.h"
+#include "tools/ui/FrmTrigramTools.h"
+#include "tools/ui/FrmWnl.h"
+#include "tools/ui/FrmZhouYi.h"
+#include "ui/UiFont.h"
+#include "ui/WindowPlacement.h"
+
+// Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using testsupport::TempAppDir;
+using testsupport::U;
+
+namespace {
+
+// The offset applied by the program's hook when a window is shown.
+class Offset {
+public:
+    explicit Offset(int points) : ui_(points, false), saved_(UiFont) { UiFont = &ui_; }
+    ~Offset() { UiFont = saved_; }
+
+private:
+    MUiFont ui_;
+    MUiFont* saved_;
+};
+
+bool underWm() { return testsupport::UnderWindowManager(); }
+
+// The window with the frame round it: under the window manager its title
+// bar and border; offscreen the thin frame that platform gives a window.
+QRect withTitleBar(const QWidget* w) {
+    return w->geometry().marginsAdded(w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins());
+}
+
+// Waits until the window manager has framed the window and carried out
+// every move asked of it; offscreen, until the queued work has run.
+void settle(QWidget* w) {
+    QApplication::processEvents();
+    if (!underWm()) return;
+    (void)QTest::qWaitForWindowExposed(w);
+    for (int i = 0; i < 100 && w->windowHandle() && w->windowHandle()->frameMargins().top() <= 0; ++i)
+        QTest::qWait(25);
+    QRect last;
+    for (int i = 0; i < 20 && (withTitleBar(w) != last || i < 3); ++i) {
+        last = withTitleBar(w);
+        QTest::qWait(100);
+    }
+}
+
+QString describe(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// ---- the X server's own view, under the window manager ----
+
+Display* xDisplay() {
+    static Display* d = XOpenDisplay(nullptr);
+    return d;
+}
+
+std::vector<unsigned long> rootWindows(const char* property) {
+    std::vector<unsigned long> out;
+    Display* d = xDisplay();
+    if (!d) return out;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
+                           &format, &n, &after, &data) == Success &&
+        data) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        out.assign(ids, ids + n);
+        XFree(data);
+    }
+    return out;
+}
+
+// Position in the window manager's stacking order, bottom first; -1 unknown.
+int stackingIndex(const QWidget* w) {
+    const std::vector<unsigned long> order = rootWindows("_NET_CLIENT_LIST_STACKING");
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == w->windowHandle()->winId()) return static_cast<int>(i);
+    return -1;
+}
+
+bool isActiveForWm(const QWidget* w) {
+    const std::vector<unsigned long> active = rootWindows("_NET_ACTIVE_WINDOW");
+    return !active.empty() && active.front() == w->windowHandle()->winId();
+}
+
+// What the window manager sends when the user clicks a window's close box;
+// offscreen, a close of the window.
+void closeLikeTheUser(QWidget* w) {
+    Display* d = underWm() ? xDisplay() : nullptr;
+    if (!d) {
+        w->close();
+        return;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->windowHandle()->winId();
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w->windowHandle()->winId(), False, NoEventMask, &e);
+    XSync(d, False);
+    // The close reaches the program through the X server a moment later:
+    // in time for the next step of the work under way.
+    QThread::msleep(300);
+}
+
+// Runs `then` once, when the store's progress window first shows.
+class OnProgressShown : public QObject {
+public:
+    explicit OnProgressShown(std::function<void(QWidget*)> then) : then_(std::move(then)) { qApp->installEventFilter(this); }
+    ~OnProgressShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Show && then_ && obj->objectName() == QLatin1String("StoreProgress")) {
+            auto then = std::move(then_);
+            then_ = nullptr;
+            then(static_cast<QWidget*>(obj));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> then_;
+};
+
+// The texts the progress window's label was painted with, in order.
+class PaintedProgress : public QObject {
+public:
+    PaintedProgress() { qApp->installEventFilter(this); }
+    ~PaintedProgress() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::Paint) return false;
+        auto* label = qobject_cast<QLabel*>(obj);
+        if (label && label->window()->objectName() == QLatin1String("StoreProgress") &&
+            (texts.isEmpty() || texts.back() != label->text()))
+            texts << label->text();
+        return false;
+    }
+};
+
+// The case commands' questions answered by the test, put back afterwards.
+struct StoreHooks {
+    explicit StoreHooks(const QString& folder) : saved(CaseHooks()) {
+        CaseHooks().chooseFolder = [folder](QWidget*, const QString&) { return folder; };
+        CaseHooks().chooseImportFile = [this](QWidget*) { return importFile; };
+        CaseHooks().pickExportClasses = [](QWidget*, const QStringList& classes, QStringList& chosen) {
+            chosen = classes;
+            return true;
+        };
+        CaseHooks().openFolder = [](const QString&) { return true; };
+        CaseHooks().exitProgram = [] {};
+        CaseHooks().now = [] { return QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)); };
+    }
+    ~StoreHooks() { CaseHooks() = saved; }
+    CaseCommandHooks saved;
+    QString importFile;
+};
+
+void storeManyCases(int n) {
+    std::vector<TRecordData> cases;
+    for (int i = 0; i < n; ++i)
+        cases.push_back(casetest::Case("甲" + std::to_string(i), {2020, 1, 1, 1, static_cast<int16_t>(i % 60)},
+                                       i % 2 ? "出行" : "疾病"));
+    casetest::StoreCases(cases);
+}
+
+// ---- the windows of the program, opened as their commands open them ----
+
+struct WindowCase {
+    const char* name;
+    std::function<QWidget*()> open;  // shown; deleted by the test
+};
+
+template <class T, class... Args>
+std::function<QWidget*()> plain(Args... args) {
+    return [=]() -> QWidget* {
+        auto* w = new T(args...);
+        w->show();
+        return w;
+    };
+}
+
+TimeCastParams gTimeParams{};
+HanZiCastParams gHanZiParams{};
+NumberCastParams gNumberParams{};
+ThreeNumParams gThreeParams{};
+CaseCriteria gCriteria{};
+GuaCondition gCondition{};
+std::vector<SearchHit> gHits;
+CastInput gCast{};
+
+std::vector<WindowCase> everyWindow() {
+    const std::array<int16_t, 6> clock{2024, 3, 5, 14, 25, 0};
+    return {
+        {"万年历", [] { return static_cast<QWidget*>(OpenWnl(nullptr, testsupport::TestNow())); }},
+        {"灵棋经", plain<TFrmLingQi>()},
+        {"先天、后天八卦图", plain<TFrmBaGuaImg>()},
+        {"河洛图像", plain<TFrmHeLuo>()},
+        {"六壬时课", plain<TFrmLiuRen>()},
+        {"六爻断语", plain<TFrmDuanYu>()},
+        {"古代杂占", plain<TFrmZaZhan>()},
+        {"易经卦爻辞", [] { return static_cast<QWidget*>(OpenZhouYi(nullptr)); }},
+        {"经纬度设置", plain<TFrmDiLi>()},
+        {"自定义地点", plain<TFrmCustomAddress>()},
+        {"反推八字", [] {
+             auto* f = new TFrmFanTui;
+             f->Init({});
+             f->show();
+             return static_cast<QWidget*>(f);
+         }},
+        {"起卦时间", [] {
+             gCast.date = MDateRec{2024, 3, 5, 14, 25};
+             gCast.provinceIndex = 34;
+             auto* d = new TFrmTime(nullptr, &gCast);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"起卦方式", plain<TFrmGuaStyle>()},
+        {"金钱卦", plain<TFrmGua>()},
+        {"时间起卦", [clock] {
+             auto* d = new TFrmGTime(gTimeParams, clock, clock);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"数字起卦", [] {
+             auto* d = new TFrmNumGua(gNumberParams);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"汉字起卦", [] {
+             auto* d = new TFrmHanZiGua(gHanZiParams);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"三数起卦", [] {
+             auto* d = new TFrmThreeNum(gThreeParams);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"姓名起卦", plain<TFrmGName>()},
+        {"八卦起卦", plain<TFrmGuaOther>()},
+        {"随机起卦", plain<TFrmRandomGua>()},
+        {"主卦变卦", plain<TFrmDoubleGua>()},
+        {"条件查找", [] {
+             auto* d = new TFrmSearch(gCriteria);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"搜索爻卦", [] {
+             gCondition.startYear = 2026;
+             auto* d = new TFrmSearchExt(&gCondition, &gHits);
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"编辑类别", plain<TFrmEditClass>()},
+        {"导出类别", plain<TFrmExportClass>()},
+        {"分类", [] {
+             auto* d = new TFrmFenLei(QStringList{U("临时保存"), U("财运")});
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"同名案例", [] {
+             auto* d = new TFrmSameName(QStringList{U("张三 2024-03-05")}, std::vector<int>{1});
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+        {"脚本编辑", plain<TFrmScriptEdit>()},
+        {"查找", plain<TFindDialog>()},
+        {"排盘设置", plain<TFrmSet>()},
+        {"周易小知识", plain<TFrmTips>()},
+        {"软件帮助", plain<TFrmTxtHelp>()},
+        {"命理知识", plain<TFrmHtml>()},
+        {"打印八字", [] {
+             auto* d = new TFrmPrint(QString());
+             d->show();
+             return static_cast<QWidget*>(d);
+         }},
+    };
+}
+
+}  // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempAppDir> dir_;
+
+private slots:
+    void initTestCase() {
+        dir_ = std::make_unique<TempAppDir>();
+        InitGlobalObjects();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(screen.size() == QSize(1600, 1000), qPrintable(describe(screen)));
+    }
+    void cleanupTestCase() {
+        FreeGlobalObjects();
+        dir_.reset();
+    }
+
+    void everyWindowOpensInsideTheScreen_data() {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << 0;
+        QTest::newRow("+10") << 10;
+    }
+    void everyWindowOpensInsideTheScreen() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(int, offset);
+        Offset ui(offset);
+        testsupport::MessageRecorder rec(QMessageBox::Ok);
+        QStringList faults;
+        for (const WindowCase& c : everyWindow()) {
+            QPointer<QWidget> w = c.open();
+            settle(w);
+            const QRect area = w->screen()->availableGeometry();
+            const QRect outer = withTitleBar(w);
+            if (!area.contains(outer))
+                faults << QStringLiteral("%1: %2 outside %3").arg(U(c.name), describe(outer), describe(area));
+            // Nothing cut off: every control lies inside the window.
+            for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisibleTo(w) && !w->rect().contains(child->geometry()))
+                    faults << QStringLiteral("%1: %2 %3 cut off in %4x%5")
+                                  .arg(U(c.name), child->objectName(), describe(child->geometry()))
+                                  .arg(w->width())
+                                  .arg(w->height());
+            if (offset == 10) {
+                QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/placement_%1_10.png").arg(w->objectName()));
+            }
+            if (w) {
+                w->close();
+                delete w.data();
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A modal window opened while a window that stays on top is shown.
+    void modalWindowsComeUpAboveWindowsOnTop_data() {
+        QTest::addColumn<QString>("onTop");
+        QTest::addColumn<QString>("modal");
+        QTest::addColumn<int>("offset");
+        for (const char* top : {"calendar", "tips"})
+            for (const char* modal : {"method picker", "message box", "place"})
+                for (int offset : {0, 10})
+                    QTest::addRow("%s, %s, %+d", top, modal, offset)
+                        << QString::fromLatin1(top) << QString::fromLatin1(modal) << offset;
+    }
+    void modalWindowsComeUpAboveWindowsOnTop() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(QString, onTop);
+        QFETCH(QString, modal);
+        QFETCH(int, offset);
+        Offset ui(offset);
+        TempAppDir dir;
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+
+        QPointer<QWidget> top;
+        if (onTop == QLatin1String("calendar")) {
+            top = OpenWnl(main.get(), testsupport::TestNow());
+        } else {
+            top = new TFrmTips(main.get());
+            top->show();
+        }
+        settle(top);
+        QVERIFY(top->windowFlags() & Qt::WindowStaysOnTopHint);
+
+        // Looked at while the modal window holds the input, then closed.
+        bool seen = false;
+        QString fault;
+        QTimer probe;
+        probe.setInterval(50);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible() || seen) return;
+            seen = true;
+            probe.stop();
+            settle(m);
+            const QWindow* h = m->windowHandle();
+            if (!h || !(h->flags() & Qt::WindowStaysOnTopHint))
+                fault += QStringLiteral("%1 is not kept above the windows on top; ").arg(m->windowTitle());
+            if (QApplication::activeWindow() != m)
+                fault += QStringLiteral("%1 is not the active window; ").arg(m->windowTitle());
+            if (underWm()) {
+                const int mine = stackingIndex(m), theirs = stackingIndex(top);
+                if (mine < 0 || theirs < 0 || mine < theirs)
+                    fault += QStringLiteral("stacked at %1 under %2 at %3; ").arg(mine).arg(top->windowTitle()).arg(theirs);
+                if (!isActiveForWm(m)) fault += QStringLiteral("not the window manager's active window; ");
+                QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                m->screen()->grabWindow(0).save(QStringLiteral(HEX_ARTIFACTS_DIR "/stacking_%1_%2_%3.png")
+                                                    .arg(onTop, modal.left(5).trimmed())
+                                                    .arg(offset));
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(m)) box->reject();
+            else if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+            else m->close();
+        });
+        probe.start();
+
+        if (modal == QLatin1String("method picker")) {
+            QTest::mouseClick(main->BtnGuaStyle, Qt::LeftButton);
+        } else if (modal == QLatin1String("message box")) {
+            hex::ShowMessageBox(main.get(), U("无法播放这个音乐文件"), U("背景音乐"), QMessageBox::Warning);
+        } else {
+            QAction* place = main->Action(QStringLiteral("N2"));
+            QVERIFY(place);
+            place->trigger();
+        }
+        QVERIFY2(seen, "no modal window came up");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Closed, it stacks as usual when it is shown again without a window on top.
+        if (top) {
+            top->close();
+            delete top.data();
+        }
+        testsupport::CloseMain(*main);
+    }
+
+    // Closing the main window during an export asks whether to stop it, as
+    // during the other long work; Yes stops it (no half export stays
+    // behind) and then closes as ever, No lets it finish.
+    void closingDuringAnExportAsksToStopIt_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stop and close") << true;
+        QTest::newRow("let it finish") << false;
+    }
+    void closingDuringAnExportAsksToStopIt() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(bool, stop);
+        TempAppDir dir;
+        QTemporaryDir scratch;
+        storeManyCases(400);
+        StoreHooks hooks(scratch.path());
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        testsupport::MessageRecorder rec;
+        rec.answers = {stop ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
+        TFrmMain* w = main.get();
+        OnProgressShown closeThen([w](QWidget*) { QTimer::singleShot(0, w, [w] { closeLikeTheUser(w); }); });
+        main->Action(QStringLiteral("db2"))->trigger();
+        const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
+        // Under the window manager the close arrives a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.seen.empty(), 5000);
+        if (stop) {
+            QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 5000);
+            QCOMPARE(rec.texts(), (QStringList{U("是否停止导出案例？"), U("确定要关闭软件吗？")}));
+            QCOMPARE(rec.seen[0].caption, U("导出db文件"));
+            QVERIFY2(!QFile::exists(file), "a half export stayed behind");
+            return;
+        }
+        QCOMPARE(rec.texts().value(0), U("是否停止导出案例？"));
+        QCOMPARE(rec.texts().value(1), U("请等待导出完毕！"));
+        QCOMPARE(rec.texts().value(2), U(" 400 个案例文件已经保存到：%1，要打开所在文件夹吗？").arg(file));
+        QVERIFY(main->isVisible());
+        MRecordBase exported;
+        QCOMPARE(exported.Open(file.toStdString(), false), 0);
+        QCOMPARE(exported.GetPrimaryId(), 400);
+        testsupport::CloseMain(*main);
+    }
+
+    // The progress window of a long command shows its first step, not an
+    // empty frame until the next one.
+    void aProgressWindowShowsItsFirstStep() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        TempAppDir dir;
+        QTemporaryDir scratch;
+        const QString source = scratch.filePath(QStringLiteral("other.db"));
+        {
+            MRecordBase other;
+            QCOMPARE(other.Open(source.toStdString(), false), 0);
+            QVERIFY(other.OpenConnection() && other.BeginTransaction());
+            for (int i = 0; i < 300; ++i) {
+                TRecordData r = casetest::Case("乙" + std::to_string(i), {2021, 2, 2, 2, 2}, "出行");
+                QVERIFY(other.InsertOpen(r) > 0);
+            }
+            QVERIFY(other.CommitTransaction());
+        }
+        StoreHooks hooks(scratch.path());
+        hooks.importFile = source;
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        testsupport::MessageRecorder rec(QMessageBox::Ok);
+        PaintedProgress painted;
+        main->Action(QStringLiteral("db1"))->trigger();
+        QCOMPARE(rec.texts().value(0), U("共导入 300 个案例！请重启软件！"));
+        QVERIFY2(painted.texts.value(0) == U("导入进度：0％"), qPrintable(painted.texts.join(QLatin1Char('|'))));
+        testsupport::CloseMain(*main);
+    }
+};
+
+HEX_TEST_MAIN_1600x1000(TestDesktop)
+#include "test_desktop.moc"
