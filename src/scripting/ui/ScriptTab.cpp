@@ -69,6 +69,8 @@ constexpr qsizetype kPieceChars = 20000;
 struct ShownOutput {
     QString text;                        // "\n" line breaks, long lines in parts
     std::vector<std::pair<qsizetype, qsizetype>> red;  // banners: start, end
+    std::vector<qsizetype> breaks;       // the line breaks put into long lines
+    qint64 shown = 0;                    // characters of the output in `text`
     qint64 leftOut = 0;                  // characters of the output not in `text`
 };
 
@@ -96,6 +98,7 @@ ShownOutput PrepareOutput(const std::string& collected) {
     QString all = QString::fromUtf8(collected.data(), static_cast<qsizetype>(cut));
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.shown = all.size();
     out.leftOut = std::max<qint64>(0, total - all.size());
 
     // Every banner "***-...-***", searched from the start of the text.
@@ -117,6 +120,7 @@ ShownOutput PrepareOutput(const std::string& collected) {
         if (ch == QLatin1Char('\n')) {
             lineStart = i + 1;
         } else if (i - lineStart >= kLineChars && !ch.isLowSurrogate()) {
+            out.breaks.push_back(out.text.size());
             out.text.append(QLatin1Char('\n'));
             breaks.push_back(i);
             lineStart = i;
@@ -129,6 +133,8 @@ ShownOutput PrepareOutput(const std::string& collected) {
     for (const auto& [a, b] : banners) out.red.emplace_back(moved(a), moved(b - 1) + 1);
     return out;
 }
+
+}  // namespace
 
 TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     setObjectName(QStringLiteral("ScriptTab"));
@@ -579,6 +585,7 @@ bool TScriptTab::showOutput(const ShownOutput& out) {
 
     const qsizetype size = out.text.size();
     const bool inPieces = size > kPieceChars;
+    const int scriptsRun = ProgScript->value(), scripts = ProgScript->maximum();
     if (inPieces) {
         ProgScript->setFormat(U("正在显示输出 %p%"));
         ProgScript->setMaximum(100);
@@ -612,19 +619,23 @@ bool TScriptTab::showOutput(const ShownOutput& out) {
         }
     }
     showing_ = false;
-    const qint64 notShown = (size - pos) + out.leftOut;
+    // The output's characters not shown (the breaks put in are not its own).
+    const qint64 breaksLeft = out.breaks.end() - std::lower_bound(out.breaks.begin(), out.breaks.end(), pos);
+    const qint64 notShown = (size - pos - breaksLeft) + out.leftOut;
     if (notShown > 0) {
         QTextCharFormat note = format;
         note.setForeground(QColor(176, 0, 0));
         const QString text = pos < size
             ? U("\n……显示被手工中断了，后面的 %1 个字没有显示。").arg(notShown)
-            : U("\n……输出太长，这里只显示了前 %1 个字，后面的 %2 个字没有显示。").arg(pos).arg(notShown);
+            : U("\n……输出太长，这里只显示了前 %1 个字，后面的 %2 个字没有显示。").arg(out.shown).arg(notShown);
         cursor.insertText(text, note);
     }
     doc->setUndoRedoEnabled(true);
     if (inPieces) {
         PanProcess->hide();
         ProgScript->setFormat(U("%v/%m"));
+        ProgScript->setMaximum(scripts);
+        ProgScript->setValue(scriptsRun);
     }
     RedtParser->setTextCursor(QTextCursor(doc));
     return pos == size;
