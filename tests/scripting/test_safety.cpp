@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,13 @@ extern "C" {
 #if __has_feature(address_sanitizer)
 #define HEX_ASAN 1
 #endif
+#endif
+
+#ifdef HEX_ASAN
+// A request for more memory than there is fails as it does without the
+// sanitizer (io.read(math.maxinteger) asks for 2^63 bytes), instead of ending
+// the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 using scripttest::AfterBanner;
@@ -115,9 +123,11 @@ Ms StopOnceReady(MLuaMachine& m, const std::string& path, const fs::path& ready,
     return took;
 }
 
-// The script's line that says it got to where the stop is to come.
+// The script's line that says it got to where the stop is to come; ready(x)
+// leaves the number x (the seconds one call takes) in the file.
 std::string ReadyLine(const fs::path& ready) {
-    return "local function ready() io.open('" + ready.string() + "', 'w'):close() end\n";
+    return "local function ready(x) local f = io.open('" + ready.string() +
+           "', 'w') f:write(tostring(x or 0)) f:close() end\n";
 }
 
 long ResidentMb() {
@@ -335,17 +345,36 @@ TEST(ScriptSafety, LoopsOfLongCallsIntoCStopWithinAFewCalls) {
         const char* name;
         const char* text;
     };
+    // Each times one call first, for the report (and a slow machine).
     const Case cases[] = {
-        {"full collections", "local t = {} for i = 1, 2000000 do t[i] = {} end ready() while true do collectgarbage() end"},
+        {"full collections",
+         "local t = {} for i = 1, 2000000 do t[i] = {} end "
+         "local t0 = os.clock() collectgarbage() ready(os.clock() - t0) while true do collectgarbage() end"},
         {"searches through a long text",
-         "local s = string.rep('a', 2e8) ready() while true do local x = s:find('b', 1, true) end"},
+         "local s = string.rep('a', 2e8) local t0 = os.clock() s:find('b', 1, true) ready(os.clock() - t0) "
+         "while true do local x = s:find('b', 1, true) end"},
         {"full collections in a coroutine",
-         "local t = {} for i = 1, 2000000 do t[i] = {} end ready() "
+         "local t = {} for i = 1, 2000000 do t[i] = {} end "
+         "local t0 = os.clock() collectgarbage() ready(os.clock() - t0) "
          "coroutine.wrap(function() while true do collectgarbage() end end)()"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.Write("long.lua", ReadyLine(ready) + c.text);
-        EXPECT_LT(StopOnceReady(m, path, ready, c.name), Ms(1000)) << c.name;
+        const Ms took = StopOnceReady(m, path, ready, c.name);
+        std::ifstream in(ready);
+        double call = 0;
+        in >> call;
+        const Ms perCall(static_cast<long>(call * 1000));
+        std::printf("%s: one call %ld ms, stopped %ld ms after the stop was asked\n", c.name,
+                    static_cast<long>(perCall.count()), static_cast<long>(took.count()));
+        // Under a second, closing the state of two million tables included
+        // (which the sanitizer's allocator takes a good while longer over).
+#ifdef HEX_ASAN
+        const Ms budget(3000);
+#else
+        const Ms budget(1000);
+#endif
+        EXPECT_LT(took, std::max(budget, 3 * perCall)) << c.name;
     }
 }
 
@@ -357,7 +386,7 @@ TEST(ScriptSafety, AStoppedRunGivesItsMemoryBack) {
     hex::Random random;
     MLuaMachine m(random);
     ASSERT_TRUE(m.Run(dir.Write("warm.lua", "kept = '留'"))) << m.LastError();
-    const long before = ResidentMb();
+    [[maybe_unused]] const long before = ResidentMb();
     const std::string path = dir.Write(
         "grow.lua", ReadyLine(ready) + "t = {} while true do t[#t + 1] = string.rep('x', 1e6) if #t == 400 then ready() end end");
     StopOnceReady(m, path, ready, "growing table", Ms(200));

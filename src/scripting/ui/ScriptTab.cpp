@@ -477,8 +477,9 @@ bool TScriptTab::RunScripts() {
             ++outcome->done;
         }
         outcome->cancelled = stop;
-        // A failed script's globals go with it (closing the state runs its
-        // finalisers, so this too happens off the GUI thread).
+        // A failed script's globals go with it (a stopped one's state was
+        // closed by the machine already); closing a large state takes a
+        // while, so this too happens off the GUI thread.
         if (!outcome->failedPath.empty() && !outcome->cancelled) machine.Reset();
         if (outcome->failedPath.empty() && !outcome->cancelled) {
             outcome->shown = PrepareOutput(outcome->collected);
