@@ -3,12 +3,7 @@
 // for arguments outside what they accept.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ScriptFixture.h"
@@ -243,27 +238,9 @@ TEST(ScriptMachine, EveryLoopFormStopsSoonAfterCancel) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.Write("loop.lua", c.text);
-        std::promise<void> done;
-        std::future<void> finished = done.get_future();
-        bool ok = true;
-        std::thread runner([&] {
-            ok = m.Run(path);
-            done.set_value();
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(m.Running()) << c.name << ": " << m.LastError();
-        const auto asked = std::chrono::steady_clock::now();
-        m.Cancel();
-        if (finished.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
-            // The script thread cannot be taken back; end the test program.
-            std::fprintf(stderr, "FAILED: \"%s\" did not stop\n", c.name);
-            std::_Exit(1);
-        }
-        const auto took = std::chrono::steady_clock::now() - asked;
-        runner.join();
-        EXPECT_FALSE(ok) << c.name;
-        EXPECT_LT(took, std::chrono::milliseconds(200)) << c.name;
-        EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << c.name << ": " << m.LastError();
+        EXPECT_LT(scripttest::StopOnceReady(m, path, {}, c.name, scripttest::Ms(100), scripttest::Ms(3000)),
+                  scripttest::Ms(200))
+            << c.name;
     }
     // The machine goes on with the next run.
     ASSERT_TRUE(m.Run(dir.Write("after.lua", "输出(输入('x'))"))) << m.LastError();

@@ -41,6 +41,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 #endif
 
 using scripttest::AfterBanner;
+using scripttest::StopOnceReady;
 using scripttest::TempFolder;
 namespace fs = std::filesystem;
 using Ms = std::chrono::milliseconds;
@@ -90,38 +91,6 @@ public:
 private:
     fs::path old_;
 };
-
-// Runs a script on a thread of its own as the window does, asks for a stop
-// from this thread once the script made `ready` (and `settle` later), and
-// returns how long the stop took. A script that does not stop within `limit`
-// ends the test program: its thread cannot be taken back.
-Ms StopOnceReady(MLuaMachine& m, const std::string& path, const fs::path& ready, const char* name,
-                 Ms settle = Ms(300), Ms limit = Ms(5000)) {
-    fs::remove(ready);
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    bool ok = true;
-    std::thread runner([&] {
-        ok = m.Run(path);
-        done.set_value();
-    });
-    for (int i = 0; i < 6000 && !fs::exists(ready); ++i) {
-        if (finished.wait_for(Ms(10)) == std::future_status::ready) break;
-    }
-    std::this_thread::sleep_for(settle);
-    EXPECT_TRUE(m.Running()) << name << ": " << m.LastError();
-    const auto asked = std::chrono::steady_clock::now();
-    m.Cancel();
-    if (finished.wait_for(limit) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: \"%s\" did not stop\n", name);
-        std::_Exit(1);
-    }
-    const auto took = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - asked);
-    runner.join();
-    EXPECT_FALSE(ok) << name;
-    EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << name << ": " << m.LastError();
-    return took;
-}
 
 // The script's line that says it got to where the stop is to come; ready(x)
 // leaves the number x (the seconds one call takes) in the file.
