@@ -632,6 +632,9 @@ private slots:
              false},
             {"hooks cleared first", "debug.sethook() while true do end", false},
             {"script function in the loop", "while true do 天干(1) 主卦六亲(1) 连接输出('') end", false},
+            {"searches through 20 MB in a loop",
+             "local s = string.rep(string.rep('a', 1000), 20000) while true do local x = s:find('b', 1, true) end",
+             false},
             {"loop around 输入", "while true do 输入('名字') end", true},
         };
         for (const Case& c : cases) {
