@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <mutex>
 #include <utility>
@@ -25,7 +27,8 @@ using hex::script::ScriptContext;
 
 namespace {
 
-// Instructions between two looks at the stop request.
+// Instructions between two looks at the stop request while none was asked
+// for (a stop makes every thread look at the next instruction).
 constexpr int kHookCount = 4096;
 // The host is asked whether to go on at most this often (milliseconds).
 constexpr long long kAskPeriodMs = 50;

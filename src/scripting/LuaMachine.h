@@ -43,8 +43,9 @@ public:
     MLuaMachine& operator=(const MLuaMachine&) = delete;
 
     // A fresh state with the standard libraries (os.exit replaced by an
-    // error) and every script function under its name. False when Lua could
-    // not be started.
+    // error, what reaches the program's inside closed: see LuaMachine.cpp)
+    // and every script function under its name. False when Lua could not be
+    // started.
     bool Open();
     // Runs one script file; its output starts with a banner naming the file.
     // False when the file cannot be read or loaded or the script fails; the
