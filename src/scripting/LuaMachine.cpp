@@ -1,7 +1,14 @@
 #include "scripting/LuaMachine.h"
 
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -20,7 +27,8 @@ using hex::script::ScriptContext;
 
 namespace {
 
-// Instructions between two looks at the stop request.
+// Instructions between two looks at the stop request while none was asked
+// for (a stop makes every thread look at the next instruction).
 constexpr int kHookCount = 4096;
 // The host is asked whether to go on at most this often (milliseconds).
 constexpr long long kAskPeriodMs = 50;
@@ -97,7 +105,7 @@ const char* ReadPiece(lua_State* L, void*, size_t* size) {
         *size = 0;
         return nullptr;
     }
-    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    if (!lua_isstring(L, -1)) luaL_error(L, "load 的读取函数必须返回文字");
     lua_replace(L, kPieceSlot);
     return lua_tolstring(L, kPieceSlot, size);
 }
@@ -159,7 +167,7 @@ int TextOnlySearcher(lua_State* L) {
     const char* file = lua_tostring(L, -1);
     if (!file) return luaL_error(L, "package.searchpath 没有给出文件名");
     if (luaL_loadfilex(L, file, "t") != LUA_OK)
-        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", module, file, lua_tostring(L, -1));
+        return luaL_error(L, "载入模块“%s”（文件 %s）出错：\n\t%s", module, file, lua_tostring(L, -1));
     lua_pushvalue(L, -2);
     return 2;
 }
@@ -208,6 +216,129 @@ int StoppableXpcall(lua_State* L) {
     return FinishProtectedCall(L, status, 2);
 }
 
+// ---- the stop check -------------------------------------------------------------
+
+void StopHook(lua_State* L, lua_Debug* ar);
+
+// A stop interrupts the script's thread with this signal, and its handler
+// makes every thread of the script look at the stop before its next
+// instruction. The count hook alone looks only every few thousand
+// instructions: a loop around one call into C that takes a tenth of a second
+// (a full collection, a search through a long text) would run on for a minute.
+// Lua's hook setting is made to be changed from a signal handler.
+thread_local ScriptContext* tRunning = nullptr;
+
+void OnStopSignal(int) {
+    ScriptContext* c = tRunning;
+    if (!c) return;
+    const int n = std::min(c->resumedCount.load(std::memory_order_relaxed), ScriptContext::kMaxResumed);
+    std::atomic_signal_fence(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i) lua_sethook(c->resumed[i], StopHook, LUA_MASKCOUNT, 1);
+}
+
+// The signal, installed on first use; 0 when something else in the process
+// handles it already (a stop then waits for the count hook).
+int StopSignal() {
+    static const int sig = [] {
+        const int s = SIGRTMIN + 3;
+        struct sigaction old {};
+        if (s > SIGRTMAX || sigaction(s, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return 0;
+        struct sigaction act {};
+        act.sa_handler = OnStopSignal;
+        sigemptyset(&act.sa_mask);
+        act.sa_flags = SA_RESTART;
+        return sigaction(s, &act, nullptr) == 0 ? s : 0;
+    }();
+    return sig;
+}
+
+// Nothing with a destructor is alive in this frame: the error long-jumps.
+void StopHook(lua_State* L, lua_Debug*) {
+    ScriptContext& c = hex::script::ContextOf(L);
+    if (!c.cancel) {
+        // A thread hurried by an earlier stop goes back to the usual pace.
+        if (lua_gethookcount(L) != kHookCount) lua_sethook(L, StopHook, LUA_MASKCOUNT, kHookCount);
+        const long long now = NowMs();
+        if (now - c.lastCheckMs >= kAskPeriodMs) {
+            c.lastCheckMs = now;
+            if (!c.host->KeepRunning()) c.cancel = true;
+        }
+    }
+    if (c.cancel) luaL_error(L, "%s", kStopped);
+}
+
+// coroutine.resume and coroutine.wrap as Lua's own, except that the machine
+// knows which threads run (for the stop signal), and a stop inside a
+// coroutine goes on into the thread that resumed it.
+int Resume(lua_State* L, lua_State* co, int narg) {
+    if (!lua_checkstack(co, narg)) {
+        lua_pushliteral(L, "too many arguments to resume");
+        return -1;
+    }
+    if (lua_status(co) == LUA_OK && lua_gettop(co) == 0) {
+        lua_pushliteral(L, "cannot resume dead coroutine");
+        return -1;
+    }
+    lua_xmove(L, co, narg);
+    ScriptContext& c = hex::script::ContextOf(L);
+    const int depth = c.resumedCount.load(std::memory_order_relaxed);
+    if (depth < ScriptContext::kMaxResumed) c.resumed[depth] = co;
+    std::atomic_signal_fence(std::memory_order_release);
+    c.resumedCount.store(depth + 1, std::memory_order_relaxed);
+    if (c.cancel) lua_sethook(co, StopHook, LUA_MASKCOUNT, 1);
+    const int status = lua_resume(co, L, narg);
+    c.resumedCount.store(depth, std::memory_order_relaxed);
+    if (StopAsked(L)) return RaiseStop(L);
+    if (status == LUA_OK || status == LUA_YIELD) {
+        const int nres = lua_gettop(co);
+        if (!lua_checkstack(L, nres + 1)) {
+            lua_pop(co, nres);
+            lua_pushliteral(L, "too many results to resume");
+            return -1;
+        }
+        lua_xmove(co, L, nres);
+        return nres;
+    }
+    lua_xmove(co, L, 1);
+    return -1;
+}
+
+int TrackedResume(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    const int r = Resume(L, co, lua_gettop(L) - 1);
+    if (r < 0) {
+        lua_pushboolean(L, 0);
+        lua_insert(L, -2);
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(r + 1));
+    return r + 1;
+}
+
+int ResumeWrapped(lua_State* L) {
+    const int r = Resume(L, lua_tothread(L, lua_upvalueindex(1)), lua_gettop(L));
+    if (r < 0) {
+        if (lua_type(L, -1) == LUA_TSTRING) {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+    return r;
+}
+
+int TrackedWrap(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_pushcclosure(L, ResumeWrapped, 1);
+    return 1;
+}
+
 // The stop check is the state's one hook, so a script may not set hooks of
 // its own; clearing them is allowed and changes nothing, as a script has none.
 int GuardedSetHook(lua_State* L) {
@@ -215,6 +346,86 @@ int GuardedSetHook(lua_State* L) {
     if (lua_isnoneornil(L, arg)) return 0;
     return luaL_error(L, "脚本不能设置调试钩子（程序用它来中止脚本）");
 }
+
+// ---- what a script may reach --------------------------------------------------
+// Lua's debug library takes any value and trusts it: a finaliser from the
+// registry called on a text, an iterator's upvalue replaced, a buffer on a C
+// function's stack overwritten, each crashes the program. A script keeps what
+// looks at its own code: traceback, getinfo, gethook, the locals of its Lua
+// functions, the upvalues of its Lua functions (and upvaluejoin, which takes
+// Lua functions only), and the metatables of tables. Closed are the registry,
+// the locals of functions written in C, the upvalues of C functions (they show
+// none), metatables of values other than tables (debug.getmetatable sees what
+// getmetatable sees), user values, and debug.debug, which reads a console the
+// program does not have. The guards call the library's own function, kept as
+// their upvalue (out of reach, as C functions show no upvalues).
+
+int CallOriginal(lua_State* L) { return lua_tocfunction(L, lua_upvalueindex(1))(L); }
+
+int RefuseDebug(lua_State* L) {
+    return luaL_error(L, "脚本不能使用 debug.%s：它会触及程序内部，可能让程序崩溃",
+                      lua_tostring(L, lua_upvalueindex(1)));
+}
+
+// getlocal and setlocal: a level (after an optional thread) must be that of a
+// Lua function; given a function, getlocal names only its parameters.
+int GuardedLocal(lua_State* L) {
+    const int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
+    lua_State* L1 = arg == 2 ? lua_tothread(L, 1) : L;
+    if (lua_type(L, arg) != LUA_TFUNCTION) {
+        const lua_Integer level = luaL_checkinteger(L, arg);
+        lua_Debug ar;
+        if (level >= 0 && level <= INT_MAX && lua_getstack(L1, static_cast<int>(level), &ar) &&
+            lua_getinfo(L1, "S", &ar) && ar.what[0] == 'C')
+            return luaL_argerror(L, arg, "这一层是程序内部的 C 函数，脚本只能查看和改动自己的 Lua 函数的局部变量");
+    }
+    return CallOriginal(L);
+}
+
+// getupvalue, setupvalue, upvalueid: C functions show no upvalues.
+int GuardedUpvalue(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    if (lua_iscfunction(L, 1)) return 0;
+    return CallOriginal(L);
+}
+
+// Lua runs finalisers with hooks off, so one that loops could never be
+// stopped (it would also run when the state is closed after the script
+// ended): a metatable with a __gc field is refused. Lua marks an object for
+// finalisation only when its metatable has the field as it is set, so a
+// field added afterwards never runs.
+void RefuseFinaliser(lua_State* L, int metatable) {
+    if (lua_type(L, metatable) != LUA_TTABLE) return;
+    lua_pushliteral(L, "__gc");
+    const bool has = lua_rawget(L, metatable) != LUA_TNIL;
+    lua_pop(L, 1);
+    if (has) luaL_error(L, "脚本不能设置终结函数（元表的 __gc）：它运行时程序无法中止脚本");
+}
+
+int GuardedSetMetatable(lua_State* L) {
+    RefuseFinaliser(L, 2);
+    return CallOriginal(L);
+}
+
+int GuardedDebugSetMetatable(lua_State* L) {
+    luaL_argcheck(L, lua_type(L, 1) == LUA_TTABLE, 1, "脚本只能给表设置元表");
+    RefuseFinaliser(L, 2);
+    return CallOriginal(L);
+}
+
+int GuardedDebugGetMetatable(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TTABLE) return CallOriginal(L);
+    luaL_checkany(L, 1);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
+}
+
+// package.loadlib runs any function of any library.
+int RefuseLoadLib(lua_State* L) { return luaL_error(L, "脚本不能载入 C 程序库（package.loadlib）：它可能让程序崩溃"); }
 
 void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f) {
     lua_getglobal(L, table);
@@ -225,12 +436,53 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
     lua_pop(L, 1);
 }
 
+// Replaces table[name] (the table on top of the stack) by `guard` holding the
+// original function as its upvalue.
+void Guard(lua_State* L, const char* name, lua_CFunction guard) {
+    if (lua_getfield(L, -1, name) != LUA_TFUNCTION || !lua_tocfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, guard, 1);
+    lua_setfield(L, -2, name);
+}
+
+void CloseInternals(lua_State* L) {
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        for (const char* name : {"getlocal", "setlocal"}) Guard(L, name, GuardedLocal);
+        for (const char* name : {"getupvalue", "setupvalue", "upvalueid"}) Guard(L, name, GuardedUpvalue);
+        Guard(L, "getmetatable", GuardedDebugGetMetatable);
+        Guard(L, "setmetatable", GuardedDebugSetMetatable);
+        for (const char* name : {"getregistry", "getuservalue", "setuservalue", "debug"}) {
+            lua_pushstring(L, name);
+            lua_pushcclosure(L, RefuseDebug, 1);
+            lua_setfield(L, -2, name);
+        }
+        lua_pushcfunction(L, GuardedSetHook);
+        lua_setfield(L, -2, "sethook");
+    }
+    lua_pop(L, 1);
+    lua_pushglobaltable(L);
+    Guard(L, "setmetatable", GuardedSetMetatable);
+    lua_pop(L, 1);
+    // File handles: their finaliser and methods stay the library's.
+    if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {
+        lua_pushliteral(L, "文件的元表不对脚本开放");
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_pop(L, 1);
+    SetField(L, "package", "loadlib", RefuseLoadLib);
+    SetField(L, "coroutine", "resume", TrackedResume);
+    SetField(L, "coroutine", "wrap", TrackedWrap);
+}
+
 // Runs in protected mode, so a memory error while opening ends here and not
 // in Lua's panic handler.
 int OpenLibraries(lua_State* L) {
     luaL_openlibs(L);
     SetField(L, "os", "exit", RefuseExit);
-    SetField(L, "debug", "sethook", GuardedSetHook);
+    CloseInternals(L);
     const std::pair<const char*, lua_CFunction> globals[] = {
         {"load", TextOnlyLoad}, {"loadfile", TextOnlyLoadFile}, {"dofile", TextOnlyDoFile},
         {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}};
@@ -238,10 +490,15 @@ int OpenLibraries(lua_State* L) {
         lua_pushcfunction(L, f);
         lua_setglobal(L, name);
     }
+    // require finds Lua files only, as text: the C library searchers go.
     lua_getglobal(L, "package");
     if (lua_istable(L, -1) && lua_getfield(L, -1, "searchers") == LUA_TTABLE) {
         lua_pushcfunction(L, TextOnlySearcher);
         lua_rawseti(L, -2, 2);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, 4);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, 3);
     }
     lua_settop(L, 0);
     const hex::script::ScriptFunctionTable& table = hex::script::ScriptFunctions();
@@ -294,13 +551,20 @@ MLuaMachine::MLuaMachine(hex::Random& random)
     context_->host = guard_.get();
 }
 
-MLuaMachine::~MLuaMachine() {
-    if (state_) lua_close(state_);
+MLuaMachine::~MLuaMachine() { Close(); }
+
+void MLuaMachine::Close() {
+    opened_ = false;
+    if (!state_) return;
+    lua_close(state_);
+    state_ = nullptr;
+    // The allocator keeps freed memory for itself; a script that filled a
+    // gigabyte would otherwise hold it until the program ends.
+    malloc_trim(0);
 }
 
 bool MLuaMachine::Open() {
-    if (state_) lua_close(state_);
-    opened_ = false;
+    Close();
     state_ = luaL_newstate();
     if (!state_) {
         lastError_ = "无法启动脚本解释器（内存不足）";
@@ -310,22 +574,19 @@ bool MLuaMachine::Open() {
     lua_pushcfunction(state_, OpenLibraries);
     if (lua_pcall(state_, 0, 0, 0) != LUA_OK) {
         lastError_ = "无法启动脚本解释器：" + ErrorText(state_);
-        lua_close(state_);
-        state_ = nullptr;
+        Close();
         return false;
     }
-    // Set once for the life of the state: coroutines take the hook of the
-    // thread that makes them, whenever they are made.
-    lua_sethook(state_, Hook, LUA_MASKCOUNT, kHookCount);
+    // Coroutines take the hook of the thread that makes them, whenever they
+    // are made; each run sets the main thread's again (a stop hurries it).
+    lua_sethook(state_, StopHook, LUA_MASKCOUNT, kHookCount);
     opened_ = true;
     return true;
 }
 
 void MLuaMachine::Reset() {
     if (running_) return;  // a script's own input box cannot pull the state away under it
-    if (state_) lua_close(state_);
-    state_ = nullptr;
-    opened_ = false;
+    Close();
     Open();
 }
 
@@ -343,21 +604,44 @@ std::string MLuaMachine::GetOutput() const { return context_->output; }
 
 void MLuaMachine::SetHost(ScriptHost* host) { guard_->host = host; }
 
-void MLuaMachine::Cancel() { context_->cancel = true; }
+void MLuaMachine::Cancel() {
+    context_->cancel = true;
+    const int sig = StopSignal();
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    if (sig && threadKnown_) pthread_kill(thread_, sig);
+}
 
 void MLuaMachine::SetNow(std::function<MDateRec()> now) { context_->now = now ? std::move(now) : LocalNow; }
 
-// Nothing with a destructor is alive in this frame: the error long-jumps.
-void MLuaMachine::Hook(lua_State* L, lua_Debug*) {
-    ScriptContext& c = hex::script::ContextOf(L);
-    if (!c.cancel) {
-        const long long now = NowMs();
-        if (now - c.lastCheckMs >= kAskPeriodMs) {
-            c.lastCheckMs = now;
-            if (!c.host->KeepRunning()) c.cancel = true;
-        }
+// The protected call of the loaded chunk, with the script's thread known to
+// Cancel while it runs.
+int MLuaMachine::CallChunk() {
+    ScriptContext& c = *context_;
+    ScriptContext* const outer = tRunning;  // first touch of the thread's slot: before any signal
+    tRunning = &c;
+    c.resumed[0] = state_;
+    c.resumedCount.store(1, std::memory_order_relaxed);
+    lua_sethook(state_, StopHook, LUA_MASKCOUNT, kHookCount);
+    c.cancel = false;
+    c.lastCheckMs = NowMs();
+    StopSignal();
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        thread_ = pthread_self();
+        threadKnown_ = true;
     }
-    if (c.cancel) luaL_error(L, "%s", kStopped);
+    running_ = true;
+    const int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
+    running_ = false;
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        threadKnown_ = false;
+    }
+    // A signal still on its way finds no thread to hurry.
+    c.resumedCount.store(0, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tRunning = outer;
+    return status;
 }
 
 bool MLuaMachine::Run(const std::string& path) {
@@ -396,14 +680,13 @@ bool MLuaMachine::Run(const std::string& path) {
         lua_settop(state_, 0);
         return false;
     }
-    context_->cancel = false;
-    context_->lastCheckMs = NowMs();
-    running_ = true;
-    const int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
-    running_ = false;
+    const int status = CallChunk();
     if (status != LUA_OK) {
         lastError_ = ErrorText(state_);
         lua_settop(state_, 0);
+        // A stopped script gives back what it held: its state goes, and the
+        // next run opens a new one.
+        if (context_->cancel) Close();
         return false;
     }
     lua_settop(state_, 0);
@@ -422,17 +705,30 @@ bool Has(const std::string& s, const char* part) { return s.find(part) != std::s
 }  // namespace
 
 std::string ExplainScriptError(const std::string& message) {
+    static const char* const kMemory =
+        "内存不足：脚本用掉的内存太多，常见于在循环里不停地加长文字或往表里添加内容。";
     // In order: the first kind that fits explains the message.
     static const ErrorKind kinds[] = {
-        {{"not enough memory"}, "内存不足：脚本用掉的内存太多，常见于在循环里不停地加长文字或往表里添加内容。"},
+        {{"not enough memory"}, kMemory},
+        {{"内存不足"}, kMemory},
         {{"stack overflow"},
          "栈溢出：函数一层套一层调用得太深，常见于函数不停地调用自己（递归没有结束的条件）。"},
+        {{"脚本已被中止"}, "脚本被中止：运行中按了“取消”，或程序正要关闭。"},
+        {{"脚本不能"}, "不允许的操作：为了程序的安全，脚本不能这样做，原因见下。"},
+        {{"脚本只能"}, "不允许的操作：为了程序的安全，脚本不能这样做，原因见下。"},
         {{"error in error handling"}, "错误处理出错：xpcall 的错误处理函数本身又出了错。"},
         {{"attempt to load a binary chunk"}, "不能载入预编译的代码：脚本只能以文字形式载入。"},
+        {{"module '", "not found"}, "找不到模块：require 要载入的模块既不在 package.preload 里，也不在 package.path "
+                                   "所指的文件里，请查看模块名和模块文件的位置。"},
+        {{"载入模块"}, "载入模块出错：模块文件本身有错，原因见下。"},
         {{" near "}, "语法错误：脚本的写法不合 Lua 的语法，请查看所指的行及其前一行，常见的是括号、引号没有配对，"
                      "少了 end、then、do，或把中文标点写进了代码。"},
         {{"no visible label"}, "语法错误：goto 找不到要跳到的标签。"},
         {{"break outside a loop"}, "语法错误：break 不在循环里。"},
+        {{"table index is"}, "表的键不对：不能用空值（nil）或 NaN 作表的键，常见于当作键的变量名字写错或忘了赋值。"},
+        {{"'for' "}, "for 循环错误：数字 for 循环的初值、终值和步长都必须是数字。"},
+        {{"for 'concat'"}, "连接错误：table.concat 只能把文字和数字连起来，表里的这一项是别的值（表、布尔值或空值）。"},
+        {{"attempt to yield"}, "协程错误：coroutine.yield 只能在协程里面调用。"},
         {{"attempt to ", "nil"}, "使用了空值（nil）：用到的变量、表的字段或函数不存在，常见于名字写错、"
                                 "忘了赋值，或函数没有返回值。"},
         {{"attempt to divide by zero"}, "除以零：整数除法的除数是0。"},
@@ -440,12 +736,15 @@ std::string ExplainScriptError(const std::string& message) {
         {{"attempt to "}, "类型错误：对一个值做了它不支持的操作，比如把文字当作函数调用、对表做算术、"
                          "拿数字和文字比较大小。"},
         {{"bad argument #"}, "参数错误：调用函数时给的参数不对（类型不对、缺少或超出范围）。"},
+        {{"wrong number of arguments"}, "参数错误：调用函数时给的参数个数不对。"},
         {{"has no integer representation"}, "数值错误：需要整数的地方给了带小数的数或太大的数。"},
+        {{"coroutine"}, "协程错误：协程的用法不对，比如恢复已经结束或正在运行的协程。"},
+        {{"pattern"}, "模式错误：string.find、match、gmatch、gsub 的匹配模式写得不对。"},
     };
     for (const ErrorKind& kind : kinds) {
         bool fits = true;
         for (const char* part : kind.all) fits = fits && Has(message, part);
         if (fits) return std::string(kind.explanation) + "\r\n" + message;
     }
-    return message;
+    return "脚本运行出错：脚本用 error 报告了错误，或出了一个不常见的错误，原因见下。\r\n" + message;
 }

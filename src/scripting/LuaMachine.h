@@ -4,9 +4,12 @@
 // chart those functions read. The main window owns one machine; the script
 // tab copies the chart into it before a run and runs the ticked scripts one
 // after another.
+#include <pthread.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "calendar/DateRec.h"
@@ -40,14 +43,17 @@ public:
     MLuaMachine& operator=(const MLuaMachine&) = delete;
 
     // A fresh state with the standard libraries (os.exit replaced by an
-    // error) and every script function under its name. False when Lua could
-    // not be started.
+    // error, what reaches the program's inside closed: see LuaMachine.cpp)
+    // and every script function under its name. False when Lua could not be
+    // started.
     bool Open();
     // Runs one script file; its output starts with a banner naming the file.
     // False when the file cannot be read or loaded or the script fails; the
     // reason (Lua's message with the script's own names) is in LastError().
-    // Output written before a failure stays. Any one thread at a time may run;
-    // the window layer runs scripts off its GUI thread.
+    // Output written before a failure stays. A stopped script's state is
+    // closed (its globals and memory go; the next run opens a new one). Any
+    // one thread at a time may run; the window layer runs scripts off its GUI
+    // thread.
     bool Run(const std::string& path);
     // Drops the state and every global the scripts made; opens a new one.
     void Reset();
@@ -63,8 +69,10 @@ public:
     void SetHost(ScriptHost* host);
     // Asks the running script to stop; callable from any thread. From then on
     // every check raises the stop again, so a script's own pcall cannot keep
-    // it going; Run returns once the script has unwound. Only one long call
-    // into C (a string search, a sort) is not interrupted until it returns.
+    // it going; Run returns once the script has unwound. The script's thread
+    // is signalled, so the stop takes effect at the next instruction; only
+    // one long call into C (a string search, a sort) is not interrupted until
+    // it returns.
     void Cancel();
     // "Now" for 现时 (default: the computer's local time).
     void SetNow(std::function<MDateRec()> now);
@@ -74,7 +82,8 @@ public:
 
 private:
     class StopGuard;
-    static void Hook(lua_State* L, struct lua_Debug* ar);
+    void Close();
+    int CallChunk();
 
     lua_State* state_ = nullptr;
     bool opened_ = false;
@@ -82,13 +91,16 @@ private:
     std::unique_ptr<hex::script::ScriptContext> context_;
     std::unique_ptr<StopGuard> guard_;  // the host as the functions see it
     std::string lastError_;
+    std::mutex threadMutex_;  // the thread running a script, for Cancel
+    pthread_t thread_{};
+    bool threadKnown_ = false;
 };
 
 // The file name part of a path (either slash).
 std::string ScriptFileName(const std::string& path);
 
 // A script's error message for the user: Lua's own text, with a Chinese
-// explanation of its kind in front for the common kinds (syntax, nil value,
-// wrong type, bad argument, stack overflow, memory); other messages come back
-// as they are.
+// explanation of its kind in front (syntax, nil value, wrong type, bad
+// argument, stack overflow, memory and others; a general one where no kind
+// fits).
 std::string ExplainScriptError(const std::string& message);

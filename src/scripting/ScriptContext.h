@@ -55,6 +55,12 @@ struct ScriptContext {
     MYiDateEx dates;
     std::atomic<bool> cancel{false};  // a stop was asked for (from any thread)
     long long lastCheckMs = 0;        // when the host was last asked whether to go on
+    // The threads of the running script from the main one to the coroutine
+    // now running (each resumed the next). A stop makes each check at once,
+    // so it is read by a signal handler on the script's thread.
+    static constexpr int kMaxResumed = 256;
+    lua_State* resumed[kMaxResumed] = {};
+    std::atomic<int> resumedCount{0};
 
     // ---- the call in progress ------------------------------------------------
     const char* name = "";   // the function's name for error texts

@@ -3,8 +3,13 @@
 // run snippets on it. Each fixture works in a private folder under /tmp.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "chart/HexloreEx.h"
@@ -16,6 +21,7 @@
 namespace scripttest {
 
 namespace fs = std::filesystem;
+using Ms = std::chrono::milliseconds;
 
 // A folder for one test: scripts and the engine's dat/set.ini.
 class TempFolder {
@@ -44,6 +50,38 @@ private:
 inline std::string AfterBanner(const std::string& output) {
     const size_t eol = output.find("\r\n");
     return eol == std::string::npos ? std::string() : output.substr(eol + 2);
+}
+
+// Runs a script on a thread of its own as the window does, asks for a stop
+// from this thread once the script made `ready` (none: at once) and `settle`
+// later, and returns how long the stop took. A script that does not stop
+// within `limit` ends the test program: its thread cannot be taken back.
+inline Ms StopOnceReady(MLuaMachine& m, const std::string& path, const fs::path& ready, const char* name,
+                        Ms settle = Ms(300), Ms limit = Ms(5000)) {
+    if (!ready.empty()) fs::remove(ready);
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    bool ok = true;
+    std::thread runner([&] {
+        ok = m.Run(path);
+        done.set_value();
+    });
+    for (int i = 0; i < 6000 && !ready.empty() && !fs::exists(ready); ++i) {
+        if (finished.wait_for(Ms(10)) == std::future_status::ready) break;
+    }
+    std::this_thread::sleep_for(settle);
+    EXPECT_TRUE(m.Running()) << name << ": " << m.LastError();
+    const auto asked = std::chrono::steady_clock::now();
+    m.Cancel();
+    if (finished.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: \"%s\" did not stop\n", name);
+        std::_Exit(1);
+    }
+    const auto took = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - asked);
+    runner.join();
+    EXPECT_FALSE(ok) << name;
+    EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << name << ": " << m.LastError();
+    return took;
 }
 
 // Lua that turns any value into one comparable line: tables as "k=v," in key

@@ -3,12 +3,7 @@
 // for arguments outside what they accept.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ScriptFixture.h"
@@ -243,27 +238,9 @@ TEST(ScriptMachine, EveryLoopFormStopsSoonAfterCancel) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.Write("loop.lua", c.text);
-        std::promise<void> done;
-        std::future<void> finished = done.get_future();
-        bool ok = true;
-        std::thread runner([&] {
-            ok = m.Run(path);
-            done.set_value();
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(m.Running()) << c.name << ": " << m.LastError();
-        const auto asked = std::chrono::steady_clock::now();
-        m.Cancel();
-        if (finished.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
-            // The script thread cannot be taken back; end the test program.
-            std::fprintf(stderr, "FAILED: \"%s\" did not stop\n", c.name);
-            std::_Exit(1);
-        }
-        const auto took = std::chrono::steady_clock::now() - asked;
-        runner.join();
-        EXPECT_FALSE(ok) << c.name;
-        EXPECT_LT(took, std::chrono::milliseconds(200)) << c.name;
-        EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << c.name << ": " << m.LastError();
+        EXPECT_LT(scripttest::StopOnceReady(m, path, {}, c.name, scripttest::Ms(100), scripttest::Ms(3000)),
+                  scripttest::Ms(200))
+            << c.name;
     }
     // The machine goes on with the next run.
     ASSERT_TRUE(m.Run(dir.Write("after.lua", "输出(输入('x'))"))) << m.LastError();
@@ -315,8 +292,8 @@ TEST(ScriptMachine, NoReachableLoaderTakesAPrecompiledChunk) {
     const std::string out = AfterBanner(m.GetOutput());
     const std::string binmod = (dir.Path() / "binmod.lua").string();
     EXPECT_EQ(out, "nil\r\n0\r\nattempt to load a binary chunk (mode is 't')\r\nfalse\r\n"
-                   "error loading module 'binmod' from file '" + binmod +
-                   "':\n\tattempt to load a binary chunk (mode is 't')\r\nnil\r\n文字模块\r\n");
+                   "载入模块“binmod”（文件 " + binmod +
+                   "）出错：\n\tattempt to load a binary chunk (mode is 't')\r\nnil\r\n文字模块\r\n");
 }
 
 TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
@@ -325,7 +302,7 @@ TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
     MLuaMachine m(random);
     struct Case {
         const char* script;  // or a message as Lua words it, when it starts with '='
-        const char* kind;    // the explanation's start; "" when the message stays as it is
+        const char* kind;    // the explanation's start
     };
     const Case cases[] = {
         {"输出('x'", "语法错误"},
@@ -342,9 +319,21 @@ TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
         {"local function f() return 1 + f() end f()", "栈溢出"},
         {"string.rep()", "参数错误"},
         {"return 1.5 | 1", "数值错误"},
-        {"error('自己的话')", ""},
         {"=not enough memory", "内存不足"},
-        {"=x.lua:1: 脚本已被中止", ""},
+        // the kinds that once came in English only, and a general one
+        {"return table.concat({{}})", "连接错误"},
+        {"local t = {} t[nil] = 1", "表的键不对"},
+        {"for i = 1, {} do end", "for 循环错误"},
+        {"for i = {}, 2 do end", "for 循环错误"},
+        {"require('没有这个模块')", "找不到模块"},
+        {"=内存不足", "内存不足"},  // raised by the script functions (输出)
+        {"coroutine.yield(1)", "协程错误"},
+        {"string.find('a', '%')", "模式错误"},
+        {"debug.getregistry()", "不允许的操作"},
+        {"setmetatable({}, {__gc = print})", "不允许的操作"},
+        {"error('自己的话')", "脚本运行出错"},
+        {"error()", "脚本运行出错"},
+        {"=x.lua:1: 脚本已被中止", "脚本被中止"},
     };
     for (const Case& c : cases) {
         std::string message;
@@ -356,9 +345,9 @@ TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
         }
         const std::string explained = ExplainScriptError(message);
         EXPECT_EQ(explained.rfind(c.kind, 0), 0u) << c.script << " -> " << explained;
-        // Lua's own text stays, after the explanation.
+        // Lua's own text stays, after the explanation's one line.
         EXPECT_EQ(explained.substr(explained.size() - message.size()), message) << c.script;
-        if (*c.kind == 0) EXPECT_EQ(explained, message) << c.script;
+        EXPECT_EQ(explained.find("\r\n"), explained.size() - message.size() - 2) << c.script;
     }
 }
 

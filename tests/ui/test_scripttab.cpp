@@ -501,6 +501,69 @@ private slots:
         QVERIFY(main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_run.png")));
     }
 
+    // Ten million characters of output: the window answers all the while
+    // (a 10 ms timer keeps ticking), the box shows the first million with a
+    // note of what it left out, and "取消" while it fills ends the filling.
+    void aHugeOutputReachesTheBoxWhileTheWindowAnswers() {
+        Open({{U("长输出"), U("输出(string.rep('汉字', 5000000))")}});
+        QVERIFY(main_->Cast());
+        Tick(U("长输出"));
+        main_->w->resize(1100, 760);
+        QElapsedTimer sinceBeat;
+        qint64 longestGap = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, [&] {
+            if (sinceBeat.isValid()) longestGap = std::max(longestGap, sinceBeat.elapsed());
+            sinceBeat.start();
+        });
+        beat.start();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(tab_->RunScripts());
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
+        QVERIFY(messages_->seen.empty());
+        const QString banner = U("***----------------------长输出.lua------------------***");
+        const QString out = Output();
+        QVERIFY(out.startsWith(banner + U("\n汉字汉字")));
+        // 10,000,000 characters, the banner and four line breaks (the banner's,
+        // 输出's and the two after each script).
+        const qint64 total = 10000000 + banner.size() + 4;
+        QVERIFY2(out.endsWith(U("……输出太长，这里只显示了前 1000000 个字，后面的 %1 个字没有显示。").arg(total - 1000000)),
+                 qPrintable(out.right(80)));
+        QCOMPARE(tab_->ProgScript->value(), 1);
+        QVERIFY(!tab_->PanProcess->isVisible());
+        QVERIFY(tab_->ToolButton1->isEnabled());
+        QApplication::processEvents();
+        QVERIFY(main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_huge.png")));
+
+        // "取消" while the box fills.
+        QElapsedTimer sinceStop;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!sinceStop.isValid() && tab_->ProgScript->format().startsWith(U("正在显示")) &&
+                tab_->ProgScript->value() >= 10 && tab_->BtoProCan->isVisible()) {
+                sinceStop.start();
+                QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
+            }
+        });
+        watch.start();
+        longestGap = 0;
+        sinceBeat.invalidate();
+        QVERIFY(!tab_->RunScripts());
+        QVERIFY(sinceStop.isValid());
+        QVERIFY2(sinceStop.elapsed() < 500, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
+        QVERIFY2(Output().endsWith(U("个字没有显示。")) && Output().contains(U("……显示被手工中断了，后面的 ")),
+                 qPrintable(Output().right(80)));
+        QVERIFY(Output().size() < 1000000);
+        QVERIFY(!tab_->PanProcess->isVisible());
+        QVERIFY(tab_->ToolButton1->isEnabled());
+        QVERIFY(tab_->ListScript->isEnabled());
+    }
+
     void anErrorInTheSecondScriptStopsTheRun() {
         const QString marker = dir_->path(QStringLiteral("third_ran"));
         Open({{U("一"), U("全局 = 1\r\n输出('一')")},
@@ -585,6 +648,9 @@ private slots:
              false},
             {"hooks cleared first", "debug.sethook() while true do end", false},
             {"script function in the loop", "while true do 天干(1) 主卦六亲(1) 连接输出('') end", false},
+            {"searches through 20 MB in a loop",
+             "local s = string.rep(string.rep('a', 1000), 20000) while true do local x = s:find('b', 1, true) end",
+             false},
             {"loop around 输入", "while true do 输入('名字') end", true},
         };
         for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -49,6 +51,88 @@ constexpr qint64 kStopAnswerMs = 1000;
 constexpr int kCloseWaitMs = 1000;
 
 void Plain(QWidget* parent, const QString& text) { hex::ShowPlainMessage(parent, text); }
+
+// The output box holds at most this many characters of a run's output: a
+// text box with tens of millions of characters takes minutes to lay out and
+// is of no use to read. The rest is counted in a note.
+constexpr qsizetype kShownChars = 1000000;
+// Lines longer than this are shown in parts of this length: a text box lays
+// out one line at once, and a line of a million characters alone would keep
+// the window still for seconds.
+constexpr qsizetype kLineChars = 1000;
+// Characters put into the box between two turns of the event loop.
+constexpr qsizetype kPieceChars = 20000;
+
+}  // namespace
+
+// A run's output as the box shows it, made ready on the script thread.
+struct ShownOutput {
+    QString text;                        // "\n" line breaks, long lines in parts
+    std::vector<std::pair<qsizetype, qsizetype>> red;  // banners: start, end
+    std::vector<qsizetype> breaks;       // the line breaks put into long lines
+    qint64 shown = 0;                    // characters of the output in `text`
+    qint64 leftOut = 0;                  // characters of the output not in `text`
+};
+
+namespace {
+
+// The output's characters as the box counts them (UTF-16 units, "\r\n" as
+// one), and the byte where the first `limit` of them end.
+qint64 CountShown(const std::string& s, qint64 limit, size_t& cut) {
+    qint64 n = 0;
+    cut = s.size();
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) == 0x80 || (b == '\n' && i > 0 && s[i - 1] == '\r')) continue;
+        if (n == limit) cut = i;
+        n += b >= 0xF0 ? 2 : 1;
+        if (n > limit && cut == s.size()) cut = i;  // a pair that would straddle the limit
+    }
+    return n;
+}
+
+ShownOutput PrepareOutput(const std::string& collected) {
+    ShownOutput out;
+    size_t cut = 0;
+    const qint64 total = CountShown(collected, kShownChars, cut);
+    QString all = QString::fromUtf8(collected.data(), static_cast<qsizetype>(cut));
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.shown = all.size();
+    out.leftOut = std::max<qint64>(0, total - all.size());
+
+    // Every banner "***-...-***", searched from the start of the text.
+    std::vector<std::pair<qsizetype, qsizetype>> banners;
+    for (qsizetype from = 0;;) {
+        const qsizetype a = all.indexOf(QStringLiteral("***-"), from);
+        if (a < 0) break;
+        const qsizetype b = all.indexOf(QStringLiteral("-***"), a);
+        if (b < 0 || b < a) break;
+        banners.emplace_back(a, b + 4);
+        from = b + 3;
+    }
+    // Long lines in parts; the banners move with the breaks put in before them.
+    out.text.reserve(all.size() + all.size() / kLineChars + 1);
+    std::vector<qsizetype> breaks;  // positions in `all` that get a break before them
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar ch = all.at(i);
+        if (ch == QLatin1Char('\n')) {
+            lineStart = i + 1;
+        } else if (i - lineStart >= kLineChars && !ch.isLowSurrogate()) {
+            out.breaks.push_back(out.text.size());
+            out.text.append(QLatin1Char('\n'));
+            breaks.push_back(i);
+            lineStart = i;
+        }
+        out.text.append(ch);
+    }
+    const auto moved = [&breaks](qsizetype pos) {
+        return pos + (std::upper_bound(breaks.begin(), breaks.end(), pos) - breaks.begin());
+    };
+    for (const auto& [a, b] : banners) out.red.emplace_back(moved(a), moved(b - 1) + 1);
+    return out;
+}
 
 }  // namespace
 
@@ -381,6 +465,7 @@ bool TScriptTab::RunScripts() {
     struct Outcome {
         std::atomic<int> done{0};
         std::string collected, failedPath, error;
+        ShownOutput shown;
         bool cancelled = false;
         std::atomic<bool> ended{false};
     };
@@ -397,9 +482,14 @@ bool TScriptTab::RunScripts() {
             ++outcome->done;
         }
         outcome->cancelled = stop;
-        // A failed script's globals go with it (closing the state runs its
-        // finalisers, so this too happens off the GUI thread).
+        // A failed script's globals go with it (a stopped one's state was
+        // closed by the machine already); closing a large state takes a
+        // while, so this too happens off the GUI thread.
         if (!outcome->failedPath.empty() && !outcome->cancelled) machine.Reset();
+        if (outcome->failedPath.empty() && !outcome->cancelled) {
+            outcome->shown = PrepareOutput(outcome->collected);
+            std::string().swap(outcome->collected);
+        }
         outcome->ended = true;
     });
     if (!started) {
@@ -439,63 +529,129 @@ bool TScriptTab::RunScripts() {
     LabStop->hide();
     BtoProCan->setEnabled(true);
     PanProcess->hide();
-    running_ = false;
-    ToolButton1->setEnabled(true);
-    ListScript->setEnabled(true);
+    const auto done = [this] {
+        running_ = false;
+        ToolButton1->setEnabled(true);
+        ListScript->setEnabled(true);
+    };
     // Given up on when the window closed: nothing it wrote is taken.
     if (!outcome->ended) {
-        showOutput(QString(), true);
+        showCancelled();
+        done();
         return false;
     }
     ProgScript->setValue(outcome->done);
     if (!outcome->failedPath.empty() && !outcome->cancelled) {
+        done();
         Plain(&w_, U("脚本文件错误：") + Q(outcome->failedPath) + U("\r\n\r\n") + Q(ExplainScriptError(outcome->error)));
         return false;
     }
-    showOutput(Q(outcome->collected), outcome->cancelled);
-    return !outcome->cancelled;
+    if (outcome->cancelled) {
+        showCancelled();
+        done();
+        return false;
+    }
+    const bool shownWhole = showOutput(outcome->shown);
+    done();
+    return shownWhole;
 }
 
-void TScriptTab::showOutput(const QString& text, bool cancelled) {
-    RedtParser->clear();
+namespace {
+
+QTextCharFormat OutputFormat(const QTextEdit* box) {
     QTextCharFormat format;
-    format.setFontPointSize(std::max(1, RedtParser->font().pointSize() - 2));
+    format.setFontPointSize(std::max(1, box->font().pointSize() - 2));
     format.setForeground(QColor(0, 0, 0));
     format.setFontWeight(QFont::Normal);
     format.setFontItalic(false);
     format.setFontUnderline(false);
     format.setFontStrikeOut(false);
-    RedtParser->setCurrentCharFormat(format);
-    QTextCursor cursor(RedtParser->document());
-    if (cancelled) {
-        cursor.insertText(U("解释程序被手工中断了！"), format);
-        return;
-    }
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    cursor.insertText(shown, format);
+    return format;
+}
 
-    // Every banner "***-...-***" in red, searched from the start of the text.
-    const QString plain = RedtParser->toPlainText();
+}  // namespace
+
+void TScriptTab::showCancelled() {
+    RedtParser->clear();
+    const QTextCharFormat format = OutputFormat(RedtParser);
+    RedtParser->setCurrentCharFormat(format);
+    QTextCursor(RedtParser->document()).insertText(U("解释程序被手工中断了！"), format);
+}
+
+bool TScriptTab::showOutput(const ShownOutput& out) {
+    RedtParser->clear();
+    const QTextCharFormat format = OutputFormat(RedtParser);
+    RedtParser->setCurrentCharFormat(format);
     QTextCharFormat red;
     red.setForeground(QColor(255, 0, 0));
-    for (int from = 0;;) {
-        const int a = plain.indexOf(QStringLiteral("***-"), from);
-        if (a < 0) break;
-        const int b = plain.indexOf(QStringLiteral("-***"), a);
-        if (b < 0 || b < a) break;
-        QTextCursor banner(RedtParser->document());
-        banner.setPosition(a);
-        banner.setPosition(b + 4, QTextCursor::KeepAnchor);
-        banner.mergeCharFormat(red);
-        from = b + 3;
+    QTextDocument* doc = RedtParser->document();
+    // No undo steps for a million characters.
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+
+    const qsizetype size = out.text.size();
+    const bool inPieces = size > kPieceChars;
+    const int scriptsRun = ProgScript->value(), scripts = ProgScript->maximum();
+    if (inPieces) {
+        ProgScript->setFormat(U("正在显示输出 %p%"));
+        ProgScript->setMaximum(100);
+        ProgScript->setValue(0);
+        PanProcess->show();
     }
-    QTextCursor start(RedtParser->document());
-    RedtParser->setTextCursor(start);
+    QPointer<TScriptTab> alive(this);
+    showing_ = true;
+    stopShowing_ = false;
+    qsizetype pos = 0;
+    size_t banner = 0;
+    while (pos < size && !stopShowing_) {
+        const qsizetype end = std::min(size, pos + kPieceChars);
+        cursor.insertText(out.text.mid(pos, end - pos), format);
+        // The banners in this piece in red; one that goes on into the next
+        // piece is finished with it.
+        while (banner < out.red.size() && out.red[banner].first < end) {
+            const auto [a, b] = out.red[banner];
+            QTextCursor mark(doc);
+            mark.setPosition(static_cast<int>(std::max(a, pos)));
+            mark.setPosition(static_cast<int>(std::min(b, end)), QTextCursor::KeepAnchor);
+            mark.mergeCharFormat(red);
+            if (b > end) break;
+            ++banner;
+        }
+        pos = end;
+        if (inPieces) {
+            ProgScript->setValue(static_cast<int>(pos * 100 / size));
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!alive) return false;
+        }
+    }
+    showing_ = false;
+    // The output's characters not shown (the breaks put in are not its own).
+    const qint64 breaksLeft = out.breaks.end() - std::lower_bound(out.breaks.begin(), out.breaks.end(), pos);
+    const qint64 notShown = (size - pos - breaksLeft) + out.leftOut;
+    if (notShown > 0) {
+        QTextCharFormat note = format;
+        note.setForeground(QColor(176, 0, 0));
+        const QString text = pos < size
+            ? U("\n……显示被手工中断了，后面的 %1 个字没有显示。").arg(notShown)
+            : U("\n……输出太长，这里只显示了前 %1 个字，后面的 %2 个字没有显示。").arg(out.shown).arg(notShown);
+        cursor.insertText(text, note);
+    }
+    doc->setUndoRedoEnabled(true);
+    if (inPieces) {
+        PanProcess->hide();
+        ProgScript->setFormat(U("%v/%m"));
+        ProgScript->setMaximum(scripts);
+        ProgScript->setValue(scriptsRun);
+    }
+    RedtParser->setTextCursor(QTextCursor(doc));
+    return pos == size;
 }
 
 void TScriptTab::BtoProCanClick() {
+    if (showing_) {
+        stopShowing_ = true;
+        return;
+    }
     ScriptWorker(w_).Stop();
     PanProcess->hide();
     if (running_) stopAsked_.start();
@@ -512,7 +668,8 @@ void InstallScriptTab(TFrmMain& w) {
     // A script still running when the window closes is stopped; one that is
     // inside a long call and does not stop is given up on, so the window
     // still closes (the settings and the comment are saved before this).
-    w.AddCloseStep(TFrmMain::kCloseLists, [&w] {
+    w.AddCloseStep(TFrmMain::kCloseLists, [&w, tab] {
+        tab->StopShowing();
         TScriptWorker& worker = ScriptWorker(w);
         if (!worker.Busy()) return;
         worker.Stop();

@@ -42,6 +42,8 @@ public:
     // The script file of a name.
     std::string ScriptPath(const QString& name) const;
     bool Running() const { return running_; }
+    // Ends the filling of RedtParser early (closing the window calls it).
+    void StopShowing() { stopShowing_ = true; }
 
     // Opens the editor modally on a script file.
     void EditScript(const QString& name);
@@ -66,10 +68,15 @@ private:
     // (with its message).
     bool askName(const QString& caption, const QString& prompt, QString& name);
     MScriptManage& list();
-    void showOutput(const QString& text, bool cancelled);
+    void showCancelled();
+    // Fills RedtParser piece by piece, the window answering between pieces;
+    // "取消" or closing the window ends it early (with a note of what was not
+    // shown). False when ended early.
+    bool showOutput(const struct ShownOutput& out);
 
     TFrmMain& w_;
     bool running_ = false;
+    bool showing_ = false, stopShowing_ = false;
     QElapsedTimer stopAsked_;  // since "取消" during the run
     std::unique_ptr<MScriptManage> own_;  // only without the program-wide list
 };

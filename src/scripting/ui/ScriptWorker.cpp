@@ -31,7 +31,7 @@ bool OnGuiThread() {
 // What the job's thread shares with the window. The thread keeps its own
 // reference, so a job given up on keeps its machine while the window goes.
 // The members the machine's host uses come first: they outlive the machine,
-// whose closing may still run a script's finaliser.
+// whose closing may still run a file handle's finaliser.
 struct TScriptWorker::Core {
     Core(TScriptWorker* owner, QWidget* window);
     ~Core() { machine.Cancel(); }

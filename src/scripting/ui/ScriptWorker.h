@@ -23,8 +23,8 @@ class TScriptWorker : public QObject {
 public:
     explicit TScriptWorker(QWidget* window);
     // Asks a running job to stop and waits a second at most; the machine is
-    // closed on a thread of its own (a script's finaliser runs then and may
-    // never end).
+    // closed on a thread of its own (a state of a gigabyte takes a while to
+    // free).
     ~TScriptWorker() override;
 
     // The machine (for the GUI thread while no job runs).
