@@ -817,6 +817,7 @@ std::string MRecordBase::otherCopyReason() const {
     if (!exists(dbPath)) return "案例数据库文件已不存在（可能已被另一个正在运行的本软件全部删除）！";
     SqliteDb c;
     if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) return {};
+    c.SetBusyTimeout(0);  // the search that failed waited already
     int64_t tables = 0;
     if (!c.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
                     tables)) {
