@@ -184,6 +184,8 @@ bool collectHits(MRecordBase& store, const std::function<bool(const CaseScanRow&
 }  // namespace
 
 bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits) {
+    hits.clear();
+    if (!Reopen()) return false;
     // The comment is looked at last, and only for cases that pass the rest.
     CaseCriteria rest = criteria;
     rest.commentOn = 0;
@@ -196,11 +198,15 @@ bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits) {
             hits, error))
         return true;
     hits.clear();
-    lastError = error;
+    // A file another running copy is replacing or deleting reads as damaged.
+    lastError = otherCopyReason();
+    if (lastError.empty()) lastError = error;
     return false;
 }
 
 bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits) {
+    hits.clear();
+    if (!Reopen()) return false;
     std::string error;
     const bool read = collectHits(
         *this,
@@ -217,6 +223,7 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
         hits, error);
     if (read) return true;
     hits.clear();
-    lastError = error;
+    lastError = otherCopyReason();
+    if (lastError.empty()) lastError = error;
     return false;
 }

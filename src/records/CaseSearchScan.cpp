@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -190,8 +191,14 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
         }
     };
     std::vector<std::thread> others;
-    for (int k = 1; k < slices; ++k) others.emplace_back(runSlice, k);
+    int started = 1;
+    try {
+        for (; started < slices; ++started) others.emplace_back(runSlice, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one scans the slices left over.
+    }
     runSlice(0);
+    for (int k = started; k < slices; ++k) runSlice(k);
     for (std::thread& t : others) t.join();
     for (int k = 0; k < slices; ++k)
         if (results[static_cast<size_t>(k)] == -1) {

@@ -163,9 +163,17 @@ bool MRecordBase::openOwn(SqliteDb& c) {
 // successful Open, so no call can write a row or touch its header.
 bool MRecordBase::refusedOpen() {
     if (refusal.empty()) return false;
+    // Refused only while another running copy was at work: opened afresh.
+    if (otherCopyBusy) {
+        const std::string path = dbPath, dir = appDir;
+        Open(path, openConvert, dir);
+        if (refusal.empty()) return false;
+    }
     lastError = refusal;
     return true;
 }
+
+bool MRecordBase::Reopen() { return !otherCopyBusy || !refusedOpen(); }
 
 void MRecordBase::failOpen(const std::string& own) { lastError = refusal.empty() ? own : refusal; }
 
@@ -274,6 +282,12 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     primaryId = 0;
     lastError.clear();
     refusal.clear();
+    otherCopyBusy = false;
+    openConvert = convertOld;
+    auto busy = [](SqliteDb& c) {
+        const int code = c.ErrorCode() & 0xFF;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    };
 
     SqliteDb c;
     if (fileExists(path)) {
@@ -288,6 +302,7 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
         // is done only when the file or what lies beside it suggests damage.
         const std::string fault = hex::CheckCaseDatabase(c, false, suspect);
         if (!fault.empty()) {
+            if (busy(c)) return refuseBusy();
             lastError = fault;
             return refuse();
         }
@@ -319,6 +334,7 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     // reads the cases. Until it can be, nothing may be saved into cases that
     // are about to be replaced.
     if (!completeRestore(c)) {
+        if (otherCopyBusy) return refuseBusy();
         lastError = "上次的还原没有完成：" + lastError + "请稍后重新打开本软件。";
         return refuse();
     }
@@ -327,7 +343,7 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     c.QueryInt("pragma application_id", generation);
     idsChanged = false;
     const int id = readPrimaryIdOn(c);
-    if (id < 0) return refuse();
+    if (id < 0) return busy(c) ? refuseBusy() : refuse();
     primaryId = id;
     // A last id below the highest stored id (an interrupted save of an older
     // version, or case_extra made anew over existing cases) would make every

@@ -151,6 +151,10 @@ public:
     // read again before any id from it is used.
     // SelectById refuses in the same way (IdsChanged, with a reading's text).
     bool IdsChanged() const { return idsChanged; }
+    // When Open was refused only because another running copy was restoring
+    // or changing the cases, opens the store again; false while it still is
+    // refused for that reason (lastError says why), else true.
+    bool Reopen();
     bool Resync();
     // After a renumbering: the id the case `rec` (as read before it) has now,
     // found by its comment file, name, date, lines and question; -1 unless
@@ -194,6 +198,12 @@ private:
     bool refusedOpen();
     void failOpen(const std::string& own);  // lastError := the refusal, else own
     int refuse();                    // Open's failure: remembers lastError
+    // Open's failure because another running copy restores or holds the
+    // file's write lock: said so, and the next use of the store opens it again.
+    int refuseBusy();
+    // Why the file cannot be read just now when another running copy is
+    // restoring, changing or has deleted the cases; "" otherwise.
+    std::string otherCopyReason() const;
     // Restore in stages beside the live data (see RecordTransfer.cpp).
     std::string restoreMarker() const;
     std::string stagedDatabase() const;
@@ -233,6 +243,8 @@ private:
     std::string importList() const;
 
     std::string refusal;     // why Open refused the file ("" when it did not)
+    bool otherCopyBusy = false;  // refused only because another copy was at work
+    bool openConvert = false;    // Open's convertOld, for opening again
     int64_t generation = 0;  // the file's generation when this object read it
     bool idsChanged = false;
     bool staging = false;    // this object's Restore holds the staging lock

@@ -40,6 +40,8 @@ void step(const char* name) {
 }
 
 const char* const kBusy = "案例数据库正被另一个程序使用，请稍后再试！";
+const char* const kRestoring = "另一个正在运行的本软件正在还原案例数据，请等它完成后再试！";
+const char* const kChanging = "另一个正在运行的本软件正在修改或删除案例数据，请稍后再试！";
 
 // For transactions that rewrite a whole store: with SQLite's small default
 // cache, every few megabytes of changed pages cost a journal sync before
@@ -111,6 +113,13 @@ void syncFolderOf(const std::string& path) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// A connection whose rollback journal is written in large pieces: sound
+// only while the journal is synced before the database is written, which
+// the setting here asks for whatever SQLite's default is.
+bool openBulk(SqliteDb& c, const std::string& path, SqliteDb::Mode mode) {
+    return c.Open(path, mode, hex::BulkJournalVfs()) && c.Exec("pragma synchronous=full");
 }
 
 // Copies a whole database through SQLite's backup interface, so the copy is
@@ -405,6 +414,34 @@ bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::f
     return !failed;
 }
 
+// Held by a restore from before it stages anything until it returns, so that
+// another running copy neither stages over its files nor takes them for the
+// remains of a crash, nor finishes the restore at the same time; the kernel
+// lets go of it when the process ends. A backup holds it shared: it copies
+// the rows and the comment files of one state, never a restore's half-way one.
+class StagingLock {
+public:
+    explicit StagingLock(const std::string& path, bool shared = false) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return;  // a folder without room for it: nothing to tell
+        if (::flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return;
+        busy_ = errno == EWOULDBLOCK;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    ~StagingLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StagingLock(const StagingLock&) = delete;
+    StagingLock& operator=(const StagingLock&) = delete;
+    // Another running copy is restoring.
+    bool Busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
 void addOnce(std::vector<std::string>& list, const std::string& item) {
     for (const std::string& s : list)
         if (s == item) return;
@@ -607,9 +644,11 @@ bool MRecordBase::DeleteAllData() {
             lastError = "无法删除全部案例数据！";
             return false;
         }
+        step("delete-all:tables-dropped");
     }
     bool ok = removeFile(dbPath);
     removeJournals(dbPath);
+    step("delete-all:file-removed");
     for (const std::string& name : rtfFiles(CommentFolder()))
         ok = removeFile(CommentFolder() + name) && ok;
     if (!ok) lastError = "无法删除全部案例数据！";
@@ -624,40 +663,78 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     const std::string destDb = folder + kBaseName + ".db";
     const std::string destComments = folder + kBaseName + "_f/";
     const std::string mark = destComments + "save.txt";
-    // The completion mark goes first and comes back last: a backup cut short
-    // never looks complete, not even over an older backup in the same folder.
-    if (!removeFile(mark)) {
-        lastError = "无法复制db文件！";
+    // The rows and the comment files must be of one state: no restore of
+    // another running copy may replace them half-way through the copying.
+    const StagingLock lock(stagingLock(), true);
+    if (lock.Busy()) {
+        lastError = kRestoring;
         return false;
     }
+    if (exists(restoreMarker())) {
+        lastError = "上次的还原没有完成，现在不能备份！请重新打开本软件后再试。";
+        return false;
+    }
+    const bool older = exists(destDb) || exists(mark);
     SqliteDb src;
     const std::string tmpDb = destDb + ".tmp~";
     if (!openOwn(src)) {
         lastError = "无法复制db文件！";
         return false;
     }
-    // The database is copied on a thread of its own while the comment files
-    // are; its failure is the one reported when both fail.
+    // The copy of the database must pass the check a restore makes: a store
+    // damaged where nothing looked suspicious must not take the place of a
+    // good older backup.
     bool dbCopied = false;
+    std::string dbFault;
     auto copyDb = [&] {
-        dbCopied = backupDatabase(src, tmpDb) && std::rename(tmpDb.c_str(), destDb.c_str()) == 0;
+        dbCopied = backupDatabase(src, tmpDb);
         src.Close();
+        if (dbCopied) {
+            SqliteDb copy;
+            dbFault = copy.Open(tmpDb, SqliteDb::Mode::ReadOnly) ? hex::CheckCaseDatabase(copy, true)
+                                                                 : std::string("无法复制db文件！");
+            dbCopied = dbFault.empty();
+        }
         if (!dbCopied) {
             removeFile(tmpDb);
             removeJournals(tmpDb);
         }
     };
+    auto dbFailure = [&] {
+        return dbFault.empty() ? std::string("无法复制db文件！")
+                               : "备份出的数据库通不过检查，没有备份：" + dbFault +
+                                     (older ? "这个文件夹里原有的备份保持不变。" : "");
+    };
+    // Over an older backup in this folder, the database is copied and checked
+    // before anything of the older one is given up; into a new folder it is
+    // copied on a thread of its own while the comment files are (its failure
+    // is the one reported when both fail).
     std::thread dbCopier;
-    try {
-        dbCopier = std::thread(copyDb);
-    } catch (const std::system_error&) {
+    if (older) {
         copyDb();
+        if (!dbCopied) {
+            lastError = dbFailure();
+            return false;
+        }
+    } else {
+        try {
+            dbCopier = std::thread(copyDb);
+        } catch (const std::system_error&) {
+            copyDb();
+        }
     }
-    auto fail = [&](const char* why) {
+    bool markGone = false;
+    auto fail = [&](const std::string& why) {
         if (dbCopier.joinable()) dbCopier.join();
-        lastError = dbCopied ? why : "无法复制db文件！";
+        lastError = dbCopied ? why : dbFailure();
+        // A sound copy of the database stays, once no mark says the folder is whole.
+        if (!dbCopied || !markGone || std::rename(tmpDb.c_str(), destDb.c_str()) != 0) removeFile(tmpDb);
         return false;
     };
+    // The completion mark goes first and comes back last: a backup cut short
+    // never looks complete, not even over an older backup in the same folder.
+    if (!removeFile(mark)) return fail("无法复制db文件！");
+    markGone = true;
     // Into a folder of its own (what the backup command makes) the files go
     // straight to their names: nothing takes the folder for a backup before
     // its mark. Over an older backup, each file is replaced only whole. (Only
@@ -677,6 +754,11 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     if (!copied) return fail("无法复制评语文件！");
     if (dbCopier.joinable()) dbCopier.join();
     if (!dbCopied) return fail("无法复制db文件！");
+    if (std::rename(tmpDb.c_str(), destDb.c_str()) != 0) {
+        removeFile(tmpDb);
+        lastError = "无法复制db文件！";
+        return false;
+    }
     step("backup:database");
     step("backup:comments");
     // Comment files of an older backup in this folder would come back with this one.
@@ -709,35 +791,42 @@ std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_
 std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
 std::string MRecordBase::stagingLock() const { return dbPath + ".restore-lock"; }
 
+
 namespace {
 
-// Held by a restore from before it stages anything until it returns, so that
-// another running copy neither stages over its files nor takes them for the
-// remains of a crash; the kernel lets go of it when the process ends.
-class StagingLock {
-public:
-    explicit StagingLock(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) return;  // a folder without room for it: nothing to tell
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        busy_ = errno == EWOULDBLOCK;
-        ::close(fd_);
-        fd_ = -1;
-    }
-    ~StagingLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    StagingLock(const StagingLock&) = delete;
-    StagingLock& operator=(const StagingLock&) = delete;
-    // Another running copy is restoring.
-    bool Busy() const { return busy_; }
-
-private:
-    int fd_ = -1;
-    bool busy_ = false;
-};
+// Whether another running copy holds the staging lock for a restore (a
+// backup's shared hold does not count).
+bool restoringElsewhere(const std::string& lockPath) {
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 }  // namespace
+
+int MRecordBase::refuseBusy() {
+    lastError = !staging && restoringElsewhere(stagingLock()) ? kRestoring : kChanging;
+    otherCopyBusy = true;
+    return refuse();
+}
+
+std::string MRecordBase::otherCopyReason() const {
+    if (!staging && restoringElsewhere(stagingLock())) return kRestoring;
+    if (!exists(dbPath)) return "案例数据库文件已不存在（可能已被另一个正在运行的本软件全部删除）！";
+    SqliteDb c;
+    if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) return {};
+    c.SetBusyTimeout(0);  // the search that failed waited already
+    int64_t tables = 0;
+    if (!c.QueryInt("select count(*) from sqlite_master where type='table' and name in ('case_data','case_extra')",
+                    tables)) {
+        const int code = c.ErrorCode() & 0xFF;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED ? kChanging : "";
+    }
+    // Tables gone from a file still there: another copy is deleting everything.
+    return tables == 2 ? "" : kChanging;
+}
 
 bool MRecordBase::replaceRowsFrom(SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
                                   int64_t generationTo) {
@@ -940,6 +1029,18 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
         }
         return true;
     }
+    // Only one copy finishes a restore: while another is at it (the one that
+    // restores, or one that settles what a crash left), this one waits for
+    // the next use of the store.
+    std::optional<StagingLock> held;
+    if (!staging) {
+        if (held.emplace(stagingLock()).Busy()) {
+            lastError = kRestoring;
+            otherCopyBusy = true;
+            return false;
+        }
+        if (!exists(restoreMarker())) return true;  // finished by that copy meanwhile
+    }
     if (exists(stagedDatabase())) {
         // The install sets the generation the marker names: when the file
         // already has it, the rows are in, and the cases may since have been
@@ -1034,7 +1135,7 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     // One restore at a time: a second would stage over the first one's files.
     const StagingLock lock(stagingLock());
     if (lock.Busy()) {
-        lastError = "另一个正在运行的本软件正在还原案例数据，请等它完成后再试！";
+        lastError = "另一个正在运行的本软件正在还原或备份案例数据，请等它完成后再试！";
         return false;
     }
     staging = true;
@@ -1046,7 +1147,7 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     SqliteDb live;
     const bool liveExists = exists(dbPath);
     // Its journal is written in large pieces: the install saves every old page.
-    if (liveExists && !live.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite, hex::BulkJournalVfs())) {
+    if (liveExists && !openBulk(live, dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
         lastError = "无法创建或者打开数据库！";
         return false;
     }
@@ -1114,7 +1215,7 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     }
     if (!liveExists) {
         // Deleted beforehand: a new empty store receives the rows.
-        if (!live.Open(dbPathUtf8, SqliteDb::Mode::ReadWriteCreate, hex::BulkJournalVfs()) ||
+        if (!openBulk(live, dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) ||
             !live.Exec("begin immediate") ||
             !createCaseDataOn(live) || !createCaseExtraOn(live) || !raiseGeneration(live) || !live.Exec("commit")) {
             live.Exec("rollback");

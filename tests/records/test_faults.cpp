@@ -8,6 +8,8 @@
 
 #include "RecordTestUtil.h"
 #include "records/BulkJournal.h"
+#include "records/CaseSearch.h"
+#include "records/CaseSearchScan.h"
 #include "records/SqliteDb.h"
 
 using namespace rectest;
@@ -872,8 +874,13 @@ TEST(Faults, ARewriteThroughTheGatheredJournalIsUndoneWhole) {
     }
     const auto before = sql(base.db(), "select * from case_data order by id");
     const std::string bytes = readBytes(base.db());
-    struct Case { const char* what; bool killed; };
-    const Case cases[] = {{"rolled back", false}, {"killed before its commit", true}};
+    // The layer gathers only while SQLite syncs the journal before writing
+    // the database: a connection set to skip the syncs is served all the same.
+    struct Case { const char* what; bool killed; const char* synchronous = "full"; };
+    const Case cases[] = {{"rolled back", false},
+                          {"killed before its commit", true},
+                          {"killed before its commit, synchronous off", true, "off"},
+                          {"killed before its commit, synchronous normal", true, "normal"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempApp app;
@@ -881,7 +888,9 @@ TEST(Faults, ARewriteThroughTheGatheredJournalIsUndoneWhole) {
         const int code = inChild([&] {
             hex::SqliteDb db;
             if (!db.Open(app.db(), hex::SqliteDb::Mode::ReadWrite, hex::BulkJournalVfs()) ||
-                !db.Exec("pragma cache_size=8") || !db.Exec("begin immediate") ||
+                !db.Exec("pragma cache_size=8") ||
+                !db.Exec((std::string("pragma synchronous=") + c.synchronous).c_str()) ||
+                !db.Exec("begin immediate") ||
                 !db.Exec("update case_data set remarkText=upper(remarkText)||'改'"))
                 return 1;
             // The file must have taken changed pages for the journal to matter.
@@ -895,4 +904,277 @@ TEST(Faults, ARewriteThroughTheGatheredJournalIsUndoneWhole) {
         EXPECT_EQ(sqlOne(app.db(), "pragma integrity_check"), "ok");
         expectStoreSound(app, false);
     }
+}
+
+// --- a copy held at a store step while another uses the store ----------------
+
+namespace {
+
+const char* const kRestoringText = "另一个正在运行的本软件正在还原案例数据，请等它完成后再试！";
+
+// A child doing store work, held when it first reaches a named step until
+// the test lets it go on.
+class HeldChild {
+public:
+    template <class Fn>
+    HeldChild(const char* step, Fn fn) {
+        signal(SIGPIPE, SIG_IGN);  // a child that ended before its step reads no release
+        int reached[2], release[2];
+        if (pipe(reached) != 0 || pipe(release) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(reached[0]);
+            close(release[1]);
+            holdStep = step;
+            holdReached = reached[1];
+            holdRelease = release[0];
+            hex::StoreStepHook = holdAt;
+            _exit(fn());
+        }
+        close(reached[1]);
+        close(release[0]);
+        reached_ = reached[0];
+        release_ = release[1];
+    }
+    ~HeldChild() {
+        Release();
+        Wait();
+    }
+    // True once the child stands at its step (false when it ended before).
+    bool Reached() {
+        char b = 0;
+        return reached_ >= 0 && read(reached_, &b, 1) == 1;
+    }
+    void Release() {
+        if (release_ < 0) return;
+        const char b = 1;
+        (void)!write(release_, &b, 1);
+        close(release_);
+        release_ = -1;
+    }
+    // The child's exit code, or minus the signal that ended it.
+    int Wait() {
+        if (pid_ <= 0) return -1000;
+        Release();
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (reached_ >= 0) close(reached_);
+        reached_ = -1;
+        code_ = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+        return code_;
+    }
+
+private:
+    static inline std::string holdStep;
+    static inline int holdReached = -1, holdRelease = -1;
+    static void holdAt(const char* step) {
+        if (holdStep != step) return;
+        holdStep.clear();
+        const char b = 1;
+        if (write(holdReached, &b, 1) != 1) _exit(9);
+        char r = 0;
+        (void)!read(holdRelease, &r, 1);
+    }
+    pid_t pid_ = -1;
+    int reached_ = -1, release_ = -1, code_ = -1000;
+};
+
+// A restore in a child: 0 when it reported success.
+int restoreIn(const TempApp& app, const std::string& folder) {
+    MRecordBase s;
+    if (s.Open(app.db(), false, app.dir()) != 0) return 2;
+    if (s.Restore(folder)) return 0;
+    std::fprintf(stderr, "restore: %s\n", s.lastError.c_str());
+    return 1;
+}
+
+}  // namespace
+
+// A second copy starts while the first finishes a restore: only the first
+// finishes it. The second is told that another copy is restoring, touches
+// nothing, and opens the store at its next use once the restore is done.
+TEST(Copies, OnlyTheRestoringCopyFinishesItsRestore) {
+    RestoreScene scene(60);
+    for (const char* step : {"restore:marker", "restore:installed", "restore:staged-removed",
+                             "restore:live-folder-aside", "restore:folders-swapped"}) {
+        SCOPED_TRACE(step);
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        HeldChild restorer(step, [&] { return restoreIn(app, bk.dir() + "bk/"); });
+        ASSERT_TRUE(restorer.Reached());
+        MRecordBase second;
+        EXPECT_EQ(second.Open(app.db(), false, app.dir()), -1);
+        EXPECT_EQ(second.lastError, kRestoringText);
+        TRecordData r = sampleCase("等还原", 59);
+        r.remarkFile = "等还原";
+        EXPECT_EQ(second.Insert(r), -1);  // still restoring: asked again, still refused
+        EXPECT_EQ(second.lastError, kRestoringText);
+        EXPECT_EQ(restorer.Wait(), 0) << "the restoring copy was told its restore failed";
+        EXPECT_EQ(RestoreScene::state(app), scene.after);
+        EXPECT_EQ(rtfNames(app.path("Hexlore_f")), scene.filesAfter);
+        EXPECT_TRUE(fs::exists(app.path("Hexlore_f/keep.txt")));
+        expectNoRestoreLeftovers(app);
+        // Done: the same store object saves without a new start.
+        EXPECT_GT(second.Insert(r), 0) << second.lastError;
+        hex::WriteCommentFile(second.CommentPath(r.remarkFile), r.remarkText);
+        EXPECT_EQ(RestoreScene::state(app).back(), "等还原|" + r.remarkText);
+        expectEveryCommentPresent(app);
+        expectStoreSound(app);
+    }
+}
+
+// A backup taken while another copy restores copies one state or none: it
+// is refused, saying why, and once the restore is done it is taken whole.
+TEST(Copies, ABackupBesideAnotherCopysRestoreIsOfOneState) {
+    RestoreScene scene(60);
+    // What restoring a backup folder into a copy of the old store brings back.
+    auto restoredFrom = [&](const std::string& folder, std::vector<std::string>& cases, std::set<std::string>& files) {
+        TempApp other;
+        copyTree(scene.live, other);
+        MRecordBase s;
+        if (s.Open(other.db(), false, other.dir()) != 0 || !s.Restore(folder)) return false;
+        cases = RestoreScene::state(other);
+        files = rtfNames(other.path("Hexlore_f"));
+        expectEveryCommentPresent(other);
+        return true;
+    };
+    for (const char* step : {"restore:staged", "restore:marker", "restore:installed", "restore:live-folder-aside"}) {
+        SCOPED_TRACE(step);
+        TempApp app, bk, target;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        MRecordBase keeper;  // opened before the restore began
+        ASSERT_EQ(keeper.Open(app.db(), false, app.dir()), 0);
+        HeldChild restorer(step, [&] { return restoreIn(app, bk.dir() + "bk/"); });
+        ASSERT_TRUE(restorer.Reached());
+        const bool backedUp = keeper.Backup(target.dir());
+        std::vector<std::string> cases;
+        std::set<std::string> files;
+        if (backedUp) {
+            ASSERT_TRUE(restoredFrom(target.dir(), cases, files));
+            const bool old = cases == scene.before;
+            EXPECT_TRUE(old || cases == scene.after);
+            EXPECT_EQ(files, old ? scene.filesBefore : scene.filesAfter);
+        } else {
+            EXPECT_EQ(keeper.lastError, kRestoringText);
+            EXPECT_FALSE(fs::exists(target.path("Hexlore_f/save.txt")));
+        }
+        EXPECT_EQ(restorer.Wait(), 0);
+        ASSERT_TRUE(keeper.Backup(target.dir())) << keeper.lastError;
+        ASSERT_TRUE(restoredFrom(target.dir(), cases, files));
+        EXPECT_EQ(cases, scene.after);
+        EXPECT_EQ(files, scene.filesAfter);
+    }
+}
+
+// A copy that finds the store busy with another copy's work is told so, not
+// that the file is damaged, and uses the store once the other copy is done,
+// without a new start.
+TEST(Copies, AStoreBusyWithAnotherCopyIsSaidSoAndUsableLater) {
+    RestoreScene scene(30);
+    struct Case { const char* what; const char* step; const char* said; };
+    const Case cases[] = {
+        {"a restore installing its rows", "restore:marker", kRestoringText},
+        {"a copy holding the write lock", nullptr, "另一个正在运行的本软件正在修改或删除案例数据，请稍后再试！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, bk;
+        copyTree(scene.live, app);
+        copyTree(scene.backup, bk);
+        const std::string db = app.db();
+        HeldChild other(c.step ? c.step : "busy:locked", [&] {
+            if (c.step) return restoreIn(app, bk.dir() + "bk/");
+            hex::SqliteDb h;
+            if (!h.Open(db, hex::SqliteDb::Mode::ReadWrite) || !h.Exec("begin exclusive") ||
+                !h.Exec("update case_data set name=name"))
+                return 2;
+            hex::StoreStepHook("busy:locked");
+            return h.Exec("rollback") ? 0 : 3;
+        });
+        ASSERT_TRUE(other.Reached());
+        MRecordBase s;
+        EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+        EXPECT_EQ(s.lastError, c.said);
+        EXPECT_EQ(s.lastError.find("损坏"), std::string::npos);
+        EXPECT_EQ(other.Wait(), 0);
+        const auto now = RestoreScene::state(app);
+        EXPECT_EQ(now, c.step ? scene.after : scene.before);
+        // The next use opens the store: searching finds every case, saving works.
+        std::vector<int> hits;
+        EXPECT_TRUE(s.FuzzySearch({"问出行吉凶"}, hits)) << s.lastError;
+        EXPECT_EQ(hits.size(), now.size());
+        TRecordData r = sampleCase("后存", 58);
+        r.remarkFile = "后存";
+        EXPECT_GT(s.Insert(r), 0) << s.lastError;
+        hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText);
+        expectStoreSound(app);
+    }
+}
+
+// Searches while another copy deletes every case say so, not that the
+// file lacks tables or is read-only.
+TEST(Copies, SearchesBesideAnotherCopysDeleteAllSaySo) {
+    TempApp base;
+    fillWithGaps(base, 300);
+    struct Case { const char* step; const char* said; };
+    const Case cases[] = {
+        {"delete-all:tables-dropped", "另一个正在运行的本软件正在修改或删除案例数据，请稍后再试！"},
+        {"delete-all:file-removed", "案例数据库文件已不存在（可能已被另一个正在运行的本软件全部删除）！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        TempApp app;
+        copyTree(base, app);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        HeldChild deleter(c.step, [&] {
+            MRecordBase d;
+            return d.Open(app.db(), false, app.dir()) == 0 && d.DeleteAllData() ? 0 : 1;
+        });
+        ASSERT_TRUE(deleter.Reached());
+        std::vector<int> hits;
+        EXPECT_FALSE(s.FuzzySearch({"隙"}, hits));
+        EXPECT_EQ(s.lastError, c.said);
+        CaseCriteria all;
+        EXPECT_FALSE(s.Search(all, hits));
+        EXPECT_EQ(s.lastError, c.said);
+        EXPECT_EQ(deleter.Wait(), 0);
+    }
+}
+
+// A search whose helper threads cannot be started scans on its own thread:
+// every case is found and the program goes on.
+TEST(Faults, ASearchWithoutThreadsToBeHadScansOnItsOwnThread) {
+    TempApp app;
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    TRecordData first = sampleCase("线一", 1);
+    ASSERT_GT(s.Insert(first), 0);
+    sql(app.db(), "update case_extra set primaryId=45000");
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    TRecordData last = sampleCase("线二", 2);
+    ASSERT_EQ(s.Insert(last), 45001);
+    if (CaseScanSlices(1, s.GetPrimaryId()) < 2) GTEST_SKIP() << "a search of this machine scans in one slice";
+    const int code = inChild([&] {
+        // No room left for another thread's stack.
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages <= 0) return 4;
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (3 << 20) / 2;
+        const rlimit lim{room, room};
+        if (setrlimit(RLIMIT_AS, &lim) != 0) return 5;
+        // As in the program, nothing catches what escapes the search.
+        return [&]() noexcept {
+            std::vector<int> hits;
+            if (!s.FuzzySearch({"问出行吉凶"}, hits)) return 1;
+            return hits == std::vector<int>{1, 45001} ? 0 : 2;
+        }();
+    });
+    EXPECT_EQ(code, 0) << (code == -SIGABRT ? "the program ended" : "");
 }

@@ -467,9 +467,12 @@ TEST(Backup, AFileSizeLimitLeavesNoBackupThatRestores) {
     for (const rlim_t limit : {static_cast<rlim_t>(dbSize / 2), static_cast<rlim_t>(dbSize * 4)}) {
         SCOPED_TRACE(limit);
         TempApp target;
-        // An older complete backup in the same folder must not pass for this one.
+        // An older complete backup in the same folder must not pass for this
+        // one: either it is left whole, or it no longer restores.
         ASSERT_TRUE(s.Backup(target.dir()));
         const std::string before = readBytes(app.db());
+        const std::string olderDb = readBytes(target.path("Hexlore.db"));
+        const auto olderComments = folderBytes(target.path("Hexlore_f"));
         const int code = inChild([&] {
             limitFileSize(limit);
             MRecordBase c;
@@ -479,7 +482,12 @@ TEST(Backup, AFileSizeLimitLeavesNoBackupThatRestores) {
         });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(readBytes(app.db()) == before);
-        EXPECT_FALSE(fs::exists(target.path("Hexlore_f/save.txt")));
+        if (fs::exists(target.path("Hexlore_f/save.txt"))) {
+            // Given up before anything of the older backup was.
+            EXPECT_TRUE(readBytes(target.path("Hexlore.db")) == olderDb);
+            EXPECT_EQ(folderBytes(target.path("Hexlore_f")), olderComments);
+            continue;
+        }
         MRecordBase o;
         fill(o, other, {sampleCase("别的", 1)});
         EXPECT_FALSE(o.Restore(target.dir()));
@@ -590,10 +598,15 @@ TEST(Backup, AFullDiskLeavesNoBackupThatRestores) {
             const std::string target = disk + "/bk/";
             fs::create_directories(target);
             if (!c.Backup(target)) return 3;  // an older complete backup in the same folder
+            const std::string olderDb = readBytes(target + "Hexlore.db");
+            const auto olderComments = folderBytes(target + "Hexlore_f");
             if (!leaveFree(disk, left)) return 4;
             if (c.Backup(target)) return 5;
             if (c.lastError.empty()) return 6;
-            if (fs::exists(target + "Hexlore_f/save.txt")) return 7;
+            // Either the older backup is left whole or it no longer passes for one.
+            if (fs::exists(target + "Hexlore_f/save.txt") &&
+                (readBytes(target + "Hexlore.db") != olderDb || folderBytes(target + "Hexlore_f") != olderComments))
+                return 7;
             return 0;
         });
         if (code == 77) GTEST_SKIP() << kNoMount;
@@ -903,4 +916,80 @@ TEST(Restore, OneCopyAtATimeAndAnotherCopysStagingIsLeftAlone) {
     EXPECT_EQ(names(app.db()), live);
     ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
     EXPECT_EQ(s.GetPrimaryId(), 2);
+}
+
+namespace {
+
+// A leaf page of a table away from its first and last rows, found by walking
+// its b-tree from the root through the middle child of each interior page.
+int64_t middleLeafPage(const std::string& db, const std::string& table) {
+    const int64_t pageSize = sqlInt(db, "pragma page_size");
+    int64_t page = sqlInt(db, "select rootpage from sqlite_master where name='" + table + "'");
+    const std::string bytes = readBytes(db);
+    for (int depth = 0; depth < 10 && page > 0; ++depth) {
+        const size_t at = static_cast<size_t>((page - 1) * pageSize) + (page == 1 ? 100 : 0);
+        if (at + 12 > bytes.size()) return 0;
+        const auto u = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        if (u(at) == 0x0D) return page;  // a table leaf
+        if (u(at) != 0x05) return 0;
+        const size_t middle = at + 12 + 2 * static_cast<size_t>((u(at + 3) << 8 | u(at + 4)) / 2);
+        const size_t cell = static_cast<size_t>((page - 1) * pageSize) + (u(middle) << 8 | u(middle + 1));
+        page = static_cast<int64_t>(u(cell)) << 24 | u(cell + 1) << 16 | u(cell + 2) << 8 | u(cell + 3);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A store damaged inside a page, where nothing makes Open look closer, is not
+// backed up over a good older backup: the copy is checked first, the failure
+// says so, and the older backup still restores.
+TEST(Backup, ADamagedStoreLeavesAGoodOlderBackupAsItWas) {
+    TempApp app, target;
+    std::vector<TRecordData> cases;
+    for (int i = 0; i < 120; ++i) {
+        TRecordData r = sampleCase("损" + std::to_string(i), i % 60);
+        r.remarkFile += "_" + std::to_string(i);
+        r.remarkText = std::string(600, static_cast<char>('a' + i % 26));
+        cases.push_back(r);
+    }
+    {
+        MRecordBase s;
+        fill(s, app, cases);
+        ASSERT_TRUE(s.Backup(target.dir())) << s.lastError;
+    }
+    const auto good = folderBytes(target.path("Hexlore_f"));
+    const std::string goodDb = readBytes(target.path("Hexlore.db"));
+    const auto stored = sql(app.db(), "select * from case_data order by id");
+    // One leaf of case_data overwritten; the file's header stays intact.
+    const int64_t leaf = middleLeafPage(app.db(), "case_data");
+    ASSERT_GT(leaf, 1);
+    {
+        const int64_t pageSize = sqlInt(app.db(), "pragma page_size");
+        const int fd = ::open(app.db().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string junk(static_cast<size_t>(pageSize), '\x5A');
+        ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), (leaf - 1) * pageSize), static_cast<ssize_t>(junk.size()));
+        ::close(fd);
+    }
+    ASSERT_FALSE(hex::LooksDamaged(app.db()));
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    EXPECT_FALSE(s.Backup(target.dir()));
+    EXPECT_EQ(s.lastError.rfind("备份出的数据库通不过检查，没有备份：数据库文件已损坏", 0), 0u) << s.lastError;
+    EXPECT_NE(s.lastError.find("原有的备份保持不变"), std::string::npos) << s.lastError;
+    EXPECT_TRUE(readBytes(target.path("Hexlore.db")) == goodDb);
+    EXPECT_EQ(folderBytes(target.path("Hexlore_f")), good);
+    // The older backup brings the cases back.
+    TempApp other;
+    MRecordBase o;
+    ASSERT_EQ(o.Open(other.db(), false, other.dir()), 0);
+    ASSERT_TRUE(o.Restore(target.dir())) << o.lastError;
+    EXPECT_EQ(sql(other.db(), "select * from case_data order by id"), stored);
+    // Into a new folder it fails the same way, leaving no database copy.
+    TempApp fresh;
+    EXPECT_FALSE(s.Backup(fresh.dir()));
+    EXPECT_EQ(s.lastError.rfind("备份出的数据库通不过检查", 0), 0u) << s.lastError;
+    EXPECT_FALSE(fs::exists(fresh.path("Hexlore.db")));
+    EXPECT_FALSE(fs::exists(fresh.path("Hexlore_f/save.txt")));
 }

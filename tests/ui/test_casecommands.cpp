@@ -687,6 +687,20 @@ private slots:
         QCOMPARE(Stored(1).remarkText, std::string("关闭前"));
     }
 
+    void aFailedBackupLeavesNoFolderBehind() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});  // and no comment file to copy
+        auto w = OpenMain();
+        MessageRecorder rec;
+        hooks.folder = scratch.path();
+        Act(*w, "fileImport")->trigger();
+        QCOMPARE(rec.texts(), QStringList{U("找不到评语文件！")});
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+        CloseMain(*w);
+    }
+
     void backupAndRestore() {
         TempAppDir dir;
         Hooks hooks;

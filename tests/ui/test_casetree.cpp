@@ -1,6 +1,10 @@
 // The case tree in the main window: the first fill with the 1000 highest ids
 // and its hint, the captions while filling, view and order, refresh, and
 // "显示全部卦例" on its worker thread (responsive window, clean close mid-load).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -197,6 +201,33 @@ private slots:
         QVERIFY(caps.seen.contains(QStringLiteral("1950")));
         QCOMPARE(caps.seen.back(), U("Brennic六爻 3.9 "));
         QCOMPARE(w->SavedWindowState, -1);
+        CloseMain(*w);
+    }
+
+    // Another running copy finishing a restore at start-up: the window says
+    // so, and shows the cases once that copy is done, without a new start.
+    void aStoreBusyAtStartOpensOnShowingAll() {
+        TempAppDir dir;
+        StoreNumbered(3);
+        const int other = ::open(dir.path(QStringLiteral("dat/Hexlore.db.restore-lock")).toLocal8Bit().constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        dir.write(QStringLiteral("dat/Hexlore.db.restore-ready"), QStringLiteral("restore 0\r\n"));
+        std::unique_ptr<TFrmMain> w;
+        {
+            MessageRecorder rec;
+            w = OpenMain();
+            QCOMPARE(rec.texts(), QStringList{U("另一个正在运行的本软件正在还原案例数据，请等它完成后再试！")});
+        }
+        QCOMPARE(Ids(*w).size(), size_t{0});
+        ::close(other);  // that copy finished its restore
+        QFile::remove(dir.path(QStringLiteral("dat/Hexlore.db.restore-ready")));
+        MessageRecorder rec;
+        Act(*w, "pop_s_full")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!CaseTreeLoading(*w), 20000);
+        QCOMPARE(rec.texts(), QStringList{});
+        QCOMPARE(Ids(*w).size(), size_t{3});
         CloseMain(*w);
     }
 

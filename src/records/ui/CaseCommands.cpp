@@ -629,10 +629,13 @@ void fileImportClick(TFrmMain& w) {
         StoreProgress progress(&w, U("备份案例数据"));
         saved = RecordBase->Backup(folder.toStdString(), &progress);
     }
-    if (saved)
+    if (saved) {
         hex::ShowPlainMessage(&w, U("成功备份，已保存到") + folder + U("目录下"));
-    else
-        showStoreError(w);
+        return;
+    }
+    // The folder was made for this backup: nothing of it is worth keeping.
+    QDir(folder).removeRecursively();
+    showStoreError(w);
 }
 
 void N14Click(TFrmMain& w) {

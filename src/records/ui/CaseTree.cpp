@@ -394,6 +394,11 @@ void N28Click(TFrmMain& w) {
 
 void pop_s_fullClick(TFrmMain& w) {
     if (RefuseWhileLoading(w)) return;
+    // A store another running copy kept busy at start is opened now.
+    if (RecordBase && !RecordBase->Reopen()) {
+        hex::ShowPlainMessage(&w, QString::fromStdString(RecordBase->lastError));
+        return;
+    }
     if (!RecordBase || RecordBase->GetPrimaryId() == 0) {
         hex::ShowPlainMessage(&w, U("没有记录，无从查找。"));
         return;
