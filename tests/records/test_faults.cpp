@@ -862,3 +862,74 @@ TEST(Faults, ARewriteThroughTheGatheredJournalIsUndoneWhole) {
         expectStoreSound(app, false);
     }
 }
+
+// Two running copies save at once. One copy is stopped inside its save with
+// the write lock held while the other saves, edits, deletes and writes the
+// category list: each of those waits for the first copy instead of failing.
+// Then both save as fast as they can: not one save may fail.
+TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
+    TempApp base;
+    fillWithGaps(base, 30);
+    struct Case { const char* what; std::function<bool(MRecordBase&)> write; };
+    const Case cases[] = {
+        {"save a new case", [](MRecordBase& s) { TRecordData r = sampleCase("这边存"); return s.Insert(r) > 0; }},
+        {"save into a case", [](MRecordBase& s) { TRecordData r = sampleCase("这边改"); return s.Update(2, r); }},
+        {"delete", [](MRecordBase& s) { return s.Delete(4); }},
+        {"category list", [](MRecordBase& s) { return s.WriteClassList({"甲", "乙"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(base, app);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t other = fork();
+        if (other == 0) {
+            close(fds[0]);
+            stopStep = "save:written";
+            stopAfter = 0;
+            stopFd = fds[1];
+            hex::StoreStepHook = stopAtStep;
+            MRecordBase s;
+            TRecordData r = sampleCase("那边存");
+            _exit(s.Open(app.db(), false, app.dir()) == 0 && s.Insert(r) > 0 ? 0 : 3);
+        }
+        close(fds[1]);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        char b = 0;
+        ASSERT_EQ(read(fds[0], &b, 1), 1);  // the other copy now holds the write lock
+        close(fds[0]);
+        EXPECT_TRUE(c.write(s)) << s.lastError;
+        int status = 0;
+        waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name='那边存'"), 1);
+        expectStoreSound(app);
+    }
+
+    TempApp app;
+    copyTree(base, app);
+    constexpr int kSaves = 200;
+    MRecordBase s;  // opened by both copies before either saves
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    auto saveMany = [&](const std::string& who) {
+        int failed = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            TRecordData r = sampleCase(who + std::to_string(i), i % 60);
+            const bool ok = i % 3 == 2 ? s.Update(s.GetPrimaryId(), r) : s.Insert(r) > 0;
+            if (!ok) std::fprintf(stderr, "%s %d: %s\n", who.c_str(), i, s.lastError.c_str());
+            failed += ok ? 0 : 1;
+        }
+        return failed;
+    };
+    const pid_t other = fork();
+    if (other == 0) _exit(std::min(saveMany("乙"), 100));
+    const int failedHere = saveMany("甲");
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(failedHere, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed in the other copy";
+    expectStoreSound(app, false);
+}
