@@ -242,8 +242,38 @@ bool LooksDamaged(const std::string& path) {
     return static_cast<int64_t>(be32(28)) * pageSize != static_cast<int64_t>(st.st_size);
 }
 
+namespace {
+
+// Whether the file holds whole pages, all the pages SQLite reads from it.
+// SQLite reads the missing end of a page cut short as zeros and takes the
+// page as it is, rows and all. Asked while a read holds the file still, after
+// SQLite has rolled back what a crash left: such a rollback restores the
+// length a cut-short write changed.
+std::string checkWholePages(SqliteDb& c) {
+    const char* file = sqlite3_db_filename(c.Handle(), "main");
+    if (!file || !*file) return {};
+    const bool own = !c.InTransaction();
+    if (own && !c.Exec("begin")) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+    int64_t probe = 0, pageSize = 0, pages = 0;
+    std::string fault;
+    if (!c.QueryInt("select count(*) from sqlite_master", probe) || !c.QueryInt("pragma page_size", pageSize) ||
+        !c.QueryInt("pragma page_count", pages)) {
+        fault = "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+    } else {
+        struct stat st {};
+        if (::stat(file, &st) == 0 && pageSize > 0 &&
+            (st.st_size % pageSize != 0 || st.st_size < pages * pageSize))
+            fault = "数据库文件已损坏，无法使用！（文件的末尾被截掉了一部分）";
+    }
+    if (own) c.Exec("commit");
+    return fault;
+}
+
+}  // namespace
+
 std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full) {
     std::string check;
+    if (std::string cut = checkWholePages(c); !cut.empty()) return cut;
     if (full) {
         if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
         if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
