@@ -8,6 +8,9 @@
 
 #include "RecordTestUtil.h"
 #include "records/BulkJournal.h"
+#include "records/CaseSearch.h"
+#include "records/CaseSearchScan.h"
+#include "records/CaseTree.h"
 #include "records/SqliteDb.h"
 
 using namespace rectest;
@@ -932,4 +935,107 @@ TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
     EXPECT_EQ(failedHere, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed in the other copy";
     expectStoreSound(app, false);
+}
+
+// Another running copy moves cases 1 and 40,000 of 60,000 between two
+// categories, both in one transaction, again and again, while this copy
+// searches. A search reads its slices side by side, each on a connection of
+// its own; here the second slice (which holds case 40,000) of each search
+// begins 400 ms late, when the others have read theirs. Every result must come from one
+// committed state, holding both cases or neither, never one of them.
+std::atomic<bool> sliceDelayed{false};
+TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
+    static constexpr int kCases = 60000;
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 1; i <= kCases; ++i) {
+            TRecordData r = sampleCase("案" + std::to_string(i), i % 60);
+            ASSERT_EQ(s.InsertOpen(r), i);
+        }
+        ASSERT_TRUE(s.CommitTransaction());
+    }
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    static constexpr int kOther = 40000;
+    if (CaseScanSlices(1, kCases) < 2) GTEST_SKIP() << "a search here reads in one slice";
+    struct Reader { const char* what; std::function<int(std::string&)> pair; };  // how many of the two are in 甲
+    auto inHits = [](const std::vector<int>& hits) {
+        return static_cast<int>(std::count(hits.begin(), hits.end(), 1) + std::count(hits.begin(), hits.end(), kOther));
+    };
+    const Reader readers[] = {
+        {"criteria search",
+         [&](std::string& error) {
+             CaseCriteria c;
+             c.classMode = 2;
+             c.className = "甲";
+             std::vector<int> hits;
+             if (!s.Search(c, hits)) error = s.lastError;
+             return inHits(hits);
+         }},
+        {"keyword search",
+         [&](std::string& error) {
+             std::vector<int> hits;
+             if (!s.FuzzySearch({"甲"}, hits)) error = s.lastError;
+             return inHits(hits);
+         }},
+        {"tree",
+         [&](std::string& error) {
+             std::vector<TCusTreeItem> items;
+             std::vector<std::string> categories;
+             if (!CollectCaseItems(s, {1, kOther}, 0, {"甲", "乙"}, items, categories, nullptr, error)) return -1;
+             int n = 0;
+             for (const TCusTreeItem& it : items) n += it.className == "甲";
+             return n;
+         }},
+    };
+    hex::StoreStepHook = [](const char* step) {
+        if (std::strcmp(step, "scan:slice-begins") == 0 && !sliceDelayed.exchange(true)) usleep(400000);
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.what);
+        const pid_t mover = fork();
+        if (mover == 0) {
+            hex::StoreStepHook = nullptr;
+            MRecordBase other;
+            TRecordData a, b;
+            if (other.Open(app.db(), false, app.dir()) != 0 || !other.SelectById(1, a) || !other.SelectById(kOther, b))
+                _exit(2);
+            const auto end = Clock::now() + std::chrono::milliseconds(3000);
+            for (int k = 0; Clock::now() < end; ++k) {
+                a.className = b.className = k % 2 ? "甲" : "乙";
+                if (!other.OpenConnection() || !other.BeginTransaction() || !other.UpdateOpen(1, a) ||
+                    !other.UpdateOpen(kOther, b) || !other.CommitTransaction())
+                    _exit(3);
+                other.CloseConnection();
+                usleep(1000);
+            }
+            _exit(0);
+        }
+        int runs = 0, mixed = 0, failed = 0;
+        std::set<int> seen;
+        int status = 0;
+        while (waitpid(mover, &status, WNOHANG) == 0) {
+            std::string error;
+            sliceDelayed = false;
+            const int n = reader.pair(error);
+            if (!error.empty()) {
+                ++failed;
+                ADD_FAILURE() << error;
+                continue;
+            }
+            ++runs;
+            seen.insert(n);
+            mixed += n == 1;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(mixed, 0) << "of " << runs;
+        EXPECT_EQ(failed, 0);
+        EXPECT_GT(runs, 5);
+        EXPECT_TRUE(seen.count(0) && seen.count(2)) << "the other copy's changes were seen";
+        std::printf("%s: %d runs, %d mixed\n", reader.what, runs, mixed);
+    }
+    hex::StoreStepHook = nullptr;
 }
