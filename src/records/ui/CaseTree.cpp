@@ -127,6 +127,13 @@ struct LoadResult {
     std::string error;
 };
 
+// A tree that cannot show every case says why, as the searches do.
+void tellUnread(TFrmMain& w, bool read, const std::string& error) {
+    if (error.empty() || w.StopLoading) return;
+    if (read) hex::ShowPlainMessage(&w, QString::fromStdString(error) + U("，有些案例读不出来，没有显示。"));
+    else hex::ShowPlainMessage(&w, U("无法读取案例：") + QString::fromStdString(error));
+}
+
 void loaderDone(TFrmMain& w, const std::shared_ptr<LoadResult>& r) {
     CaseTreeState& s = StateOf(w);
     if (s.worker.joinable()) s.worker.join();  // it posted this as its last act
@@ -141,6 +148,7 @@ void loaderDone(TFrmMain& w, const std::shared_ptr<LoadResult>& r) {
         w.setWindowTitle(U(kApplicationTitle));
     }
     setLoading(w, false);
+    tellUnread(w, r->ok, r->error);
 }
 
 }  // namespace
@@ -195,7 +203,7 @@ void UpdateCaseCount(TFrmMain& w, int n) {
 }
 
 bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, std::vector<TCusTreeItem>& items,
-                      std::vector<std::string>& categories) {
+                      std::vector<std::string>& categories, std::string& error) {
     const std::vector<std::string> classes = classList();
     w.setWindowTitle(U("数据处理....."));
     QApplication::processEvents();
@@ -220,6 +228,7 @@ bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, st
     // The loop also ends when the program quits; the worker must not outlive it.
     if (!done->load()) w.StopLoading = true;
     if (s.worker.joinable()) s.worker.join();
+    error = r->error;
     if (!r->ok || w.StopLoading) return false;
     items = std::move(r->items);
     categories = std::move(r->categories);
@@ -316,13 +325,17 @@ void RebuildCaseTree(TFrmMain& w, const std::vector<int>& ids) {
     setLoading(w, true);
     std::vector<TCusTreeItem> items;
     std::vector<std::string> categories;
-    if (!CollectCaseItems(w, ids, w.SortMode, items, categories) && w.StopLoading) {
-        // The window closed meanwhile: its tree stays as it was.
+    std::string error;
+    const bool read = CollectCaseItems(w, ids, w.SortMode, items, categories, error);
+    if (!read && (w.StopLoading || !error.empty())) {
+        // The window closed meanwhile, or nothing could be read: the tree
+        // stays as it was.
         setLoading(w, false);
         w.setWindowTitle(U(kApplicationTitle));
+        tellUnread(w, false, error);
         return;
     }
-    FillCaseTree(w, items, categories);
+    if (FillCaseTree(w, items, categories)) tellUnread(w, true, error);
 }
 
 std::vector<int> CaseIdsInTree(TFrmMain& w) {
