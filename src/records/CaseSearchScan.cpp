@@ -19,10 +19,13 @@
 
 namespace {
 
-// The columns in the order of the store's record codec.
+// The columns in the order of the store's record codec. A slice ends where
+// its reader meets the first id past it (see readSlice), not where SQLite
+// would: a damaged page can give a row an id past the end, which would end
+// the scan there without a word.
 const char* const kScanSql =
     "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id between ?1 and ?2 order by id";
+    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id>=?1 order by id";
 constexpr int kCommentColumn = 17;
 
 // Below this many ids one connection is quicker than starting more.
@@ -101,18 +104,19 @@ void endRead(ScanConnection& c) {
 // Begins a slice's read transaction and reads its first row (or learns it
 // has none): from then on the slice holds the file's shared lock, so no
 // other connection can commit until the read ends. The step's result.
-int beginRead(ScanConnection& c, int from, int to) {
+int beginRead(ScanConnection& c, int from) {
     if (!c.db.Exec("begin")) return c.db.ErrorCode();
     sqlite3_bind_int(c.st, 1, from);
-    sqlite3_bind_int(c.st, 2, to);
     return sqlite3_step(c.st);
 }
 
 // Reads a slice (ids from..to) to its end, from the row its first step gave
-// (rc). Rows a damaged page makes unreachable are stepped over: the ids after
-// them are looked up one by one until the scan can go on from one, so every
-// case that can be read is read. 1 done, 2 done with rows left out (error
-// says why), 0 stopped, -1 failure.
+// (rc). Rows come in ascending ids from a sound file; a row out of that order
+// shows a damaged page, whose rows are then passed over while the scan goes
+// on. A damaged page SQLite itself refuses is stepped over too: the ids
+// after it are looked up one by one until the scan can go on from one. So
+// every case that can be read is read. 1 done, 2 done with rows left out
+// (error says why), 0 stopped, -1 failure.
 int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, int slice,
               const std::function<bool(int)>& wantedId, const std::function<bool(int, const CaseScanRow&)>& row,
               const std::atomic<bool>* stop, std::string& error) {
@@ -121,21 +125,32 @@ int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, i
     CaseScanRow r;
     r.store = &store;
     bool damaged = false;
+    auto markDamaged = [&] {
+        if (!damaged) error = hex::SqliteDb::ReasonOf(SQLITE_CORRUPT);
+        damaged = true;
+    };
     int64_t next = from;  // the lowest id not yet passed
-    auto scanFrom = [&](int64_t id, int64_t upTo) {
+    auto scanFrom = [&](int64_t id) {
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, id);
-        sqlite3_bind_int64(st, 2, upTo);
         return sqlite3_step(st);
     };
     for (;;) {
         while (rc == SQLITE_ROW) {
             if (stop && stop->load(std::memory_order_relaxed)) return 0;
-            const int id = sqlite3_column_int(st, 0);
-            // (A damaged page may hand back a row out of order: never twice, never backwards.)
-            if (id >= next) {
-                next = int64_t{id} + 1;
-                if (!wantedId || wantedId(id)) {
+            const int64_t id = sqlite3_column_int64(st, 0);
+            if (id > to) {
+                // The slice ends here unless the row after comes lower.
+                rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW || sqlite3_column_int64(st, 0) > id) return damaged ? 2 : 1;
+                markDamaged();
+                continue;
+            }
+            if (id < next) {
+                markDamaged();
+            } else {
+                next = id + 1;
+                if (!wantedId || wantedId(static_cast<int>(id))) {
                     for (int i = 0; i < kCommentColumn; ++i)
                         values[static_cast<size_t>(i)].assign(columnView(st, i));
                     values[kCommentColumn].clear();
@@ -152,14 +167,11 @@ int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, i
             error = c.db.ErrorReason();
             return -1;
         }
-        if (!damaged) error = hex::SqliteDb::ReasonOf(rc);
-        damaged = true;
+        markDamaged();
         rc = SQLITE_DONE;
         for (int64_t id = next; id <= to; ++id) {
             if (stop && stop->load(std::memory_order_relaxed)) return 0;
-            const int probe = scanFrom(id, id);
-            if (probe != SQLITE_ROW && probe != SQLITE_DONE) continue;
-            rc = scanFrom(id, to);
+            rc = scanFrom(id);
             if (rc == SQLITE_ROW || rc == SQLITE_DONE) break;
         }
         if (rc != SQLITE_ROW) return 2;
@@ -240,7 +252,7 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
         int busy = SQLITE_OK;
         for (int k = 0; k < slices && busy == SQLITE_OK; ++k) {
             if (k > 0) hex::StoreStep("scan:slice-begins");
-            first[static_cast<size_t>(k)] = beginRead(*conns[static_cast<size_t>(k)], sliceFrom(k), sliceFrom(k + 1) - 1);
+            first[static_cast<size_t>(k)] = beginRead(*conns[static_cast<size_t>(k)], sliceFrom(k));
             if (isBusy(first[static_cast<size_t>(k)])) busy = first[static_cast<size_t>(k)];
         }
         if (busy == SQLITE_OK) break;
