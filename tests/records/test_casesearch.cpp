@@ -222,16 +222,9 @@ TEST(CriteriaSearch, UnreadableStoreIsAFailureNotAnEmptyResult) {
 // instead of giving a result that leaves cases out.
 TEST(CaseScan, ADamagedPageHidesOnlyTheCasesOnIt) {
     TempApp base;
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(base.db(), false, base.dir()), 0);
-        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
-        for (int i = 0; i < 4002; ++i) {
-            TRecordData r = sampleCase("张" + std::to_string(i), i % 60, i % 2 ? "出行" : "疾病");
-            ASSERT_GT(s.InsertOpen(r), 0);
-        }
-        ASSERT_TRUE(s.CommitTransaction());
-    }
+    ASSERT_NO_FATAL_FAILURE(storeMany(base, 4002, [](int i) {
+        return sampleCase("张" + std::to_string(i), i % 60, i % 2 ? "出行" : "疾病");
+    }));
     const std::string good = readBytes(base.db());
     const size_t pages = good.size() / 4096;
     std::mt19937 rng(7);

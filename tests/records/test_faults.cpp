@@ -604,6 +604,29 @@ bool killAtStep(const char* step, int skip, Fn fn) {
     return code == -SIGKILL;
 }
 
+// Starts a child that runs fn (its exit code) and pauses for a while when it
+// reaches `step`, holding whatever it holds there. Returns once the child is
+// there; false when it ended without getting there.
+template <class Fn>
+bool startPausedAt(const char* step, Fn fn, pid_t& child) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        stopStep = step;
+        stopAfter = 0;
+        stopFd = fds[1];
+        hex::StoreStepHook = stopAtStep;
+        _exit(fn());
+    }
+    close(fds[1]);
+    char b = 0;
+    const bool there = read(fds[0], &b, 1) == 1;
+    close(fds[0]);
+    return there;
+}
+
 // Ids 1..n saved, every third deleted: the cases kept, by name, in id order.
 std::vector<std::string> fillWithGaps(const TempApp& app, int n) {
     std::vector<std::string> kept;
@@ -635,23 +658,12 @@ TEST(Copies, TwoCompactionsAtOnceKeepEveryCase) {
         SCOPED_TRACE(run);
         TempApp app;
         copyTree(base, app);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t first = fork();
-        if (first == 0) {
-            close(fds[0]);
-            stopStep = "compact:temp-committed";
-            stopAfter = 0;
-            stopFd = fds[1];
-            hex::StoreStepHook = stopAtStep;
+        pid_t first = 0;
+        ASSERT_TRUE(startPausedAt("compact:temp-committed", [&] {
             MRecordBase s;
-            if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
-            _exit(s.Compact(nullptr) == 2000 ? 0 : 3);
-        }
-        close(fds[1]);
-        char b = 0;
-        ASSERT_EQ(read(fds[0], &b, 1), 1);
-        close(fds[0]);
+            if (s.Open(app.db(), false, app.dir()) != 0) return 2;
+            return s.Compact(nullptr) == 2000 ? 0 : 3;
+        }, first));
         MRecordBase second;
         ASSERT_EQ(second.Open(app.db(), false, app.dir()), 0) << second.lastError;
         const int n = second.Compact(nullptr);
@@ -884,25 +896,15 @@ TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
         SCOPED_TRACE(c.what);
         TempApp app;
         copyTree(base, app);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t other = fork();
-        if (other == 0) {
-            close(fds[0]);
-            stopStep = "save:written";
-            stopAfter = 0;
-            stopFd = fds[1];
-            hex::StoreStepHook = stopAtStep;
-            MRecordBase s;
-            TRecordData r = sampleCase("那边存");
-            _exit(s.Open(app.db(), false, app.dir()) == 0 && s.Insert(r) > 0 ? 0 : 3);
-        }
-        close(fds[1]);
         MRecordBase s;
         ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
-        char b = 0;
-        ASSERT_EQ(read(fds[0], &b, 1), 1);  // the other copy now holds the write lock
-        close(fds[0]);
+        pid_t other = 0;
+        // The other copy then holds the write lock.
+        ASSERT_TRUE(startPausedAt("save:written", [&] {
+            MRecordBase t;
+            TRecordData r = sampleCase("那边存");
+            return t.Open(app.db(), false, app.dir()) == 0 && t.Insert(r) > 0 ? 0 : 3;
+        }, other));
         EXPECT_TRUE(c.write(s)) << s.lastError;
         int status = 0;
         waitpid(other, &status, 0);
@@ -947,16 +949,7 @@ std::atomic<bool> sliceDelayed{false};
 TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
     static constexpr int kCases = 60000;
     TempApp app;
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
-        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
-        for (int i = 1; i <= kCases; ++i) {
-            TRecordData r = sampleCase("案" + std::to_string(i), i % 60);
-            ASSERT_EQ(s.InsertOpen(r), i);
-        }
-        ASSERT_TRUE(s.CommitTransaction());
-    }
+    ASSERT_NO_FATAL_FAILURE(storeMany(app, kCases, [](int i) { return sampleCase("案" + std::to_string(i + 1), i % 60); }));
     MRecordBase s;
     ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
     static constexpr int kOther = 40000;

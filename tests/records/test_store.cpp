@@ -594,19 +594,12 @@ TEST(CaseStore, AWriteCutShortBringsTheFullCheckAtOpen) {
 // file its length back: that file opens with every case as it was.
 TEST(CaseStore, AFileCutShortIsRefusedUnlessItsJournalRestoresIt) {
     TempApp base;
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(base.db(), false, base.dir()), 0);
-        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
-        for (int i = 0; i < 400; ++i) {
-            TRecordData r = sampleCase("截" + std::to_string(i), i % 60);
-            r.remarkFile += "_" + std::to_string(i);
-            r.remarkText = std::string(2000, static_cast<char>('a' + i % 26));
-            ASSERT_GT(s.InsertOpen(r), 0);
-        }
-        ASSERT_TRUE(s.CommitTransaction());
-        s.CloseConnection();
-    }
+    ASSERT_NO_FATAL_FAILURE(storeMany(base, 400, [](int i) {
+        TRecordData r = sampleCase("截" + std::to_string(i), i % 60);
+        r.remarkFile += "_" + std::to_string(i);
+        r.remarkText = std::string(2000, static_cast<char>('a' + i % 26));
+        return r;
+    }));
     const auto rows = sql(base.db(), "select * from case_data order by id");
     const std::string good = readBytes(base.db());
     ASSERT_EQ(good.size() % 4096, 0u);
