@@ -249,24 +249,20 @@ namespace {
 // page as it is, rows and all. Asked while a read holds the file still, after
 // SQLite has rolled back what a crash left: such a rollback restores the
 // length a cut-short write changed.
+// A file SQLite cannot read at all is left to the checks after this one.
 std::string checkWholePages(SqliteDb& c) {
     const char* file = sqlite3_db_filename(c.Handle(), "main");
     if (!file || !*file) return {};
     const bool own = !c.InTransaction();
-    if (own && !c.Exec("begin")) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
+    if (own && !c.Exec("begin")) return {};
     int64_t probe = 0, pageSize = 0, pages = 0;
-    std::string fault;
-    if (!c.QueryInt("select count(*) from sqlite_master", probe) || !c.QueryInt("pragma page_size", pageSize) ||
-        !c.QueryInt("pragma page_count", pages)) {
-        fault = "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
-    } else {
-        struct stat st {};
-        if (::stat(file, &st) == 0 && pageSize > 0 &&
-            (st.st_size % pageSize != 0 || st.st_size < pages * pageSize))
-            fault = "数据库文件已损坏，无法使用！（文件的末尾被截掉了一部分）";
-    }
+    struct stat st {};
+    const bool cut = c.QueryInt("select count(*) from sqlite_master", probe) &&
+                     c.QueryInt("pragma page_size", pageSize) && c.QueryInt("pragma page_count", pages) &&
+                     ::stat(file, &st) == 0 && pageSize > 0 &&
+                     (st.st_size % pageSize != 0 || st.st_size < pages * pageSize);
     if (own) c.Exec("commit");
-    return fault;
+    return cut ? "数据库文件已损坏，无法使用！（文件的末尾被截掉了一部分）" : "";
 }
 
 }  // namespace
