@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,10 +20,13 @@
 
 namespace {
 
-// The columns in the order of the store's record codec.
+// The columns in the order of the store's record codec. A slice ends where
+// its reader meets the first id past it (see readSlice), not where SQLite
+// would: a damaged page can give a row an id past the end, which would end
+// the scan there without a word.
 const char* const kScanSql =
     "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id between ?1 and ?2 order by id";
+    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id>=?1 order by id";
 constexpr int kCommentColumn = 17;
 
 // Below this many ids one connection is quicker than starting more.
@@ -84,45 +88,95 @@ std::string_view columnView(sqlite3_stmt* st, int col) {
     return {t, static_cast<size_t>(sqlite3_column_bytes(st, col))};
 }
 
-int scanSlice(MRecordBase& store, int from, int to, int slice, const std::function<bool(int)>& wantedId,
-              const std::function<bool(int, const CaseScanRow&)>& row, const std::atomic<bool>* stop,
-              std::string& error) {
-    ScanConnection& c = scanConnection(slice);
-    const std::lock_guard<std::mutex> hold(c.busy);
-    if (!c.open(store.DbPath(), error)) return -1;
+// How long a scan waits for a writer of another running copy that holds the
+// file, as every other wait on the file does.
+constexpr auto kWaitForWriter = std::chrono::milliseconds(3000);
+
+bool isBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// Ends a slice's read: the statement is reset and its read transaction ended.
+void endRead(ScanConnection& c) {
+    if (!c.st) return;
+    sqlite3_reset(c.st);
+    sqlite3_clear_bindings(c.st);
+    if (!sqlite3_get_autocommit(c.db.Handle())) c.db.Exec("rollback");
+}
+
+// Begins a slice's read transaction and reads its first row (or learns it
+// has none): from then on the slice holds the file's shared lock, so no
+// other connection can commit until the read ends. The step's result.
+int beginRead(ScanConnection& c, int from) {
+    if (!c.db.Exec("begin")) return c.db.ErrorCode();
+    sqlite3_bind_int(c.st, 1, from);
+    return sqlite3_step(c.st);
+}
+
+// Reads a slice (ids from..to) to its end, from the row its first step gave
+// (rc). Rows come in ascending ids from a sound file; a row out of that order
+// shows a damaged page, whose rows are then passed over while the scan goes
+// on. A damaged page SQLite itself refuses is stepped over too: the ids
+// after it are looked up one by one until the scan can go on from one. So
+// every case that can be read is read. 1 done, 2 done with rows left out
+// (error says why), 0 stopped, -1 failure.
+int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, int slice,
+              const std::function<bool(int)>& wantedId, const std::function<bool(int, const CaseScanRow&)>& row,
+              const std::atomic<bool>* stop, std::string& error) {
     sqlite3_stmt* st = c.st;
-    // Reset whatever way this ends, so no read stays open between scans (a
-    // failed scan has closed the connection and its statement already).
-    struct ResetOnExit {
-        ScanConnection& c;
-        ~ResetOnExit() {
-            if (!c.st) return;
-            sqlite3_reset(c.st);
-            sqlite3_clear_bindings(c.st);
-        }
-    } reset{c};
-    sqlite3_bind_int(st, 1, from);
-    sqlite3_bind_int(st, 2, to);
     std::vector<std::string> values(18);
     CaseScanRow r;
     r.store = &store;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (stop && stop->load(std::memory_order_relaxed)) return 0;
-        if (wantedId && !wantedId(sqlite3_column_int(st, 0))) continue;
-        for (int i = 0; i < kCommentColumn; ++i) values[static_cast<size_t>(i)].assign(columnView(st, i));
-        values[kCommentColumn].clear();
-        r.rec = TRecordData();
-        store.ValuesToRecord(values, r.rec);
-        r.rawComment = columnView(st, kCommentColumn);
-        if (!row(slice, r)) return 0;
+    bool damaged = false;
+    auto markDamaged = [&] {
+        if (!damaged) error = hex::SqliteDb::ReasonOf(SQLITE_CORRUPT);
+        damaged = true;
+    };
+    int64_t next = from;  // the lowest id not yet passed
+    auto scanFrom = [&](int64_t id) {
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, id);
+        return sqlite3_step(st);
+    };
+    for (;;) {
+        while (rc == SQLITE_ROW) {
+            if (stop && stop->load(std::memory_order_relaxed)) return 0;
+            const int64_t id = sqlite3_column_int64(st, 0);
+            if (id > to) {
+                // The slice ends here unless the row after comes lower.
+                rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW || sqlite3_column_int64(st, 0) > id) return damaged ? 2 : 1;
+                markDamaged();
+                continue;
+            }
+            if (id < next) {
+                markDamaged();
+            } else {
+                next = id + 1;
+                if (!wantedId || wantedId(static_cast<int>(id))) {
+                    for (int i = 0; i < kCommentColumn; ++i)
+                        values[static_cast<size_t>(i)].assign(columnView(st, i));
+                    values[kCommentColumn].clear();
+                    r.rec = TRecordData();
+                    store.ValuesToRecord(values, r.rec);
+                    r.rawComment = columnView(st, kCommentColumn);
+                    if (!row(slice, r)) return 0;
+                }
+            }
+            rc = sqlite3_step(st);
+        }
+        if (rc == SQLITE_DONE) return damaged ? 2 : 1;
+        if ((rc & 0xFF) != SQLITE_CORRUPT) {
+            error = c.db.ErrorReason();
+            return -1;
+        }
+        markDamaged();
+        rc = SQLITE_DONE;
+        for (int64_t id = next; id <= to; ++id) {
+            if (stop && stop->load(std::memory_order_relaxed)) return 0;
+            rc = scanFrom(id);
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) break;
+        }
+        if (rc != SQLITE_ROW) return 2;
     }
-    if (rc != SQLITE_DONE) {
-        error = c.db.ErrorReason();
-        c.close();
-        return -1;
-    }
-    return 1;
 }
 
 }  // namespace
@@ -168,27 +222,66 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
     if (to < from) return 1;
     slices = CaseScanSlices(from, to);
     const long span = static_cast<long>(to) - from + 1;
+    auto sliceFrom = [&](int k) { return static_cast<int>(from + span * k / slices); };
+    // The connections are taken in one order by every scan, so two scans at
+    // once never wait for each other's.
+    std::vector<std::unique_lock<std::mutex>> holds;
+    std::vector<ScanConnection*> conns;
+    for (int k = 0; k < slices; ++k) {
+        ScanConnection& c = scanConnection(k);
+        holds.emplace_back(c.busy);
+        if (!c.open(store.DbPath(), error)) return -1;
+        // A writer waiting to commit keeps new readers out; the scan waits
+        // for it below, having let go of what it holds.
+        c.db.SetBusyTimeout(0);
+        conns.push_back(&c);
+    }
+    struct EndReads {
+        std::vector<ScanConnection*>& conns;
+        ~EndReads() {
+            for (ScanConnection* c : conns) endRead(*c);
+        }
+    } endReads{conns};
+    // Every slice must read one committed state. While one slice's read
+    // holds the file, no other connection can commit: the slices begin their
+    // reads one after the other, each while the ones before hold on, and
+    // when one cannot begin (a writer holds the file or waits to commit),
+    // all let go and begin again once the writer is through.
+    std::vector<int> first(static_cast<size_t>(slices));
+    const auto waitEnd = std::chrono::steady_clock::now() + kWaitForWriter;
+    for (;;) {
+        int busy = SQLITE_OK;
+        for (int k = 0; k < slices && busy == SQLITE_OK; ++k) {
+            if (k > 0) hex::StoreStep("scan:slice-begins");
+            first[static_cast<size_t>(k)] = beginRead(*conns[static_cast<size_t>(k)], sliceFrom(k));
+            if (isBusy(first[static_cast<size_t>(k)])) busy = first[static_cast<size_t>(k)];
+        }
+        if (busy == SQLITE_OK) break;
+        for (ScanConnection* c : conns) endRead(*c);
+        if (stop && stop->load()) return 0;
+        if (std::chrono::steady_clock::now() >= waitEnd) {
+            error = hex::SqliteDb::ReasonOf(busy);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::vector<int> results(static_cast<size_t>(slices), 1);
     std::vector<std::string> errors(static_cast<size_t>(slices));
     // A slice that ends early (stopped or failed) stops the others too.
-    std::atomic<bool> ended{false};
     std::atomic<bool> stopAll{false};
-    auto stopFlag = [&] { return &stopAll; };
     auto runSlice = [&](int k) {
-        const int a = static_cast<int>(from + span * k / slices);
-        const int b = static_cast<int>(from + span * (k + 1) / slices - 1);
-        const int rc = scanSlice(
-            store, a, b, k, wantedId,
+        const auto kk = static_cast<size_t>(k);
+        const int rc = readSlice(
+            store, *conns[kk], first[kk], sliceFrom(k), sliceFrom(k + 1) - 1, k, wantedId,
             [&](int s, const CaseScanRow& r) {
+                if (stopAll.load(std::memory_order_relaxed)) return false;
                 if (stop && stop->load(std::memory_order_relaxed)) return false;
                 return row(s, r);
             },
-            stopFlag(), errors[static_cast<size_t>(k)]);
-        results[static_cast<size_t>(k)] = rc;
-        if (rc != 1) {
-            ended = true;
-            stopAll = true;
-        }
+            &stopAll, errors[kk]);
+        results[kk] = rc;
+        if (rc == -1) conns[kk]->close();  // opened afresh by the next scan
+        if (rc != 1 && rc != 2) stopAll = true;
     };
     std::vector<std::thread> others;
     int started = 1;
@@ -200,10 +293,18 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
     runSlice(0);
     for (int k = started; k < slices; ++k) runSlice(k);
     for (std::thread& t : others) t.join();
-    for (int k = 0; k < slices; ++k)
-        if (results[static_cast<size_t>(k)] == -1) {
+    int result = 1;
+    for (int k = 0; k < slices; ++k) {
+        const int rc = results[static_cast<size_t>(k)];
+        if (rc == -1) {
             error = errors[static_cast<size_t>(k)];
             return -1;
         }
-    return ended ? 0 : 1;
+        if (rc == 0) result = 0;
+        else if (rc == 2 && result == 1) {
+            result = 2;
+            error = errors[static_cast<size_t>(k)];
+        }
+    }
+    return result;
 }

@@ -33,8 +33,12 @@ struct CaseScanRow {
 // and slice k holds lower ids than slice k + 1, so results kept per slice and
 // joined in slice order are in id order. *slices says how many there are
 // (at least 1; row may be called from that many threads at once, never twice
-// at once for one slice). row returns false to stop the scan; stop, when
-// set, stops it between cases. 1 done, 0 stopped, -1 failure (error set).
+// at once for one slice). Every slice reads one and the same committed state
+// of the file, whatever another running copy commits meanwhile. row returns
+// false to stop the scan; stop, when set, stops it between cases. 1 done, 0
+// stopped, -1 failure (error set), 2 done, but damaged pages of the file kept
+// some cases from being read (error says so; every case that could be read
+// was handed over).
 int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
               const std::function<bool(int slice, const CaseScanRow& row)>& row, const std::atomic<bool>* stop,
               int& slices, std::string& error);

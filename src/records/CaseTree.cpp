@@ -144,6 +144,7 @@ bool CollectCaseItems(MRecordBase& store, const std::vector<int>& ids, int sortM
                       std::vector<std::string>& categories, const std::atomic<bool>* stop, std::string& error) {
     items.clear();
     categories.clear();
+    error.clear();
     int lo = INT32_MAX, hi = 0;
     for (int id : ids)
         if (id > 0) {
@@ -175,7 +176,7 @@ bool CollectCaseItems(MRecordBase& store, const std::vector<int>& ids, int sortM
                 return true;
             },
             stop, slices, error);
-        if (rc != 1) return false;
+        if (rc != 1 && rc != 2) return false;
     }
     std::vector<int> counts(classList.size(), 0);
     // Category names compare without regard to the case of Latin letters; the

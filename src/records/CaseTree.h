@@ -83,7 +83,9 @@ void SortCaseItems(std::vector<TCusTreeItem>& items, int sortMode);
 // into display order and lists the categories of classList that have cases
 // (in list order). Reads on a read-only connection of its own; stop, when
 // set, ends it between cases (returns false, items then incomplete). A store
-// failure also returns false, with error set.
+// failure also returns false, with error set. When damaged pages of the file
+// kept some cases from being read, the others are collected and the result
+// is true with error saying why (error is empty when every case was read).
 bool CollectCaseItems(MRecordBase& store, const std::vector<int>& ids, int sortMode,
                       const std::vector<std::string>& classList, std::vector<TCusTreeItem>& items,
                       std::vector<std::string>& categories, const std::atomic<bool>* stop, std::string& error);

@@ -128,6 +128,50 @@ std::string joinClasses(const std::vector<std::string>& list) {
     return out;
 }
 
+// One write of a case or of the category list. Inside the caller's
+// transaction it is a savepoint. Alone it is a transaction of its own that
+// takes the write lock before it reads anything: a transaction that has
+// already read cannot wait for another running copy's write (SQLite answers
+// busy at once rather than risk a deadlock), so a save that reads first fails
+// now and then while another copy saves.
+class WriteStep {
+public:
+    WriteStep(SqliteDb& c, const char* name) : c_(c), name_(name), own_(!c.InTransaction()) {
+        open_ = c_.Exec(own_ ? "begin immediate" : ("savepoint " + name_).c_str());
+    }
+    ~WriteStep() { Undo(); }
+    WriteStep(const WriteStep&) = delete;
+    WriteStep& operator=(const WriteStep&) = delete;
+
+    bool Began() const { return open_; }
+    void Undo() {
+        if (!open_) return;
+        open_ = false;
+        if (own_) {
+            c_.Exec("rollback");
+        } else {
+            c_.Exec(("rollback to " + name_).c_str());
+            c_.Exec(("release " + name_).c_str());
+        }
+    }
+    // False (with everything undone) when the write could not be made lasting.
+    bool Keep() {
+        if (!open_) return false;
+        if (!c_.Exec(own_ ? "commit" : ("release " + name_).c_str())) {
+            Undo();
+            return false;
+        }
+        open_ = false;
+        return true;
+    }
+
+private:
+    SqliteDb& c_;
+    std::string name_;
+    bool own_;
+    bool open_ = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -209,8 +253,34 @@ bool LooksDamaged(const std::string& path) {
     return static_cast<int64_t>(be32(28)) * pageSize != static_cast<int64_t>(st.st_size);
 }
 
+namespace {
+
+// Whether the file holds whole pages, all the pages SQLite reads from it.
+// SQLite reads the missing end of a page cut short as zeros and takes the
+// page as it is, rows and all. Asked while a read holds the file still, after
+// SQLite has rolled back what a crash left: such a rollback restores the
+// length a cut-short write changed.
+// A file SQLite cannot read at all is left to the checks after this one.
+std::string checkWholePages(SqliteDb& c) {
+    const char* file = sqlite3_db_filename(c.Handle(), "main");
+    if (!file || !*file) return {};
+    const bool own = !c.InTransaction();
+    if (own && !c.Exec("begin")) return {};
+    int64_t probe = 0, pageSize = 0, pages = 0;
+    struct stat st {};
+    const bool cut = c.QueryInt("select count(*) from sqlite_master", probe) &&
+                     c.QueryInt("pragma page_size", pageSize) && c.QueryInt("pragma page_count", pages) &&
+                     ::stat(file, &st) == 0 && pageSize > 0 &&
+                     (st.st_size % pageSize != 0 || st.st_size < pages * pageSize);
+    if (own) c.Exec("commit");
+    return cut ? "数据库文件已损坏，无法使用！（文件的末尾被截掉了一部分）" : "";
+}
+
+}  // namespace
+
 std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full) {
     std::string check;
+    if (std::string cut = checkWholePages(c); !cut.empty()) return cut;
     if (full) {
         if (!c.QueryText("pragma quick_check", check)) return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
         if (check != "ok") return "数据库文件已损坏，无法使用！（" + check + "）";
@@ -252,6 +322,10 @@ std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full) {
 }
 
 void (*StoreStepHook)(const char* step) = nullptr;
+
+void StoreStep(const char* step) {
+    if (StoreStepHook) StoreStepHook(step);
+}
 
 int64_t NewGeneration(int64_t old) {
     static std::mt19937 rng(std::random_device{}());
@@ -668,13 +742,13 @@ void MRecordBase::ValuesToRecord(const std::vector<std::string>& in, TRecordData
 int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     // The row and the new last id go in together: a save that fails half-way
     // must not leave a row above the last id, which would block later saves.
-    if (!c.Exec("savepoint case_insert")) {
+    WriteStep write(c, "case_insert");
+    if (!write.Began()) {
         lastError = "无法保存案例！";
         return -1;
     }
     auto fail = [&](const char* msg) {
-        c.Exec("rollback to case_insert");
-        c.Exec("release case_insert");
+        write.Undo();
         if (msg) lastError = msg;
         return -1;
     };
@@ -707,7 +781,8 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     up->Reset();
     if (rc2 != SQLITE_DONE || changed < 1) return fail("无法更新主键id！");
     if (!writeAllowed(c)) return fail(nullptr);
-    if (!c.Exec("release case_insert")) return fail("无法保存案例！");
+    hex::StoreStep("save:written");
+    if (!write.Keep()) return fail("无法保存案例！");
     primaryId = rec.id;
     lastError = cutNotice;
     return rec.id;
@@ -734,13 +809,13 @@ int MRecordBase::InsertOpen(TRecordData& rec) {
 bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
     std::vector<std::string> values;
     RecordToValues(rec, values);
-    if (!c.Exec("savepoint case_update")) {
+    WriteStep write(c, "case_update");
+    if (!write.Began()) {
         lastError = "无法修改案例！";
         return false;
     }
     auto fail = [&](const char* msg) {
-        c.Exec("rollback to case_update");
-        c.Exec("release case_update");
+        write.Undo();
         if (msg) lastError = msg;
         return false;
     };
@@ -759,7 +834,7 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
     if (!writeAllowed(c)) return fail(nullptr);
     // An id without a row is a failure too: the caller believes it saved.
     if (changed < 1) return fail("无法修改案例！");
-    if (!c.Exec("release case_update")) return fail("无法修改案例！");
+    if (!write.Keep()) return fail("无法修改案例！");
     lastError = cutNotice;
     return true;
 }
@@ -782,13 +857,13 @@ bool MRecordBase::UpdateOpen(int id, TRecordData& rec) {
 }
 
 bool MRecordBase::deleteOn(SqliteDb& c, int id) {
-    if (!c.Exec("savepoint case_delete")) {
+    WriteStep write(c, "case_delete");
+    if (!write.Began()) {
         lastError = "无法删除案例！";
         return false;
     }
     auto fail = [&](const char* msg) {
-        c.Exec("rollback to case_delete");
-        c.Exec("release case_delete");
+        write.Undo();
         if (msg) lastError = msg;
         return false;
     };
@@ -801,7 +876,7 @@ bool MRecordBase::deleteOn(SqliteDb& c, int id) {
     if (rc != SQLITE_DONE) return fail("无法删除案例！");
     if (!writeAllowed(c)) return fail(nullptr);
     if (changed < 1) return fail("无法删除案例！");
-    if (!c.Exec("release case_delete")) return fail("无法删除案例！");
+    if (!write.Keep()) return fail("无法删除案例！");
     return true;
 }
 
@@ -1012,7 +1087,8 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
 }
 
 bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
-    if (!c.Exec("savepoint class_list")) {
+    WriteStep write(c, "class_list");
+    if (!write.Began()) {
         lastError = "无法更新案例类别！";
         return false;
     }
@@ -1026,8 +1102,10 @@ bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& 
     if (!ok) lastError = "无法更新案例类别！";
     // A category list written over a restored one would bring back the old list.
     else if (!writeAllowed(c)) ok = false;
-    if (!ok) c.Exec("rollback to class_list");
-    c.Exec("release class_list");
+    if (ok && !write.Keep()) {
+        lastError = "无法更新案例类别！";
+        ok = false;
+    }
     return ok;
 }
 

@@ -281,6 +281,7 @@ bool WriteCommentFile(const std::string& path, const std::string& text);
 // Called with a step's name at the file steps of the long store operations,
 // so that a test can stop the process exactly there. Null in the program.
 extern void (*StoreStepHook)(const char* step);
+void StoreStep(const char* step);  // calls StoreStepHook when set
 // A new generation value: the file header's application id, which the
 // store changes whenever existing ids stop meaning the same cases.
 int64_t NewGeneration(int64_t old);

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace hex {
 
@@ -58,9 +60,9 @@ bool SqliteDb::Open(const std::string& path, Mode mode, const char* vfs, bool ur
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
     db_ = db;  // kept even on failure so that ErrorMessage can tell why
     if (rc != SQLITE_OK) return false;
-    // The case loader reads on its own connection; a writer waits for it briefly
-    // instead of failing at once.
-    sqlite3_busy_timeout(db_, 3000);
+    // The case loader reads on its own connection, and another running copy
+    // writes: a writer waits for them briefly instead of failing at once.
+    SetBusyTimeout(3000);
     return true;
 }
 
@@ -178,8 +180,23 @@ std::string SqliteDb::ReadOnlyUri(const std::string& path) {
 
 std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }
 
+// SQLite's own wait looks again after ever longer sleeps (100 ms at last), so
+// a copy that saves again and again takes the lock back in between and the
+// other copy's save runs out of time. Looking every millisecond finds the gap.
+int SqliteDb::onBusy(void* self, int count) {
+    auto* d = static_cast<SqliteDb*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) d->busySince_ = now;
+    if (now - d->busySince_ >= std::chrono::milliseconds(d->busyMs_)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 void SqliteDb::SetBusyTimeout(int ms) {
-    if (db_) sqlite3_busy_timeout(db_, ms);
+    busyMs_ = ms;
+    if (!db_) return;
+    if (ms <= 0) sqlite3_busy_handler(db_, nullptr, nullptr);
+    else sqlite3_busy_handler(db_, &SqliteDb::onBusy, this);
 }
 
 }  // namespace hex

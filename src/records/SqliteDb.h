@@ -2,6 +2,7 @@
 // A thin RAII layer over the SQLite C API. One object is one connection; it
 // belongs to one thread. Statements are prepared once per connection and kept,
 // so a batch over many cases does not re-parse its SQL.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,7 +79,11 @@ public:
     sqlite3* Handle() const { return db_; }
 
 private:
+    static int onBusy(void* self, int count);
+
     sqlite3* db_ = nullptr;
+    int busyMs_ = 0;
+    std::chrono::steady_clock::time_point busySince_;
     std::map<std::string, std::unique_ptr<SqlStmt>> cache_;
 };
 

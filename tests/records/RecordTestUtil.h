@@ -83,6 +83,21 @@ inline TRecordData sampleCase(const std::string& name, int minute = 20, const st
     return r;
 }
 
+// n cases saved in one transaction: make(i) is case i (0 .. n - 1), which
+// gets id i + 1 in a new store.
+template <class Make>
+void storeMany(const TempApp& app, int n, Make make) {
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+    for (int i = 0; i < n; ++i) {
+        TRecordData r = make(i);
+        ASSERT_GT(s.InsertOpen(r), 0);
+    }
+    ASSERT_TRUE(s.CommitTransaction());
+    s.CloseConnection();
+}
+
 inline std::string readBytes(const std::string& path) {
     std::string s;
     hex::readFileBytes(path, s);

@@ -4,9 +4,12 @@
 // the GBK order of categories and the batches that re-file or delete them.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "RecordTestUtil.h"
 #include "casting/CastTime.h"
 #include "records/CaseSearch.h"
+#include "records/CaseSearchScan.h"
 #include "records/CategoryEdit.h"
 
 using namespace rectest;
@@ -211,6 +214,55 @@ TEST(CriteriaSearch, UnreadableStoreIsAFailureNotAnEmptyResult) {
     EXPECT_TRUE(hits.empty());
     EXPECT_FALSE(s.store.lastError.empty());
     EXPECT_FALSE(s.store.FuzzySearch({"甲"}, hits));
+}
+
+// 3,000 random bytes over parts of two pages of a 4,002-case store. A scan
+// never ends early without a word: it reads at least every case a lookup by
+// id still finds and says the file is damaged; the searches say so too,
+// instead of giving a result that leaves cases out.
+TEST(CaseScan, ADamagedPageHidesOnlyTheCasesOnIt) {
+    TempApp base;
+    ASSERT_NO_FATAL_FAILURE(storeMany(base, 4002, [](int i) {
+        return sampleCase("张" + std::to_string(i), i % 60, i % 2 ? "出行" : "疾病");
+    }));
+    const std::string good = readBytes(base.db());
+    const size_t pages = good.size() / 4096;
+    std::mt19937 rng(7);
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        std::string bytes = good;
+        for (int k = 0; k < 2; ++k) {
+            const size_t at = (1 + rng() % (pages - 1)) * 4096 + rng() % 1096;
+            for (size_t i = 0; i < 3000; ++i) bytes[at + i] = static_cast<char>(rng());
+        }
+        TempApp app;
+        ASSERT_TRUE(hex::writeFileAtomic(app.db(), bytes));
+        int found = 0;  // the cases a lookup by id still finds
+        sqlite3* db = nullptr;
+        sqlite3_open(app.db().c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "select * from case_data where id=?1", -1, &st, nullptr);
+        for (int id = 1; id <= 4002; ++id) {
+            sqlite3_reset(st);
+            sqlite3_bind_int(st, 1, id);
+            found += sqlite3_step(st) == SQLITE_ROW;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        int read = 0, slices = 0;
+        std::string error;
+        const int rc = ScanCases(s, 1, 4002, {}, [&](int, const CaseScanRow&) { ++read; return true; }, nullptr, slices,
+                                 error);
+        EXPECT_EQ(rc, 2) << error;
+        EXPECT_EQ(error, "数据库文件已损坏");
+        EXPECT_GE(read, found);
+        std::vector<int> hits;
+        EXPECT_FALSE(s.Search(CaseCriteria{}, hits));
+        EXPECT_EQ(s.lastError, "数据库文件已损坏");
+        EXPECT_FALSE(s.FuzzySearch({"张"}, hits));
+    }
 }
 
 TEST(KeywordSearch, DatesHoursAndDays) {

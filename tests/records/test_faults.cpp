@@ -10,6 +10,7 @@
 #include "records/BulkJournal.h"
 #include "records/CaseSearch.h"
 #include "records/CaseSearchScan.h"
+#include "records/CaseTree.h"
 #include "records/SqliteDb.h"
 
 using namespace rectest;
@@ -603,6 +604,29 @@ bool killAtStep(const char* step, int skip, Fn fn) {
     return code == -SIGKILL;
 }
 
+// Starts a child that runs fn (its exit code) and pauses for a while when it
+// reaches `step`, holding whatever it holds there. Returns once the child is
+// there; false when it ended without getting there.
+template <class Fn>
+bool startPausedAt(const char* step, Fn fn, pid_t& child) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        stopStep = step;
+        stopAfter = 0;
+        stopFd = fds[1];
+        hex::StoreStepHook = stopAtStep;
+        _exit(fn());
+    }
+    close(fds[1]);
+    char b = 0;
+    const bool there = read(fds[0], &b, 1) == 1;
+    close(fds[0]);
+    return there;
+}
+
 // Ids 1..n saved, every third deleted: the cases kept, by name, in id order.
 std::vector<std::string> fillWithGaps(const TempApp& app, int n) {
     std::vector<std::string> kept;
@@ -634,23 +658,12 @@ TEST(Copies, TwoCompactionsAtOnceKeepEveryCase) {
         SCOPED_TRACE(run);
         TempApp app;
         copyTree(base, app);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t first = fork();
-        if (first == 0) {
-            close(fds[0]);
-            stopStep = "compact:temp-committed";
-            stopAfter = 0;
-            stopFd = fds[1];
-            hex::StoreStepHook = stopAtStep;
+        pid_t first = 0;
+        ASSERT_TRUE(startPausedAt("compact:temp-committed", [&] {
             MRecordBase s;
-            if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
-            _exit(s.Compact(nullptr) == 2000 ? 0 : 3);
-        }
-        close(fds[1]);
-        char b = 0;
-        ASSERT_EQ(read(fds[0], &b, 1), 1);
-        close(fds[0]);
+            if (s.Open(app.db(), false, app.dir()) != 0) return 2;
+            return s.Compact(nullptr) == 2000 ? 0 : 3;
+        }, first));
         MRecordBase second;
         ASSERT_EQ(second.Open(app.db(), false, app.dir()), 0) << second.lastError;
         const int n = second.Compact(nullptr);
@@ -1177,4 +1190,159 @@ TEST(Faults, ASearchWithoutThreadsToBeHadScansOnItsOwnThread) {
         }();
     });
     EXPECT_EQ(code, 0) << (code == -SIGABRT ? "the program ended" : "");
+}
+
+// Two running copies save at once. One copy is stopped inside its save with
+// the write lock held while the other saves, edits, deletes and writes the
+// category list: each of those waits for the first copy instead of failing.
+// Then both save as fast as they can: not one save may fail.
+TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
+    TempApp base;
+    fillWithGaps(base, 30);
+    struct Case { const char* what; std::function<bool(MRecordBase&)> write; };
+    const Case cases[] = {
+        {"save a new case", [](MRecordBase& s) { TRecordData r = sampleCase("这边存"); return s.Insert(r) > 0; }},
+        {"save into a case", [](MRecordBase& s) { TRecordData r = sampleCase("这边改"); return s.Update(2, r); }},
+        {"delete", [](MRecordBase& s) { return s.Delete(4); }},
+        {"category list", [](MRecordBase& s) { return s.WriteClassList({"甲", "乙"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(base, app);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        pid_t other = 0;
+        // The other copy then holds the write lock.
+        ASSERT_TRUE(startPausedAt("save:written", [&] {
+            MRecordBase t;
+            TRecordData r = sampleCase("那边存");
+            return t.Open(app.db(), false, app.dir()) == 0 && t.Insert(r) > 0 ? 0 : 3;
+        }, other));
+        EXPECT_TRUE(c.write(s)) << s.lastError;
+        int status = 0;
+        waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name='那边存'"), 1);
+        expectStoreSound(app);
+    }
+
+    TempApp app;
+    copyTree(base, app);
+    constexpr int kSaves = 200;
+    MRecordBase s;  // opened by both copies before either saves
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    auto saveMany = [&](const std::string& who) {
+        int failed = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            TRecordData r = sampleCase(who + std::to_string(i), i % 60);
+            const bool ok = i % 3 == 2 ? s.Update(s.GetPrimaryId(), r) : s.Insert(r) > 0;
+            if (!ok) std::fprintf(stderr, "%s %d: %s\n", who.c_str(), i, s.lastError.c_str());
+            failed += ok ? 0 : 1;
+        }
+        return failed;
+    };
+    const pid_t other = fork();
+    if (other == 0) _exit(std::min(saveMany("乙"), 100));
+    const int failedHere = saveMany("甲");
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(failedHere, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed in the other copy";
+    expectStoreSound(app, false);
+}
+
+// Another running copy moves cases 1 and 40,000 of 60,000 between two
+// categories, both in one transaction, again and again, while this copy
+// searches. A search reads its slices side by side, each on a connection of
+// its own; here the second slice (which holds case 40,000) of each search
+// begins 400 ms late, when the others have read theirs. Every result must come from one
+// committed state, holding both cases or neither, never one of them.
+std::atomic<bool> sliceDelayed{false};
+TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
+    static constexpr int kCases = 60000;
+    TempApp app;
+    ASSERT_NO_FATAL_FAILURE(storeMany(app, kCases, [](int i) { return sampleCase("案" + std::to_string(i + 1), i % 60); }));
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    static constexpr int kOther = 40000;
+    if (CaseScanSlices(1, kCases) < 2) GTEST_SKIP() << "a search here reads in one slice";
+    struct Reader { const char* what; std::function<int(std::string&)> pair; };  // how many of the two are in 甲
+    auto inHits = [](const std::vector<int>& hits) {
+        return static_cast<int>(std::count(hits.begin(), hits.end(), 1) + std::count(hits.begin(), hits.end(), kOther));
+    };
+    const Reader readers[] = {
+        {"criteria search",
+         [&](std::string& error) {
+             CaseCriteria c;
+             c.classMode = 2;
+             c.className = "甲";
+             std::vector<int> hits;
+             if (!s.Search(c, hits)) error = s.lastError;
+             return inHits(hits);
+         }},
+        {"keyword search",
+         [&](std::string& error) {
+             std::vector<int> hits;
+             if (!s.FuzzySearch({"甲"}, hits)) error = s.lastError;
+             return inHits(hits);
+         }},
+        {"tree",
+         [&](std::string& error) {
+             std::vector<TCusTreeItem> items;
+             std::vector<std::string> categories;
+             if (!CollectCaseItems(s, {1, kOther}, 0, {"甲", "乙"}, items, categories, nullptr, error)) return -1;
+             int n = 0;
+             for (const TCusTreeItem& it : items) n += it.className == "甲";
+             return n;
+         }},
+    };
+    hex::StoreStepHook = [](const char* step) {
+        if (std::strcmp(step, "scan:slice-begins") == 0 && !sliceDelayed.exchange(true)) usleep(400000);
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.what);
+        const pid_t mover = fork();
+        if (mover == 0) {
+            hex::StoreStepHook = nullptr;
+            MRecordBase other;
+            TRecordData a, b;
+            if (other.Open(app.db(), false, app.dir()) != 0 || !other.SelectById(1, a) || !other.SelectById(kOther, b))
+                _exit(2);
+            const auto end = Clock::now() + std::chrono::milliseconds(3000);
+            for (int k = 0; Clock::now() < end; ++k) {
+                a.className = b.className = k % 2 ? "甲" : "乙";
+                if (!other.OpenConnection() || !other.BeginTransaction() || !other.UpdateOpen(1, a) ||
+                    !other.UpdateOpen(kOther, b) || !other.CommitTransaction())
+                    _exit(3);
+                other.CloseConnection();
+                usleep(1000);
+            }
+            _exit(0);
+        }
+        int runs = 0, mixed = 0, failed = 0;
+        std::set<int> seen;
+        int status = 0;
+        while (waitpid(mover, &status, WNOHANG) == 0) {
+            std::string error;
+            sliceDelayed = false;
+            const int n = reader.pair(error);
+            if (!error.empty()) {
+                ++failed;
+                ADD_FAILURE() << error;
+                continue;
+            }
+            ++runs;
+            seen.insert(n);
+            mixed += n == 1;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(mixed, 0) << "of " << runs;
+        EXPECT_EQ(failed, 0);
+        EXPECT_GT(runs, 5);
+        EXPECT_TRUE(seen.count(0) && seen.count(2)) << "the other copy's changes were seen";
+        std::printf("%s: %d runs, %d mixed\n", reader.what, runs, mixed);
+    }
+    hex::StoreStepHook = nullptr;
 }

@@ -586,3 +586,64 @@ TEST(CaseStore, AWriteCutShortBringsTheFullCheckAtOpen) {
     ASSERT_TRUE(hex::writeFileAtomic(app.db(), bytes + std::string(4096, '\0')));
     EXPECT_TRUE(hex::LooksDamaged(app.db()));
 }
+
+// A file cut short inside a page (or by whole pages) is refused and left as
+// it is: SQLite would read the missing end as zeros and show a case with its
+// comment and its comment file's name emptied. A write cut short by a crash,
+// with its journal beside the file, is rolled back instead, which gives the
+// file its length back: that file opens with every case as it was.
+TEST(CaseStore, AFileCutShortIsRefusedUnlessItsJournalRestoresIt) {
+    TempApp base;
+    ASSERT_NO_FATAL_FAILURE(storeMany(base, 400, [](int i) {
+        TRecordData r = sampleCase("截" + std::to_string(i), i % 60);
+        r.remarkFile += "_" + std::to_string(i);
+        r.remarkText = std::string(2000, static_cast<char>('a' + i % 26));
+        return r;
+    }));
+    const auto rows = sql(base.db(), "select * from case_data order by id");
+    const std::string good = readBytes(base.db());
+    ASSERT_EQ(good.size() % 4096, 0u);
+    struct Case { const char* what; size_t cut; bool journal; };
+    const Case cases[] = {
+        {"cut inside its last page", 2048, false},
+        {"cut by a page and a half", 4096 + 2048, false},
+        {"cut by a whole page", 4096, false},
+        {"cut inside a page a crashed write added", 2048, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        fs::copy_file(base.db(), app.db());
+        if (c.journal) {
+            // A write that grew the file dies before its commit: its journal
+            // stays, and the pages it added reached the file.
+            const int code = inChild([&] {
+                sqlite3* db = nullptr;
+                sqlite3_open(app.db().c_str(), &db);
+                sqlite3_exec(db, "pragma cache_size=4; begin immediate;", nullptr, nullptr, nullptr);
+                for (int i = 0; i < 40; ++i)
+                    sqlite3_exec(db, "insert into case_data(name,remarkText) values('新',hex(randomblob(1500)))", nullptr,
+                                 nullptr, nullptr);
+                raise(SIGKILL);
+                return 0;
+            });
+            ASSERT_EQ(code, -SIGKILL);
+            ASSERT_TRUE(fs::exists(app.db() + "-journal"));
+            ASSERT_GT(fs::file_size(app.db()), good.size() + 4096);
+        }
+        fs::resize_file(app.db(), fs::file_size(app.db()) - c.cut);
+        const std::string before = readBytes(app.db());
+        MRecordBase s;
+        if (c.journal) {
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+            EXPECT_TRUE(readBytes(app.db()) == good);
+            EXPECT_EQ(sql(app.db(), "select * from case_data order by id"), rows);
+            continue;
+        }
+        EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+        EXPECT_NE(s.lastError.find("损坏"), std::string::npos) << s.lastError;
+        TRecordData r = sampleCase("不该存");
+        EXPECT_EQ(s.Insert(r), -1);
+        EXPECT_TRUE(readBytes(app.db()) == before);
+    }
+}

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
+#include <random>
 
 #include "CaseTestSupport.h"
 #include "SearchTestSupport.h"
@@ -381,6 +383,53 @@ private slots:
         QCOMPARE(TFrmMain::WorkRunning(), 0);
         for (QWidget* top : QApplication::topLevelWidgets()) QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
         w.reset();
+    }
+
+    // 3,000 random bytes over the start of two pages of a 4,002-case store
+    // (one among the thousand newest cases, one further back): the tree shows
+    // every case that can still be read, at start and on "显示全部卦例", and
+    // says each time that the file is damaged.
+    void damagedStoreShowsWhatCanBeReadAndSaysSo() {
+        TempAppDir dir;
+        StoreNumbered(4002);
+        const std::string db = hex::AppPath("dat/Hexlore.db");
+        std::string bytes;
+        QVERIFY(hex::readFileBytes(db, bytes));
+        std::mt19937 rng(5);
+        for (const char* name : {"张3500", "张1000"}) {  // cases 3501 and 1001
+            const size_t at = bytes.find(name);
+            QVERIFY(at != std::string::npos);
+            const size_t page = at / 4096 * 4096;
+            QVERIFY(page > 0);
+            for (size_t i = 0; i < 3000; ++i) bytes[page + i] = static_cast<char>(rng());
+        }
+        QVERIFY(hex::writeFileAtomic(db, bytes));
+        auto damagedSaid = [](const MessageRecorder& rec) {
+            return rec.texts().size() == 1 && rec.texts().first().startsWith(U("数据库文件已损坏"));
+        };
+        std::unique_ptr<TFrmMain> w;
+        {
+            MessageRecorder rec;
+            w = OpenMain();
+            QVERIFY2(damagedSaid(rec), qPrintable(rec.texts().join('|')));
+        }
+        const std::vector<int> first = Ids(*w);
+        QVERIFY2(first.size() > 900 && first.size() < 1000, qPrintable(QString::number(first.size())));
+        QCOMPARE(std::count(first.begin(), first.end(), 3501), 0);
+        QCOMPARE(w->ShownCaseCount, static_cast<int>(first.size()));
+        QVERIFY(w->RedtPingYu->toPlainText().startsWith(U("案例总数大致：4002个")));
+        {
+            MessageRecorder rec;
+            Act(*w, "pop_s_full")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!CaseTreeLoading(*w), 20000);
+            QVERIFY2(damagedSaid(rec), qPrintable(rec.texts().join('|')));
+        }
+        const std::vector<int> all = Ids(*w);
+        QVERIFY2(all.size() > 3800 && all.size() < 4002, qPrintable(QString::number(all.size())));
+        QCOMPARE(std::count(all.begin(), all.end(), 1001), 0);
+        for (int id : first) QVERIFY(std::count(all.begin(), all.end(), id) == 1);
+        QCOMPARE(Act(*w, "pMenuRecord")->text(), U("【 %1 条案例】").arg(all.size()));
+        CloseMain(*w);
     }
 
     void showAllWithoutCases() {

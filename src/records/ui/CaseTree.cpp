@@ -126,6 +126,13 @@ struct LoadResult {
     std::string error;
 };
 
+// A tree that cannot show every case says why, as the searches do.
+void tellUnread(TFrmMain& w, bool read, const std::string& error) {
+    if (error.empty() || w.StopLoading || w.Closing()) return;
+    if (read) hex::ShowPlainMessage(&w, QString::fromStdString(error) + U("，有些案例读不出来，没有显示。"));
+    else hex::ShowPlainMessage(&w, U("无法读取案例：") + QString::fromStdString(error));
+}
+
 void loaderDone(TFrmMain& w, const std::shared_ptr<LoadResult>& r) {
     CaseTreeState& s = StateOf(w);
     if (s.worker.joinable()) s.worker.join();  // it posted this as its last act
@@ -140,6 +147,7 @@ void loaderDone(TFrmMain& w, const std::shared_ptr<LoadResult>& r) {
         w.setWindowTitle(U(kApplicationTitle));
     }
     setLoading(w, false);
+    tellUnread(w, r->ok, r->error);
 }
 
 }  // namespace
@@ -194,7 +202,7 @@ void UpdateCaseCount(TFrmMain& w, int n) {
 }
 
 bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, std::vector<TCusTreeItem>& items,
-                      std::vector<std::string>& categories) {
+                      std::vector<std::string>& categories, std::string& error) {
     const std::vector<std::string> classes = classList();
     w.setWindowTitle(U("数据处理....."));
     QApplication::processEvents();
@@ -212,6 +220,7 @@ bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, st
                                      r->error);
         },
         true);
+    error = r->error;
     if (!ran || !r->ok || w.StopLoading || w.Closing()) return false;
     items = std::move(r->items);
     categories = std::move(r->categories);
@@ -308,13 +317,17 @@ void RebuildCaseTree(TFrmMain& w, const std::vector<int>& ids) {
     setLoading(w, true);
     std::vector<TCusTreeItem> items;
     std::vector<std::string> categories;
-    if (!CollectCaseItems(w, ids, w.SortMode, items, categories) && (w.StopLoading || w.Closing())) {
-        // The window closed meanwhile: its tree stays as it was.
+    std::string error;
+    const bool read = CollectCaseItems(w, ids, w.SortMode, items, categories, error);
+    if (!read && (w.StopLoading || w.Closing() || !error.empty())) {
+        // The window closed meanwhile, or nothing could be read: the tree
+        // stays as it was.
         setLoading(w, false);
         w.setWindowTitle(U(kApplicationTitle));
+        tellUnread(w, false, error);
         return;
     }
-    FillCaseTree(w, items, categories);
+    if (FillCaseTree(w, items, categories)) tellUnread(w, true, error);
 }
 
 std::vector<int> CaseIdsInTree(TFrmMain& w) {

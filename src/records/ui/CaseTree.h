@@ -23,9 +23,11 @@ enum CaseNodeImage : int { kImageFemale = 0, kImageMale = 1, kImageCategory = 2,
 
 void RebuildCaseTree(TFrmMain& w, const std::vector<int>& ids);
 // The window's side of collecting: the caption "数据处理....." and the
-// category list of the store around the core's CollectCaseItems.
+// category list of the store around the core's CollectCaseItems (error as it
+// says: set on a failure, and beside a true result when damaged pages kept
+// some cases from being read).
 bool CollectCaseItems(TFrmMain& w, const std::vector<int>& ids, int sortMode, std::vector<TCusTreeItem>& items,
-                      std::vector<std::string>& categories);
+                      std::vector<std::string>& categories, std::string& error);
 // Replaces the tree's content; false when the window began closing meanwhile.
 bool FillCaseTree(TFrmMain& w, const std::vector<TCusTreeItem>& items, const std::vector<std::string>& categories);
 std::vector<int> CaseIdsInTree(TFrmMain& w);
