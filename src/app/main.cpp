@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QTimer>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 #ifdef HEX_WARM_FONTCONFIG
@@ -29,6 +30,8 @@ public:
         // must not change under it, so then it is read in turn as before.
         if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") || qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
             return;
+        // The start-up benchmark times the start without the thread too.
+        if (qEnvironmentVariableIsSet("HEXLORE_BENCH_NO_FONT_THREAD")) return;
         try {
             thread_ = std::thread([] { FcInit(); });
         } catch (const std::system_error&) {
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
         // frame; the frame that shows them is out on the turn after those.
         if (const int fd = hexprobe::TakeReportFd(hexprobe::kTreeFilledFdVariable); fd >= 0)
             w.AddStartupStep(TFrmMain::kStartCaseTree + 1, [&w, fd] {
+                w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
+            });
+        // Last of all the steps, so its work after the first frame runs last too.
+        if (const int fd = hexprobe::TakeReportFd(hexprobe::kSettledFdVariable); fd >= 0)
+            w.AddStartupStep(std::numeric_limits<int>::max(), [&w, fd] {
                 w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
             });
         w.show();
