@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
         const std::string path = store.CommentPath(makeCase(i).remarkFile);
         samples.emplace_back(path, fileBytes(path));
     }
-    auto restore = [&](const char* what) {
+    auto restore = [&](MRecordBase& into, const char* what) {
         const auto r0 = Clock::now();
         stepT0 = r0;
-        if (!store.Restore(folder, &progress)) {
-            std::printf("restore failed: %s\n", store.lastError.c_str());
+        if (!into.Restore(folder, &progress)) {
+            std::printf("restore failed: %s\n", into.lastError.c_str());
             std::exit(1);
         }
         const double ms = msSince(r0);
@@ -141,17 +141,23 @@ int main(int argc, char** argv) {
             }
         report(what, ms, 10000);
     };
-    restore("Restore, comments unchanged since the backup (each file linked): call to return (100,000 + files)");
+    restore(store, "Restore, comments unchanged since the backup (each file linked): call to return (100,000 + files)");
 
     // Every comment edited since the backup: the restore copies each one back.
+    // The program ends after a restore; this one is made by the next start.
+    MRecordBase next;
+    if (next.Open(dir + "dat/Hexlore.db", true, dir) != 0) {
+        std::printf("open failed: %s\n", next.lastError.c_str());
+        return 1;
+    }
     for (int i = 0; i < n; ++i) {
         const TRecordData r = makeCase(i);
-        if (!hex::WriteCommentFile(store.CommentPath(r.remarkFile), r.remarkText + "后记：已应验。")) {
+        if (!hex::WriteCommentFile(next.CommentPath(r.remarkFile), r.remarkText + "后记：已应验。")) {
             std::printf("cannot write comment files\n");
             return 1;
         }
     }
-    restore("Restore, every comment edited since the backup (each file copied): call to return (100,000 + files)");
+    restore(next, "Restore, every comment edited since the backup (each file copied): call to return (100,000 + files)");
     std::printf("%d progress texts shown\n", progress.shown);
     fs::remove_all(dir, ec);
     return 0;
