@@ -37,6 +37,12 @@ inline int TakeReportFd(const char* variable) {
     return ok && fd >= 0 ? fd : -1;
 }
 
+// Whether a start-up benchmark times this start (before the variables are taken).
+inline bool StartTimed() {
+    return qEnvironmentVariableIsSet(kFirstPaintFdVariable) || qEnvironmentVariableIsSet(kTreeFilledFdVariable) ||
+           qEnvironmentVariableIsSet(kSettledFdVariable);
+}
+
 // Writes the present time to fd as one line and closes it.
 inline void ReportNow(int fd) {
     timespec ts{};

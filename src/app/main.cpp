@@ -31,7 +31,7 @@ public:
         if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") || qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
             return;
         // The start-up benchmark times the start without the thread too.
-        if (qEnvironmentVariableIsSet("HEXLORE_BENCH_NO_FONT_THREAD")) return;
+        if (hexprobe::StartTimed() && qEnvironmentVariableIsSet("HEXLORE_BENCH_NO_FONT_THREAD")) return;
         try {
             thread_ = std::thread([] { FcInit(); });
         } catch (const std::system_error&) {
@@ -67,17 +67,17 @@ int main(int argc, char** argv) {
         TFrmMain w;
         FrmMain = &w;
         hexprobe::WatchFirstPaint(&w);
-        // The newest cases go into the tree among the steps after the first
-        // frame; the frame that shows them is out on the turn after those.
-        if (const int fd = hexprobe::TakeReportFd(hexprobe::kTreeFilledFdVariable); fd >= 0)
-            w.AddStartupStep(TFrmMain::kStartCaseTree + 1, [&w, fd] {
-                w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
-            });
-        // Last of all the steps, so its work after the first frame runs last too.
-        if (const int fd = hexprobe::TakeReportFd(hexprobe::kSettledFdVariable); fd >= 0)
-            w.AddStartupStep(std::numeric_limits<int>::max(), [&w, fd] {
-                w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
-            });
+        // The start-up steps do their work after the first frame, in their
+        // order; the frame that shows a step's work is out on the turn after it.
+        auto reportAfterStep = [&w](const char* variable, int order) {
+            if (const int fd = hexprobe::TakeReportFd(variable); fd >= 0)
+                w.AddStartupStep(order, [&w, fd] {
+                    w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
+                });
+        };
+        // The newest cases in the tree; and the settled window, after every step.
+        reportAfterStep(hexprobe::kTreeFilledFdVariable, TFrmMain::kStartCaseTree + 1);
+        reportAfterStep(hexprobe::kSettledFdVariable, std::numeric_limits<int>::max());
         w.show();
         rc = app.exec();
         FrmMain = nullptr;
