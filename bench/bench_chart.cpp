@@ -106,12 +106,12 @@ int main(int argc, char** argv) {
         onPillars.push_back(Seconds(t0, Clock::now()) / kScattered);
     }
     const double tScattered = Median(scattered), tSweep = Median(sweep), tPillars = Median(onPillars);
-    std::printf("random casts, random dates 1900-2100 (ComputeCastChart): %8.2f us per chart, %9.0f charts/s%s\n",
+    std::printf("random casts, random dates 1900-2100 (ComputeCastChart): %8.2f us per chart, %9.0f charts/s (no target)%s\n",
                 tScattered * 1e6, 1 / tScattered, refused ? " (some refused)" : "");
     std::printf("two-year time-cast sweep (FillTimeCandidate + BuildFromRecord): %8.2f us per step, %d charts, "
-                "%.3f s per sweep\n",
+                "%.3f s per sweep (no target)\n",
                 tSweep * 1e6, sweepCharts, tSweep * sweepCharts);
-    std::printf("chart on given pillars only (ComputeChartOnPillars): %8.2f us per chart (%.1f%% of a random cast)\n",
+    std::printf("chart on given pillars only (ComputeChartOnPillars): %8.2f us per chart (%.1f%% of a random cast; no target)\n",
                 tPillars * 1e6, 100 * tPillars / tScattered);
     return 0;
 }

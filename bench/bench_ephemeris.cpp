@@ -52,11 +52,11 @@ int main() {
         },
         1);
 
-    std::printf("solar term, full solve      %8.2f us  (%.1f x the fast estimate)\n", term * 1e6, term / termFast);
-    std::printf("solar term, fast estimate   %8.2f us\n", termFast * 1e6);
-    std::printf("new moon, full solve        %8.2f us  (%.1f x the fast estimate)\n", moon * 1e6, moon / moonFast);
-    std::printf("new moon, fast estimate     %8.2f us\n", moonFast * 1e6);
-    std::printf("all %d terms and %d new moons of 1900-2100: %.1f ms (%.3f of the one-second budget)\n", terms,
+    std::printf("solar term, full solve      %8.2f us  (%.1f x the fast estimate; no target)\n", term * 1e6, term / termFast);
+    std::printf("solar term, fast estimate   %8.2f us  (no target)\n", termFast * 1e6);
+    std::printf("new moon, full solve        %8.2f us  (%.1f x the fast estimate; no target)\n", moon * 1e6, moon / moonFast);
+    std::printf("new moon, fast estimate     %8.2f us  (no target)\n", moonFast * 1e6);
+    std::printf("all %d terms and %d new moons of 1900-2100: %.1f ms (target 1000 ms: %.3f of the target)\n", terms,
                 moons, all * 1e3, all);
     return 0;
 }

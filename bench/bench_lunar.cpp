@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1900));
     const double oursShuffled = TimeOurs(shuffled, checksum);
     std::printf("days 1900-01-31..2099-12-31: %zu\n", days.size());
-    std::printf("Hexlore, in date order:      %9.0f ns per conversion (lunar date + four pillars)\n", ours);
-    std::printf("Hexlore, in random order:    %9.0f ns per conversion (each lunar year laid out once, then kept)\n",
+    std::printf("Hexlore, in date order:      %9.0f ns per conversion (lunar date + four pillars; no target)\n", ours);
+    std::printf("Hexlore, in random order:    %9.0f ns per conversion (each lunar year laid out once, then kept; no target)\n",
                 oursShuffled);
     // The worst case: a new instance for every conversion, nothing kept.
     std::vector<MDateRec> few(shuffled.begin(), shuffled.begin() + 3000);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         checksum += p.month;
     }
     const double cold = Seconds(c0, Clock::now()) * 1e9 / static_cast<double>(few.size());
-    std::printf("Hexlore, new instance each:  %9.0f ns per conversion (3000 random days, nothing kept)\n", cold);
+    std::printf("Hexlore, new instance each:  %9.0f ns per conversion (3000 random days, nothing kept; no target)\n", cold);
 
     // python3-lunardate: the same days inside one interpreter, timed there
     // (the interpreter's start is not counted); lunar date only, no pillars.
@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
     long pyDays = 0;
     double pyNs = 0;
     if (ok && std::sscanf(py.c_str(), "%ld %lf", &pyDays, &pyNs) == 2 && pyNs > 0) {
-        std::printf("python3-lunardate:           %9.0f ns per conversion (lunar date only, %ld days)\n", pyNs,
+        std::printf("python3-lunardate:           %9.0f ns per conversion (lunar date only, %ld days; no target)\n", pyNs,
                     pyDays);
-        std::printf("  ratio lunardate / Hexlore: %.1f (date order), %.1f (random order)\n", pyNs / ours,
+        std::printf("  ratio lunardate / Hexlore: %.1f (date order), %.1f (random order; no target)\n", pyNs / ours,
                     pyNs / oursShuffled);
     } else {
         std::printf("python3-lunardate: not available, comparison skipped\n");
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         if (!ours.empty()) {
             const double o = bench::Median(ours), t = bench::Median(theirs);
             std::printf("one conversion, instructions (valgrind): Hexlore %.0f, lunar (Debian tool) %.0f; "
-                        "ratio lunar / Hexlore %.1f\n", o, t, t / o);
+                        "ratio lunar / Hexlore %.1f (no target)\n", o, t, t / o);
         } else {
             std::printf("lunar (Debian tool): no instruction counts, comparison skipped\n");
         }

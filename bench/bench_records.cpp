@@ -42,18 +42,49 @@ void settle() {
     while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// Messages shown while the tree commands run: none is expected (a command
+// refused with "请等待案例加载完毕！" did not run).
+QStringList shownMessages;
+
+[[noreturn]] void fail(const QString& why) {
+    std::printf("case tree: %s, no result\n", why.toUtf8().constData());
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+// The tree must hold exactly `count` case nodes, ids count..1 each once,
+// in the view the command asked for; anything else means it did not run to
+// its end.
+void expectTree(TFrmMain& w, const char* what, int count, int viewStyle) {
+    if (!shownMessages.isEmpty()) fail(QString::fromUtf8(what) + QStringLiteral(": the window said ") + shownMessages.join(QLatin1Char('|')));
+    if (CaseTreeLoading(w)) fail(QString::fromUtf8(what) + QStringLiteral(": still loading"));
+    if (w.ViewStyle != viewStyle) fail(QString::fromUtf8(what) + QStringLiteral(": the view did not change"));
+    const std::vector<int> ids = CaseIdsInTree(w);
+    std::vector<char> seen(static_cast<size_t>(bench::kCaseCount) + 1, 0);
+    int distinct = 0;
+    for (int id : ids)
+        if (id > bench::kCaseCount - count && id <= bench::kCaseCount && !seen[static_cast<size_t>(id)]++) ++distinct;
+    if (static_cast<int>(ids.size()) != count || distinct != count || w.ShownCaseCount != count)
+        fail(QStringLiteral("%1: the tree holds %2 case nodes (%3 of the %4 expected), shows %5")
+                 .arg(QString::fromUtf8(what)).arg(ids.size()).arg(distinct).arg(count).arg(w.ShownCaseCount));
+    // By category, the top level holds the categories and nothing else.
+    if (viewStyle == 0 && w.Tree->topLevelItemCount() >= count)
+        fail(QString::fromUtf8(what) + QStringLiteral(": no category nodes"));
+}
+
 // A tree command in the open window: from triggering it to the filled tree.
-void treeCommand(TFrmMain& w, bench::EventLoopWatch& watch, const char* action, const char* what,
+void treeCommand(TFrmMain& w, bench::EventLoopWatch& watch, const char* action, int viewStyle, const char* what,
                  const char* stallWhat) {
+    shownMessages.clear();
     watch.Restart();
     const auto t0 = Clock::now();
     w.Action(QString::fromLatin1(action))->trigger();
     while (CaseTreeLoading(w)) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double s = secondsSince(t0);
     settle();
+    expectTree(w, what, bench::kCaseCount, viewStyle);
     bench::Line(what, s, 3.0);
     bench::Line(stallWhat, watch.Worst(), 0.1);
-    if (w.ShownCaseCount != bench::kCaseCount) std::printf("  (the tree shows %d cases)\n", w.ShownCaseCount);
 }
 
 void treeCommands(const std::string& dir) {
@@ -65,26 +96,38 @@ void treeCommands(const std::string& dir) {
     tips.close();
     hex::SetAppDir(dir);
     InitGlobalObjects();
-    bench::AnswerEveryQuestionYes();
+    hex::SetMessageBoxHook([](const hex::MessageBoxRequest& q) {
+        shownMessages << q.text;
+        return (q.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
     {
         auto t0 = Clock::now();
         auto w = std::make_unique<TFrmMain>();
         w->show();
-        QApplication::processEvents();
-        bench::Line("start-up: window shown to the tree filled with the 1000 newest", secondsSince(t0), 1.0);
+        // The store opens and the tree fills on the turns after the first
+        // frame; the commands below are refused until that fill is done.
+        while (!w->FirstFrameOut() || CaseTreeLoading(*w) || w->ShownCaseCount == 0) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (secondsSince(t0) > 60) fail(QStringLiteral("the start-up fill did not end"));
+        }
+        const double startup = secondsSince(t0);
+        expectTree(*w, "start-up fill", 1000, 1);
+        bench::Line("start-up: show() to the tree filled with the 1000 newest (store opened after the first frame)",
+                    startup, 1.0);
         bench::EventLoopWatch watch;
-        treeCommand(*w, watch, "pop_s_full", "显示全部卦例: command to the tree filled with all 100,000 (list view)",
+        treeCommand(*w, watch, "pop_s_full", 1, "显示全部卦例: command to the tree filled with all 100,000 (list view)",
                     "显示全部卦例: longest the window stood still");
-        treeCommand(*w, watch, "N28", "刷新显示: command to the tree filled again with the 100,000 shown",
+        treeCommand(*w, watch, "N28", 1, "刷新显示: command to the tree filled again with the 100,000 shown",
                     "刷新显示: longest the window stood still");
-        treeCommand(*w, watch, "pop_style_class", "分类显示: command to the 100,000 filled under their categories",
+        treeCommand(*w, watch, "pop_style_class", 0, "分类显示: command to the 100,000 filled under their categories",
                     "分类显示: longest the window stood still");
-        treeCommand(*w, watch, "pop_sort_timedesc", "时间降序: command to the 100,000 filled newest first",
+        treeCommand(*w, watch, "pop_sort_timedesc", 0, "时间降序: command to the 100,000 filled newest first",
                     "时间降序: longest the window stood still");
-        treeCommand(*w, watch, "pop_style_list", "列表显示: command to the 100,000 filled as a list, newest first",
+        treeCommand(*w, watch, "pop_style_list", 1, "列表显示: command to the 100,000 filled as a list, newest first",
                     "列表显示: longest the window stood still");
-        treeCommand(*w, watch, "pop_sort_nameasc", "姓氏升序: command to the 100,000 filled by surname",
+        treeCommand(*w, watch, "pop_sort_nameasc", 1, "姓氏升序: command to the 100,000 filled by surname",
                     "姓氏升序: longest the window stood still");
+        shownMessages.clear();
         w->close();
     }
     hex::SetMessageBoxHook({});
@@ -111,7 +154,7 @@ int main(int argc, char** argv) {
         }
         auto t0 = Clock::now();
         bench::FillRealisticStore(store, n);
-        std::printf("%s %7.0f cases/s\n", hex::padRight("insert, one transaction (100,000)", 84).c_str(), n / secondsSince(t0));
+        std::printf("%s %7.0f cases/s  (no target)\n", hex::padRight("insert, one transaction (100,000)", 84).c_str(), n / secondsSince(t0));
     }
 
     treeCommands(dir);
@@ -125,7 +168,7 @@ int main(int argc, char** argv) {
         TRecordData r = bench::RealisticCase(n + i, rnd);
         store.Insert(r);
     }
-    std::printf("%s %7.0f cases/s\n", hex::padRight("insert, one save each (200)", 84).c_str(), single / secondsSince(t0));
+    std::printf("%s %7.0f cases/s  (no target)\n", hex::padRight("insert, one save each (200)", 84).c_str(), single / secondsSince(t0));
 
     const std::string exported = dir + "export.db";
     t0 = Clock::now();
@@ -150,7 +193,7 @@ int main(int argc, char** argv) {
     store.CloseConnection();
     t0 = Clock::now();
     const int kept = store.Compact(nullptr);
-    std::printf("%s %7.3f s\n", hex::padRight("整理数据: compaction of 50,100 cases spread over 100,200 ids", 84).c_str(), secondsSince(t0));
+    std::printf("%s %7.3f s  (no target)\n", hex::padRight("整理数据: compaction of 50,100 cases spread over 100,200 ids", 84).c_str(), secondsSince(t0));
     if (kept != last / 2) std::printf("  (kept %d)\n", kept);
     return 0;
 }

@@ -87,9 +87,9 @@ int main() {
     const double tAll = RunSeconds(machine, all);
     const double tEmpty = RunSeconds(machine, empty);
     const double calls = static_cast<double>(hex::script::kScriptFunctionCount) * kRounds;
-    std::printf("script functions: %.0f calls in %.3f s = %.0f calls/s\n", calls, tAll, calls / tAll);
-    std::printf("empty Lua function: %.0f calls/s\n", calls / tEmpty);
-    std::printf("ratio (script function call / empty Lua call): %.1f\n", tAll / tEmpty);
+    std::printf("script functions: %.0f calls in %.3f s = %.0f calls/s (no target)\n", calls, tAll, calls / tAll);
+    std::printf("empty Lua function: %.0f calls/s (no target)\n", calls / tEmpty);
+    std::printf("ratio (script function call / empty Lua call): %.1f (no target)\n", tAll / tEmpty);
     fs::remove_all(dir);
     return 0;
 }

@@ -7,7 +7,7 @@
 //  - the chart text alone in each layout, on charts computed beforehand; the
 //    hexagram-image layout's target is 30 us;
 //  - pillars per day 1900-2099 against the lunar date of the same days.
-// The picture and the window are timed by bench_ui_cast (they need Qt).
+// The picture and the window are timed by bench_cast_window (they need Qt).
 //
 //   build/bench/bench_speed [rounds]
 #include <cstdio>
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
         onPillars.push_back(p);
         ratios.push_back(f / p);
     }
-    std::printf("ShowGua, random cast to chart text (options from set.ini):         %8.1f us median of %d rounds\n",
+    std::printf("ShowGua, random cast to chart text (options from set.ini):         %8.1f us median of %d rounds (no target)\n",
                 Median(full), rounds);
-    std::printf("chart on given pillars (ComputeChartOnPillars), same casts:       %8.2f us\n", Median(onPillars));
+    std::printf("chart on given pillars (ComputeChartOnPillars), same casts:       %8.2f us (no target)\n", Median(onPillars));
     std::printf("ShowGua / chart on pillars: %.1f x median (target at most 18)%s\n", Median(ratios),
                 refused ? " (some casts refused)" : "");
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             t.push_back(MicrosPerItem(inputs, [&](const ChartTextInput& in) { WriteChartText(in, out); }));
         std::printf("chart text alone (WriteChartText), %s layout: %8.1f us median%s\n",
                     layout == 0 ? "six-line      " : "hexagram-image", Median(t),
-                    layout == 1 ? " (target under 30)" : "");
+                    layout == 1 ? " (target under 30)" : " (no target)");
     }
 
     // Pillars and lunar date of every day 1900-2099, each in its own pass.
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         pillarNs.push_back(p);
         pillarRatio.push_back(p / l);
     }
-    std::printf("lunar date per day 1900-2099 (SolarToLunar):  %8.0f ns\n", Median(lunarNs));
+    std::printf("lunar date per day 1900-2099 (SolarToLunar):  %8.0f ns (no target)\n", Median(lunarNs));
     std::printf("four pillars per day 1900-2099 (FourPillars): %8.0f ns (%.2f x the lunar date, target under 2)\n",
                 Median(pillarNs), Median(pillarRatio));
     std::printf("(checksum %ld)\n", checksum);

@@ -1,12 +1,18 @@
 // Case store of 100,000 cases, each with a 2 KB comment in its row and in its
 // comment file: opening the store, backing it up into a new folder and
 // restoring it from there, each timed from the call to its return on the
-// real files. Prints each time against its aim (a ratio below 1 meets it).
+// real files. Restore is timed twice: from a backup of the unchanged store
+// (every comment file the same, so each is linked, not copied: the best
+// case) and after every comment was edited since the backup (each one
+// copied back). Prints each time against its target (a ratio below 1 meets it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "BenchStore.h"
 #include "common/CaseRecord.h"
@@ -21,8 +27,13 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-void report(const char* what, double ms, double aimMs) {
-    std::printf("%-78s %9.1f ms   aim %6.0f ms   %.2f of the aim\n", what, ms, aimMs, ms / aimMs);
+void report(const char* what, double ms, double targetMs) {
+    std::printf("%-96s %9.1f ms   target %6.0f ms   %.2f of the target\n", what, ms, targetMs, ms / targetMs);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 // About 2 KB of UTF-8: Chinese text with line breaks, different per case.
@@ -109,13 +120,44 @@ int main(int argc, char** argv) {
     }
     report("Backup: Backup into an empty folder, call to return (100,000 cases + files)", msSince(t0), 10000);
 
-    t0 = Clock::now();
-    stepT0 = t0;
-    if (!store.Restore(folder, &progress)) {
-        std::printf("restore failed: %s\n", store.lastError.c_str());
+    // What every tenth comment file holds as backed up; a restore must bring it back.
+    std::vector<std::pair<std::string, std::string>> samples;
+    for (int i = 0; i < n; i += 10) {
+        const std::string path = store.CommentPath(makeCase(i).remarkFile);
+        samples.emplace_back(path, fileBytes(path));
+    }
+    auto restore = [&](MRecordBase& into, const char* what) {
+        const auto r0 = Clock::now();
+        stepT0 = r0;
+        if (!into.Restore(folder, &progress)) {
+            std::printf("restore failed: %s\n", into.lastError.c_str());
+            std::exit(1);
+        }
+        const double ms = msSince(r0);
+        for (const auto& [path, bytes] : samples)
+            if (fileBytes(path) != bytes) {
+                std::printf("restore did not bring back %s, no result\n", path.c_str());
+                std::exit(1);
+            }
+        report(what, ms, 10000);
+    };
+    restore(store, "Restore, comments unchanged since the backup (each file linked): call to return (100,000 + files)");
+
+    // Every comment edited since the backup: the restore copies each one back.
+    // The program ends after a restore; this one is made by the next start.
+    MRecordBase next;
+    if (next.Open(dir + "dat/Hexlore.db", true, dir) != 0) {
+        std::printf("open failed: %s\n", next.lastError.c_str());
         return 1;
     }
-    report("Restore: Restore from that backup, call to return (100,000 cases + files)", msSince(t0), 10000);
+    for (int i = 0; i < n; ++i) {
+        const TRecordData r = makeCase(i);
+        if (!hex::WriteCommentFile(next.CommentPath(r.remarkFile), r.remarkText + "后记：已应验。")) {
+            std::printf("cannot write comment files\n");
+            return 1;
+        }
+    }
+    restore(next, "Restore, every comment edited since the backup (each file copied): call to return (100,000 + files)");
     std::printf("%d progress texts shown\n", progress.shown);
     fs::remove_all(dir, ec);
     return 0;

@@ -33,5 +33,6 @@ run bench_wnl_month
 run bench_startup
 
 echo
+# Every figure line names its target ("no target" where it is there for comparison).
 echo "== figure — target"
 grep -i "target" "$LOG" | sed -E 's/^ +//'

@@ -4,7 +4,9 @@
 // on the offscreen platform (or the one QT_QPA_PLATFORM names, xvfb for one),
 // on a scratch copy of the program folder with the options saved; every round
 // is a run of casts, the figure the median of the rounds' medians. Target:
-// under 5 ms.
+// under 5 ms. Each tab is timed with the text panes' scroll bars painting in
+// bands and again painting plain (hex::BandedScrollBar::bandsOn), in rounds
+// taken in turn: the bands must gain at least 0.5 ms a cast to be kept.
 //
 //   build/bench/bench_cast_window [rounds] [casts per round]
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include "../BenchUtil.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
+#include "ui/BandedScrollBar.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -64,9 +67,11 @@ int main(int argc, char** argv) {
                 w.BtoFastGua->click();
                 Settle();
             }
-            std::vector<double> roundMedians;
+            std::vector<double> roundMedians[2];  // bands on, off
             int failed = 0;
-            for (int r = 0; r < rounds; ++r) {
+            for (int r = 0; r < 2 * rounds; ++r) {
+                const int plain = (r + r / 2) % 2;  // on-off, off-on, ...
+                hex::BandedScrollBar::bandsOn = plain == 0;
                 std::vector<double> t;
                 for (int c = 0; c < casts; ++c) {
                     const auto a = Clock::now();
@@ -75,13 +80,18 @@ int main(int argc, char** argv) {
                     t.push_back(bench::Seconds(a, Clock::now()) * 1e3);
                     failed += !w.ChartValid;
                 }
-                roundMedians.push_back(bench::Median(t));
+                roundMedians[plain].push_back(bench::Median(t));
             }
-            const double ms = bench::Median(roundMedians);
+            hex::BandedScrollBar::bandsOn = true;
+            const double ms = bench::Median(roundMedians[0]);
+            const double plainMs = bench::Median(roundMedians[1]);
             std::printf("quick cast to the painted window, %s: %6.2f ms median of %d rounds of %d casts "
                         "(%s platform; target under 5)%s\n",
                         kTabs[tab], ms, rounds, casts, platform.toUtf8().constData(),
                         failed ? " (some casts failed)" : "");
+            std::printf("  the same with plain scroll bars: %6.2f ms; banded scroll bars gain %5.2f ms a cast "
+                        "(%s; target: gain >= 0.5 to keep them)\n",
+                        plainMs, plainMs - ms, platform.toUtf8().constData());
             if (failed) result = 1;
         }
         std::fflush(stdout);

@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
     }
     std::sort(sweepMs.begin(), sweepMs.end());
     std::printf("time sweep 2000-2001 (8772 charts): median %.0f ms, best %.0f ms, %zu hits, %d progress updates"
-                "  (median / 1 s budget %.2f)\n",
+                "  (median / 1 s target %.2f)\n",
                 sweepMs[2], sweepMs[0], sweep.hits, sweep.progressUpdates, sweepMs[2] / 1000.0);
 
     // Saved cases: the world line 旺 or 相 with 贵人 on a line.
     const auto s0 = Clock::now();
     StoreCases(cases);
-    std::printf("stored %d cases in %.0f ms\n", cases, Ms(s0, Clock::now()));
+    std::printf("stored %d cases in %.0f ms (setting up; no target)\n", cases, Ms(s0, Clock::now()));
     MRecordBase store;
     if (store.Open(hex::AppPath("dat/Hexlore.db"), false) != 0) return 1;
     GuaCondition c = q;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     caseWindow.show();
     const Run run = Search(caseWindow, caseHits);
     std::printf("condition search over %d saved cases: %.0f ms, %zu hits, %d progress updates"
-                "  (time / 5 s budget %.2f)\n",
+                "  (time / 5 s target %.2f)\n",
                 cases, run.ms, run.hits, run.progressUpdates, run.ms * 100000.0 / cases / 5000.0);
     // Every case a hit: the list of 100,000 rows is part of the cost.
     GuaCondition all;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         allWindow.show();
         every = Search(allWindow, allHits);
     }
-    std::printf("search without conditions over %d saved cases: %.0f ms, %zu hits\n", cases, every.ms, every.hits);
+    std::printf("search without conditions over %d saved cases: %.0f ms, %zu hits (no target)\n", cases, every.ms, every.hits);
     const bool ok = sweepMs[2] < 1000.0 && run.ms * 100000.0 / cases < 5000.0 && run.progressUpdates > 10;
     return ok ? 0 : 2;
 }

@@ -13,6 +13,12 @@
 // behind for the next. Runs on the display it finds (QT_QPA_PLATFORM, or xcb
 // under $DISPLAY); without one it uses the offscreen platform.
 //
+// In the same alternation: exec to the settled window, the frame after every
+// start-up step is done (the tips window, the store opened, the case tree
+// filled; HEXLORE_SETTLED_FD), and both figures of the program again without
+// the thread that reads the font configuration beside the application's start
+// (HEXLORE_BENCH_NO_FONT_THREAD), which must gain its keep.
+//
 // Then start-up with a large store: from the exec to the frame after the
 // first fill of the case tree with the newest cases (the child reports it
 // through HEXLORE_TREE_FILLED_FD), on another copy of the runtime folder with
@@ -117,7 +123,8 @@ struct Start {
 
 // One start of `program`: exec to the moment it reports through the
 // descriptor named in `variable` (by default its first frame).
-Start TimeStart(const std::string& program, const char* variable = hexprobe::kFirstPaintFdVariable) {
+Start TimeStart(const std::string& program, const char* variable = hexprobe::kFirstPaintFdVariable,
+                bool noFontThread = false) {
     Start result;
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -127,6 +134,7 @@ Start TimeStart(const std::string& program, const char* variable = hexprobe::kFi
     if (pid == 0) {
         close(fds[0]);
         setenv(variable, fdText.c_str(), 1);
+        if (noFontThread) setenv("HEXLORE_BENCH_NO_FONT_THREAD", "1", 1);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             dup2(devnull, STDOUT_FILENO);
@@ -183,30 +191,75 @@ int main(int argc, char** argv) {
     const std::string program = (dir.path() + QStringLiteral("/Hexlore")).toStdString();
     const std::string peer = HEX_STARTUP_PEER;
 
-    // One start of each first, unmeasured: both then start from a warm file cache.
+    // One start of each first, unmeasured: all then start from a warm file cache.
     TimeStart(program);
     TimeStart(peer);
-    std::vector<double> programMs, peerMs;
-    int programLibs = -1, peerLibs = -1;
+    TimeStart(program, hexprobe::kSettledFdVariable);
+    // The kinds of start, taken in turn, a different one first in each round.
+    struct Kind {
+        const char* what;
+        const std::string* exe;
+        const char* variable;
+        bool noFontThread;
+        std::vector<double> ms;
+        int libraries = -1;
+    };
+    // Starts with and without the font thread follow each other, so the
+    // gain is taken start by start (the median of the differences) and the
+    // machine's other load weighs on both alike.
+    Kind kinds[] = {
+        {"Hexlore, first frame", &program, hexprobe::kFirstPaintFdVariable, false, {}},
+        {"Hexlore, first frame, no font thread", &program, hexprobe::kFirstPaintFdVariable, true, {}},
+        {"minimal window, first frame", &peer, hexprobe::kFirstPaintFdVariable, false, {}},
+        {"Hexlore, settled", &program, hexprobe::kSettledFdVariable, false, {}},
+        {"Hexlore, settled, no font thread", &program, hexprobe::kSettledFdVariable, true, {}},
+    };
     for (int i = 0; i < pairs; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            const bool own = (i + k) % 2 == 0;  // alternate which of the two goes first
-            const Start s = TimeStart(own ? program : peer);
+        // Three groups (first frame with and without the thread, the minimal
+        // window, settled with and without), each round another group first,
+        // with or without the thread first by turns.
+        static const int groups[3][2] = {{0, 1}, {2, -1}, {3, 4}};
+        std::vector<int> order;
+        for (int g = 0; g < 3; ++g) {
+            const int* kindsOf = groups[(i + g) % 3];
+            const bool swap = i % 2 == 1 && kindsOf[1] >= 0;
+            order.push_back(kindsOf[swap ? 1 : 0]);
+            if (kindsOf[1] >= 0) order.push_back(kindsOf[swap ? 0 : 1]);
+        }
+        for (int n : order) {
+            Kind& kind = kinds[n];
+            const Start s = TimeStart(*kind.exe, kind.variable, kind.noFontThread);
             if (s.ms <= 0) {
-                std::printf("start-up: %s did not report a first frame, no result\n", own ? "Hexlore" : "the peer");
+                std::printf("start-up: %s did not report, no result\n", kind.what);
                 return 1;
             }
-            (own ? programMs : peerMs).push_back(s.ms);
-            (own ? programLibs : peerLibs) = s.libraries;
+            kind.ms.push_back(s.ms);
+            kind.libraries = s.libraries;
         }
     }
-    const double a = bench::Median(programMs), b = bench::Median(peerMs);
+    std::vector<double> firstGain, settledGain;
+    for (int i = 0; i < pairs; ++i) {
+        firstGain.push_back(kinds[1].ms[i] - kinds[0].ms[i]);
+        settledGain.push_back(kinds[4].ms[i] - kinds[3].ms[i]);
+    }
+    const double a = bench::Median(kinds[0].ms), b = bench::Median(kinds[2].ms);
+    const double settled = bench::Median(kinds[3].ms);
+    const double aOff = bench::Median(kinds[1].ms), settledOff = bench::Median(kinds[4].ms);
     std::printf("start-up, exec to the first painted frame of the main window (%s), median of %d alternating "
                 "starts each, Hexlore on a copy of the runtime folder with %d stored cases: %.1f ms; minimal Qt "
                 "main window (menu bar, text box): %.1f ms; ratio %.2f (target <= 1.5) %s\n",
                 platformName.c_str(), pairs, kCases, a, b, a / b, a / b <= 1.5 ? "ok" : "OVER");
-    std::printf("  shared objects mapped at the first frame: Hexlore %d, minimal window %d\n", programLibs, peerLibs);
-
+    std::printf("  shared objects mapped at the first frame: Hexlore %d, minimal window %d\n", kinds[0].libraries,
+                kinds[2].libraries);
+    std::printf("start-up, exec to the settled window (%s: every start-up step done, tips shown, store open, tree "
+                "filled with the newest of %d cases), median of %d: %.1f ms; against the minimal window's first "
+                "frame: ratio %.2f (no target yet)\n",
+                platformName.c_str(), kCases, pairs, settled, settled / b);
+    std::printf("font configuration thread (%s), exec to the first frame: %.1f ms with it, %.1f ms without, gain "
+                "%.1f ms (median of start-by-start differences); to the settled window: %.1f ms with, %.1f ms "
+                "without, gain %.1f ms (target: gain >= 3 ms to keep it)\n",
+                platformName.c_str(), a, aOff, bench::Median(firstGain), settled, settledOff,
+                bench::Median(settledGain));
     QTemporaryDir largeDir;
     LayOutProgram(programDir, largeDir.path());
     StoreCases(largeDir.path(), kLargeCases);

@@ -22,7 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kBudgetMs = 5.0;
+constexpr double kTargetMs = 5.0;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -71,9 +71,9 @@ bool ShowMonth(MYiDateEx& dates, const obb_class& eras, tools::WnlYearTerms& ter
 
 void Print(const char* what, const Stats& s) {
     // The worst single month mostly measures the machine's other load; the
-    // 95th percentile is the figure to hold against the budget.
-    std::printf("%-40s mean %5.2f  median %5.2f  p95 %5.2f  worst %5.2f ms  (p95 / budget %.2f)\n", what, s.mean,
-                s.median, s.p95, s.worst, s.p95 / kBudgetMs);
+    // 95th percentile is the figure to hold against the target.
+    std::printf("%-40s mean %5.2f  median %5.2f  p95 %5.2f  worst %5.2f ms  (p95 / target %.2f)\n", what, s.mean,
+                s.median, s.p95, s.worst, s.p95 / kTargetMs);
 }
 
 }  // namespace
@@ -135,6 +135,6 @@ int main(int argc, char** argv) {
     Print("  of which the pillars and eras:", Summarise(coldParts.pillars));
     Print("another month of the same year:", Summarise(sameYear));
     Print("a new date service for the month:", Summarise(newService));
-    std::printf("budget %.1f ms per month; failures %d; checksum %ld\n", kBudgetMs, failures, checksum);
+    std::printf("target %.1f ms per month (p95); failures %d; checksum %ld\n", kTargetMs, failures, checksum);
     return failures == 0 ? 0 : 1;
 }

@@ -9,7 +9,8 @@
 // Without the variable nothing is installed. Header only and Qt only, so a
 // minimal Qt program measured beside this one reports the same way.
 // HEXLORE_TREE_FILLED_FD works the same way for the moment the case tree
-// shows the newest cases after a start.
+// shows the newest cases after a start, HEXLORE_SETTLED_FD for the frame after
+// every start-up step is done (tips, store, case tree).
 #include <QByteArray>
 #include <QEvent>
 #include <QObject>
@@ -23,6 +24,7 @@ namespace hexprobe {
 
 inline const char* const kFirstPaintFdVariable = "HEXLORE_FIRST_PAINT_FD";
 inline const char* const kTreeFilledFdVariable = "HEXLORE_TREE_FILLED_FD";
+inline const char* const kSettledFdVariable = "HEXLORE_SETTLED_FD";
 
 // The descriptor the benchmark named in `variable`, or -1. The variable is
 // cleared: programs started from this one must not report into the same pipe.
@@ -33,6 +35,12 @@ inline int TakeReportFd(const char* variable) {
     bool ok = false;
     const int fd = text.toInt(&ok);
     return ok && fd >= 0 ? fd : -1;
+}
+
+// Whether a start-up benchmark times this start (before the variables are taken).
+inline bool StartTimed() {
+    return qEnvironmentVariableIsSet(kFirstPaintFdVariable) || qEnvironmentVariableIsSet(kTreeFilledFdVariable) ||
+           qEnvironmentVariableIsSet(kSettledFdVariable);
 }
 
 // Writes the present time to fd as one line and closes it.

@@ -3,8 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <exception>
-#include <new>
+#include <string>
 #include <utility>
 
 #include "ui/MessageBox.h"
@@ -30,6 +29,8 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+void showExceptionText(const std::string& text) { hex::ShowExceptionBox(QString::fromStdString(text)); }
+
 }  // namespace
 
 THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -52,26 +53,9 @@ THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, ar
 }
 
 bool THexApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-        // Its own text is the run time's English.
-        HandleException(QString::fromUtf8("内存不足"));
-    } catch (const std::exception& e) {
-        HandleException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        // Not a standard exception: nothing to say but that it happened.
-        HandleException(QString());
-    }
-    return false;
+    return escaped_.Guard([&] { return QApplication::notify(receiver, event); }, showExceptionText);
 }
 
 void THexApplication::HandleException(const QString& message) {
-    ++exceptionCount_;
-    // One box at a time: a handler that throws on every repaint behind the box
-    // must not stack boxes up.
-    if (boxShown_) return;
-    boxShown_ = true;
-    hex::ShowExceptionBox(message);
-    boxShown_ = false;
+    escaped_.Report(message.toStdString(), showExceptionText);
 }

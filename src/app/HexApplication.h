@@ -6,6 +6,8 @@
 // the edit boxes' context menus) in Chinese, as the rest of the program is.
 #include <QApplication>
 
+#include "common/EscapedExceptions.h"
+
 class QTranslator;
 
 class THexApplication : public QApplication {
@@ -16,7 +18,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Exceptions that have reached the event handling so far.
-    int ExceptionCount() const { return exceptionCount_; }
+    int ExceptionCount() const { return escaped_.Count(); }
 
     // Shows an exception's text in the exception box; the program goes on.
     void HandleException(const QString& message);
@@ -25,7 +27,6 @@ public:
     bool QtChineseTexts() const { return qtTexts_ != nullptr; }
 
 private:
-    int exceptionCount_ = 0;
-    bool boxShown_ = false;  // an exception box is open
+    hex::EscapedExceptions escaped_;
     QTranslator* qtTexts_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QTimer>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <thread>
 #ifdef HEX_WARM_FONTCONFIG
@@ -29,6 +30,8 @@ public:
         // must not change under it, so then it is read in turn as before.
         if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") || qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
             return;
+        // The start-up benchmark times the start without the thread too.
+        if (hexprobe::StartTimed() && qEnvironmentVariableIsSet("HEXLORE_BENCH_NO_FONT_THREAD")) return;
         try {
             thread_ = std::thread([] { FcInit(); });
         } catch (const std::system_error&) {
@@ -65,12 +68,17 @@ int main(int argc, char** argv) {
         FrmMain = &w;
         w.SetEndsApplication(true);
         hexprobe::WatchFirstPaint(&w);
-        // The newest cases go into the tree among the steps after the first
-        // frame; the frame that shows them is out on the turn after those.
-        if (const int fd = hexprobe::TakeReportFd(hexprobe::kTreeFilledFdVariable); fd >= 0)
-            w.AddStartupStep(TFrmMain::kStartCaseTree + 1, [&w, fd] {
-                w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
-            });
+        // The start-up steps do their work after the first frame, in their
+        // order; the frame that shows a step's work is out on the turn after it.
+        auto reportAfterStep = [&w](const char* variable, int order) {
+            if (const int fd = hexprobe::TakeReportFd(variable); fd >= 0)
+                w.AddStartupStep(order, [&w, fd] {
+                    w.AfterFirstPaint([&w, fd] { QTimer::singleShot(0, &w, [fd] { hexprobe::ReportNow(fd); }); });
+                });
+        };
+        // The newest cases in the tree; and the settled window, after every step.
+        reportAfterStep(hexprobe::kTreeFilledFdVariable, TFrmMain::kStartCaseTree + 1);
+        reportAfterStep(hexprobe::kSettledFdVariable, std::numeric_limits<int>::max());
         w.show();
         rc = app.exec();
         FrmMain = nullptr;

@@ -151,8 +151,8 @@ bool CollectCaseItems(MRecordBase& store, const std::vector<int>& ids, int sortM
             lo = std::min(lo, id);
             hi = std::max(hi, id);
         }
-    // One pass over the id range on one connection; a case read once serves
-    // every place the id holds in the list.
+    // One pass over the id range, cut into slices read side by side; a case
+    // read once serves every place the id holds in the list.
     std::unordered_map<int, size_t> slotOf;
     std::vector<TCusTreeItem> made;
     std::vector<char> ok;

@@ -20,7 +20,7 @@ bool BandedScrollBar::paintBands() {
     // few rows high and stays as it is: cut into columns, its lines' ends
     // came out otherwise. So does a bar a style sheet draws (the skins'):
     // some of its corners come out otherwise in bands.
-    if (orientation() != Qt::Vertical || height() <= kBandRows || devicePixelRatioF() != 1.0 || underMouse() ||
+    if (!bandsOn || orientation() != Qt::Vertical || height() <= kBandRows || devicePixelRatioF() != 1.0 || underMouse() ||
         isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton || style()->inherits("QStyleSheetStyle"))
         return false;
     QStyleOptionSlider opt;

@@ -24,6 +24,9 @@ public:
     static constexpr int kBandRows = 85;
     static constexpr int kMargin = 4;
 
+    // Off, every bar paints plain: for the cast benchmark's comparison only.
+    static inline bool bandsOn = true;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

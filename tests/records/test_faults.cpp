@@ -773,8 +773,8 @@ TEST(Copies, ReadsThroughIdsFromBeforeAnotherCopysCompactionAreRefused) {
 
 // A restore of one copy dies at each of its file steps past its point of no
 // return while another copy has the store open: the other copy's save is
-// refused (saying why) or kept, and the next start finishes the restore
-// without going over anything saved.
+// refused, saying why, and the next start finishes the restore as if no save
+// had been tried.
 TEST(Copies, ASaveBesideARestoreKilledAtEachStep) {
     RestoreScene scene(30);
     const char* steps[] = {"restore:marker", "restore:installed", "restore:staged-removed",
@@ -792,18 +792,11 @@ TEST(Copies, ASaveBesideARestoreKilledAtEachStep) {
         }));
         TRecordData r = sampleCase("旁存", 59);
         r.remarkFile = "旁存";
-        const int id = other.Insert(r);
-        if (id < 0) EXPECT_NE(other.lastError.find("还原还没有完成"), std::string::npos) << other.lastError;
+        EXPECT_EQ(other.Insert(r), -1);
+        EXPECT_NE(other.lastError.find("还原还没有完成"), std::string::npos) << other.lastError;
         MRecordBase next;
         ASSERT_EQ(next.Open(app.db(), false, app.dir()), 0) << next.lastError;
-        auto now = RestoreScene::state(app);
-        if (id > 0) {
-            ASSERT_FALSE(now.empty());
-            EXPECT_EQ(now.back(), "旁存|" + r.remarkText);  // a save reported done is there
-            now.pop_back();
-        }
-        EXPECT_EQ(now, scene.after);
-        EXPECT_EQ(id, -1);
+        EXPECT_EQ(RestoreScene::state(app), scene.after);
         expectNoRestoreLeftovers(app);
         expectStoreSound(app);
     }

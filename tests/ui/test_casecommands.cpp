@@ -903,10 +903,14 @@ private slots:
         auto w = OpenMain();
         hooks.exportClasses = {U("出行")};
         hooks.folder = scratch.path();
-        // The desktop's own opener: this session has no file manager.
-        CaseHooks().openFolder = hooks.saved.openFolder;
+        // A desktop with nothing that shows folders, whatever this machine has.
+        CaseHooks().openFolder = [&](const QString& f) {
+            hooks.opened = f;
+            return false;
+        };
         MessageRecorder rec;  // Yes: open the folder
         Act(*w, "db2")->trigger();
+        QCOMPARE(hooks.opened, scratch.path() + QLatin1Char('/'));
         const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
         const QString cannot = U("无法打开所在文件夹：这个桌面没有可以显示文件夹的程序。\r\n导出的文件在：");
         QCOMPARE(rec.texts(), (QStringList{U(" 1 个案例文件已经保存到：%1，要打开所在文件夹吗？").arg(file),

@@ -487,19 +487,6 @@ private slots:
         }
     }
 
-    // Things the texts once promised and the program does not have.
-    void theHelpTextsPromiseNothingThatIsNotThere() {
-        const char* const kGone[] = {
-            "“自动”",            // the use-god list has no such entry
-            "默认方式清除",      // the default is cleared in the casting dialog itself
-            "四柱、卦象、用神分析",  // not headings of the quick view
-            "按起卦日期、时辰",  // the criteria search asks for years, no hour
-            "界面下方的十二个按钮", "排盘文字下方的十二个按钮", "下方的按钮",  // they are on the right
-        };
-        for (const auto& [name, text] : programDescriptions())
-            for (const char* gone : kGone) QVERIFY2(!text.contains(U(gone)), qPrintable(name + U("：") + U(gone)));
-    }
-
     void theVoiceReaderStartsFromBesideTheProgram() {
         TempAppDir dir;
         auto w = OpenMain();

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,44 @@ private slots:
         }
         // White twice and the all-cyan ground; the partial boxes left no tile.
         QCOMPARE(kept.TextTileCount(), size_t(3));
+    }
+
+    void keptTilesStayWithinTheirTotal() {
+        // Three surfaces, as the picture, the perpetual calendar and the He Tu
+        // window have, each drawing more large lines than a surface may keep:
+        // each stays under its own bound, all of them under the total, and a
+        // surface that may keep nothing more still draws every line right.
+        const size_t before = QtSurface::AllTextTileBytes();
+        {
+            std::vector<std::unique_ptr<QtSurface>> surfaces;
+            for (int i = 0; i < 3; ++i) surfaces.push_back(std::make_unique<QtSurface>(2600, 160));
+            QtSurface direct(2600, 160);
+            direct.SetTextTiles(false);
+            std::string body;
+            for (int k = 0; k < 28; ++k) body += "卦";
+            for (int n = 0; n < 40; ++n) {
+                const std::string line = std::to_string(n) + body;
+                for (auto& s : surfaces) {
+                    for (QtSurface* t : {s.get(), &direct}) {
+                        QVERIFY(t->Attach());
+                        t->ClearCanvas();
+                        t->SetFontSize(60);
+                        t->SetTextColor(0x000000);
+                        t->DrawText(10, 100, line);
+                        t->ReleaseObjects();
+                    }
+                    QVERIFY2(s->Image() == direct.Image(), qPrintable(QString::number(n)));
+                    QVERIFY(s->TextTileBytes() <= QtSurface::kTileBytes);
+                    QVERIFY(QtSurface::AllTextTileBytes() <= QtSurface::kAllTileBytes);
+                }
+            }
+            size_t sum = 0;
+            for (auto& s : surfaces) sum += s->TextTileBytes();
+            QCOMPARE(QtSurface::AllTextTileBytes(), before + sum);
+            // The first two filled their share; the total left the third little.
+            QVERIFY(sum > QtSurface::kAllTileBytes * 3 / 4);
+        }
+        QCOMPARE(QtSurface::AllTextTileBytes(), before);
     }
 
     void failedAllocationShowsTheNotice() {

@@ -99,8 +99,7 @@ void CastDouble(TFrmMain& w) {
     applyLines(w, casting::kCastDouble, mainLines, changedLines);
 }
 
-void InstallLineCastCommands(TFrmMain& w) {
-    (void)w;
+void InstallLineCastCommands(TFrmMain&) {
     RegisterCastMethod(casting::kCastCoins, CastByCoins);
     RegisterCastMethod(casting::kCastName, CastByName);
     RegisterCastMethod(casting::kCastOther, CastOther);

@@ -31,7 +31,16 @@ QtSurface::QtSurface(int width, int height) : MImagePlus(true), image_(NewImage(
     }
 }
 
-QtSurface::~QtSurface() { EndPainter(); }
+namespace {
+std::atomic<size_t> allTileBytes{0};
+}
+
+QtSurface::~QtSurface() {
+    EndPainter();
+    allTileBytes -= tileBytes_;
+}
+
+size_t QtSurface::AllTextTileBytes() { return allTileBytes; }
 
 QImage QtSurface::NewImage(int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return QImage();
@@ -341,16 +350,21 @@ bool QtSurface::PaintTextFromTile(float glyphX, float baseline, std::string_view
         // Opaque tiles are kept in three bytes a pixel (they come back exact).
         if (qAlpha(ground) == 255 && qAlpha(TextColor()) == 255) tile.convertTo(QImage::Format_RGB888);
         const size_t bytes = static_cast<size_t>(tile.sizeInBytes());
-        while (tileBytes_ + bytes > kTileBytes && !tileAges_.empty()) {
+        // The oldest of this surface's own tiles make room; when the other
+        // surfaces hold the rest of the total, the line is drawn, not kept.
+        while ((tileBytes_ + bytes > kTileBytes || allTileBytes + bytes > kAllTileBytes) && !tileAges_.empty()) {
             const auto old = tiles_.find(tileAges_.front());
-            tileBytes_ -= static_cast<size_t>(old->second.pixels.sizeInBytes());
+            const size_t freed = static_cast<size_t>(old->second.pixels.sizeInBytes());
+            tileBytes_ -= freed;
+            allTileBytes -= freed;
             tiles_.erase(old);
             tileAges_.pop_front();
         }
-        if (bytes > kTileBytes) return false;
+        if (bytes > kTileBytes || allTileBytes + bytes > kAllTileBytes) return false;
         tileAges_.push_back(key);
         it = tiles_.emplace(std::move(key), TextTile{std::move(tile), std::prev(tileAges_.end())}).first;
         tileBytes_ += bytes;
+        allTileBytes += bytes;
     } else {
         tileAges_.splice(tileAges_.end(), tileAges_, it->second.age);
     }

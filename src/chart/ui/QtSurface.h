@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <atomic>
 #include <list>
 #include <memory>
 #include <string>
@@ -40,6 +41,13 @@ public:
     // same pixels (the default); off, every line is drawn glyph by glyph.
     void SetTextTiles(bool on) { textTiles_ = on; }
     size_t TextTileCount() const { return tiles_.size(); }
+    // Bytes of kept tiles: of this surface, and of every surface there is.
+    // A surface keeps at most kTileBytes, all of them together kAllTileBytes
+    // (the picture, the perpetual calendar and the He Tu window each have one).
+    size_t TextTileBytes() const { return tileBytes_; }
+    static size_t AllTextTileBytes();
+    static constexpr size_t kTileBytes = 16u << 20;
+    static constexpr size_t kAllTileBytes = 32u << 20;
 
     // The installed family that stands for a Windows font name ("宋体", "黑体").
     static QString FamilyFor(std::string_view name);
@@ -95,7 +103,6 @@ private:
         QImage pixels;
         std::list<std::string>::iterator age;
     };
-    static constexpr size_t kTileBytes = 32u << 20;
     static constexpr size_t kInkBoxLimit = 16384;
     std::unordered_map<std::string, QRect> inkBoxes_;
     std::unordered_map<std::string, TextTile> tiles_;

@@ -339,7 +339,9 @@ void closeOpenCase(TFrmMain& w) {
     showSaveButton(w, false);
 }
 
-// Qt's own file dialog, labelled in Chinese.
+// Ends the program after a command that replaced or rewrote the store under
+// the window (restore, delete all, compaction, import): the user starts it
+// again on the new store.
 void endProgram() {
     if (CaseHooks().exitProgram) CaseHooks().exitProgram();
 }

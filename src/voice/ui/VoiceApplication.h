@@ -3,6 +3,8 @@
 // handler is shown in the reader's message box, and the reader runs on.
 #include <QApplication>
 
+#include "common/EscapedExceptions.h"
+
 namespace voice {
 
 class TVoiceApplication : public QApplication {
@@ -12,13 +14,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Exceptions that have reached the event handling so far.
-    int ExceptionCount() const { return exceptionCount_; }
+    int ExceptionCount() const { return escaped_.Count(); }
 
 private:
-    void fail(const QString& message);
-
-    int exceptionCount_ = 0;
-    bool boxShown_ = false;  // a box about an exception is open
+    hex::EscapedExceptions escaped_;
 };
 
 }  // namespace voice
