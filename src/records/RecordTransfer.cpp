@@ -175,7 +175,7 @@ void removeFolderOfFiles(const std::string& folder) {
         };
         std::vector<std::thread> helpers;
         try {
-            for (size_t k = 1; k < 32 && k * 256 < names.size(); ++k) helpers.emplace_back(run);
+            for (size_t k = 1; k < 96 && k * 256 < names.size(); ++k) helpers.emplace_back(run);
         } catch (const std::system_error&) {
             // No more threads to be had: the ones started and this one do it.
         }
