@@ -156,6 +156,36 @@ void removeTree(const std::string& path) {
     fs::remove_all(path, ec);
 }
 
+// Removes a folder of many files with many threads at once: on a file
+// system that gives freed blocks back to the disk as it frees them, each
+// file whose last name goes waits for its own discard, and most of the time
+// goes in that waiting, not on a core; the disk serves several at once.
+void removeFolderOfFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* d = fd >= 0 ? ::fdopendir(::dup(fd)) : nullptr) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    if (fd >= 0 && !names.empty()) {
+        std::atomic<size_t> next{0};
+        auto run = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < names.size();) ::unlinkat(fd, names[i].c_str(), 0);
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (size_t k = 1; k < 96 && k * 256 < names.size(); ++k) helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do it.
+        }
+        run();
+        for (std::thread& t : helpers) t.join();
+    }
+    if (fd >= 0) ::close(fd);
+    removeTree(folder);  // whatever else it holds, and the folder itself
+}
+
 bool hasSuffix(const std::string& name, const char* suffix) {
     const size_t n = std::char_traits<char>::length(suffix);
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
@@ -1063,14 +1093,14 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
     // live folder keeps a second name in them.
     std::thread removing;
     try {
-        removing = std::thread([old = replacedComments()] { removeTree(old); });
+        removing = std::thread([old = replacedComments()] { removeFolderOfFiles(old); });
     } catch (const std::system_error&) {
         // No thread to be had: removed below instead.
     }
     RegenerateComments();
     step("restore:comments-regenerated");
     if (removing.joinable()) removing.join();
-    else removeTree(replacedComments());
+    else removeFolderOfFiles(replacedComments());
     removeFile(restoreMarker());
     syncFolderOf(restoreMarker());
     return true;
