@@ -35,9 +35,7 @@ using hex::SqlStmt;
 
 namespace {
 
-void step(const char* name) {
-    if (hex::StoreStepHook) hex::StoreStepHook(name);
-}
+void step(const char* name) { hex::StoreStep(name); }
 
 const char* const kBusy = "案例数据库正被另一个程序使用，请稍后再试！";
 const char* const kRestoring = "另一个正在运行的本软件正在还原案例数据，请等它完成后再试！";
@@ -820,7 +818,6 @@ std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
 std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
 std::string MRecordBase::stagingLock() const { return dbPath + ".restore-lock"; }
-
 
 namespace {
 

@@ -288,6 +288,12 @@ void saveNewCase(TFrmMain& w) {
     w.OpenedRecord = CurRecord;
 }
 
+// The file an open case's comment is saved into.
+std::string commentFileOf(const TRecordData& rec) {
+    const std::string path = RecordBase->CommentPath(rec.remarkFile);
+    return path.empty() ? RecordBase->CommentFolder() + rec.remarkFile + ".rtf" : path;
+}
+
 // The case of a lost edited comment becomes the open case again under the
 // id it now has; false when the store no longer holds it.
 bool reopenLostCase(TFrmMain& w) {
@@ -298,8 +304,7 @@ bool reopenLostCase(TFrmMain& w) {
     w.OpenedRecord = rec;
     CurRecord.id = id;
     CurCaseId = id;
-    CurCommentPath = RecordBase->CommentPath(rec.remarkFile);
-    if (CurCommentPath.empty()) CurCommentPath = RecordBase->CommentFolder() + rec.remarkFile + ".rtf";
+    CurCommentPath = commentFileOf(rec);
     CaseOpen = true;
     showSaveButton(w, true);
     return true;
@@ -458,7 +463,7 @@ void pop_ming_paiClick(TFrmMain& w) {
     if (CurCommentPath.empty() || !QFileInfo::exists(Q(CurCommentPath)) ||
         !chartui::LoadRtfFile(w.RedtPingYu, CurCommentPath))
         w.RedtPingYu->setPlainText(Q(rec.remarkText));
-    if (CurCommentPath.empty()) CurCommentPath = RecordBase->CommentFolder() + rec.remarkFile + ".rtf";
+    CurCommentPath = commentFileOf(rec);
 
     w.ChartValid = false;
     w.MeoDec->clear();
