@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -129,6 +130,14 @@ QList<QPointer<QWidget>>& exempted() {
 // container takes it again, so neither a skin nor its removal changes the
 // interface font the program set.
 void reinheritFonts() {
+    // While the sheet goes, Qt takes it off the controls one by one in no set
+    // order, and a layout asking the going style for a size marks a control
+    // as styled again. Such a control, and every control inside it, would
+    // then take the application's font instead of its container's. Only a
+    // control with a sheet of its own is still styled once the skin is off.
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->testAttribute(Qt::WA_StyleSheet) && !w->style()->inherits("QStyleSheetStyle"))
+            w->setAttribute(Qt::WA_StyleSheet, false);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         // A menu window takes the menu font the interface set for its class.
         if (!top->testAttribute(Qt::WA_SetFont))

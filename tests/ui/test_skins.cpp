@@ -15,12 +15,16 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTextDocumentFragment>
+#include <QTreeWidget>
+#include <QButtonGroup>
+#include <QHeaderView>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <algorithm>
 #include <map>
 
 #include "MainWindowFixture.h"
+#include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
 #include "ui/UiFont.h"
 
@@ -101,6 +105,38 @@ std::map<QString, QString> labelLooks(TFrmMain& w) {
     return out;
 }
 
+// The case tree and the picture-style choices (六爻, 梅花): their faces and
+// pixel sizes, and what they show.
+struct ChoiceLooks {
+    std::map<QString, QString> fonts;
+    std::map<QString, QImage> shown;
+};
+
+ChoiceLooks choiceLooks(TFrmMain& w) {
+    ChoiceLooks out;
+    const QList<QWidget*> controls = {w.Tree, w.Tree->header(), w.RdoPanStyle, w.RdoPanStyleGroup->button(0),
+                                      w.RdoPanStyleGroup->button(1)};
+    for (QWidget* c : controls) {
+        const QString name = c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className())
+                                                       : c->objectName();
+        const QFontInfo f(c->font());
+        out.fonts[name] = QStringLiteral("%1 %2px").arg(f.family()).arg(f.pixelSize());
+    }
+    out.shown[QStringLiteral("Tree")] = w.Tree->grab().toImage();
+    out.shown[QStringLiteral("RdoPanStyle")] = w.RdoPanStyle->grab().toImage();
+    return out;
+}
+
+// Pixels in which two pictures differ (all of them when the sizes differ).
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return std::max(a.width() * a.height(), b.width() * b.height());
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
 }  // namespace
 
 class TestSkins : public QObject {
@@ -148,9 +184,13 @@ private slots:
     }
 
     // At the interface font of a fresh start (offset 0), skin after skin,
-    // through "系统默认" and straight from one to the next: every label keeps
-    // the face and size it had at the start.
+    // through "系统默认" and straight from one to the next: every label, the
+    // case tree and the picture-style choices keep the face and size they had
+    // at the start, and back at "系统默认" the tree and the choices look
+    // exactly as they did.
     void aRunOfSkinsKeepsTheLabelsOfAFreshStart() {
+        // Under the window manager first (where it was seen), then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
         testsupport::TempAppDir dir;
         QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
         for (const QString& f : skinFiles())
@@ -163,7 +203,9 @@ private slots:
             testsupport::MainWindow m;
             const auto fresh = labelLooks(*m.w);
             QVERIFY(std::any_of(fresh.begin(), fresh.end(), [](const auto& l) { return l.first.endsWith(U(":求测人")); }));
-            const char* const run[] = {"墨韵", "系统默认", "Mx1", "系统默认", "Mx1", "青瓷", "朱砂", "系统默认"};
+            const ChoiceLooks freshChoices = choiceLooks(*m.w);
+            const char* const run[] = {"墨韵", "系统默认", "Mx1", "系统默认", "青瓷", "系统默认", "朱砂", "系统默认",
+                                       "Mx1", "青瓷", "墨韵", "系统默认"};
             QString steps;
             for (const char* name : run) {
                 QAction* a = skinItem(*m.w, U(name));
@@ -175,6 +217,14 @@ private slots:
                 QStringList changed;
                 for (const auto& [label, look] : fresh)
                     if (now.at(label) != look) changed << QStringLiteral("%1: %2, fresh %3").arg(label.left(12), now.at(label), look);
+                const ChoiceLooks choices = choiceLooks(*m.w);
+                for (const auto& [control, look] : freshChoices.fonts)
+                    if (choices.fonts.at(control) != look)
+                        changed << QStringLiteral("%1: %2, fresh %3").arg(control, choices.fonts.at(control), look);
+                if (QByteArray(name) == "系统默认")
+                    for (const auto& [control, image] : freshChoices.shown)
+                        if (const int n = differingPixels(choices.shown.at(control), image))
+                            changed << QStringLiteral("%1 drawn otherwise: %2 pixels differ").arg(control).arg(n);
                 QVERIFY2(changed.isEmpty(), qPrintable(steps + QStringLiteral(": ") + changed.join(QStringLiteral("; "))));
             }
         }
