@@ -340,20 +340,20 @@ private slots:
     void renameMovesTheFileAndTheListEntry() {
         Open({{U("甲"), U("输出('甲')")}, {U("乙"), U("输出('乙')")}});
         Select(U("甲"));
-        // Its own name again renames nothing and says nothing; another script's name is taken.
-        modal_->boxes = {{U("甲"), true}};
-        main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
+        // Its own name and another script's name are both taken; a bad name is refused.
+        modal_->boxes = {{U("甲"), true}, {U("乙"), true}, {U("a/b"), true}};
+        for (int i = 0; i < 3; ++i) main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
         QCOMPARE(modal_->boxTitles.first(), U("新脚本名"));
         QCOMPARE(modal_->boxLabels.first(), U("请输入新的脚本名称："));
         QCOMPARE(modal_->boxDefaults.first(), U("甲"));
-        QVERIFY(messages_->seen.empty());
+        QCOMPARE(messages_->seen.size(), size_t(3));
+        for (int i : {0, 1}) {
+            QCOMPARE(messages_->seen[i].text, U("已有这个脚本文件名，请另起一个名"));
+            QCOMPARE(messages_->seen[i].caption, U("重复"));
+            QCOMPARE(messages_->seen[i].icon, QMessageBox::Critical);
+        }
+        QVERIFY(messages_->seen[2].text.startsWith(U("脚本名不能含有")));
         QCOMPARE(dir_->read(QStringLiteral("script/甲.lua")), U("输出('甲')"));
-        modal_->boxes = {{U("乙"), true}, {U("a/b"), true}};
-        for (int i = 0; i < 2; ++i) main_->w->Action(QStringLiteral("MenuItem47"))->trigger();
-        QCOMPARE(messages_->seen.size(), size_t(2));
-        QCOMPARE(messages_->seen[0].text, U("已有这个脚本文件名，请另起一个名"));
-        QCOMPARE(messages_->seen[0].caption, U("重复"));
-        QVERIFY(messages_->seen[1].text.startsWith(U("脚本名不能含有")));
         QCOMPARE(Rows(), QStringList({U("甲:1"), U("乙:2")}));
 
         messages_->seen.clear();

@@ -362,10 +362,10 @@ void TScriptTab::MenuItem47Click() {
     }
     QString name = row->text(0);
     if (!askName(U("新脚本名"), U("请输入新的脚本名称："), name)) return;
-    // Its own name again: nothing to rename.
-    if (name == row->text(0)) return;
     MScriptManage& scripts = list();
     const std::string newPath = ScriptPath(name);
+    // Its own name counts as taken too: the user is told rather than left
+    // wondering whether anything happened.
     if (QFileInfo::exists(Q(newPath))) {
         hex::ShowMessageBox(&w_, U("已有这个脚本文件名，请另起一个名"), U("重复"), QMessageBox::Critical);
         return;
