@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -22,7 +23,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 
@@ -88,6 +92,38 @@ private:
     QTimer timer_;
     QWidget* seen_ = nullptr;
 };
+
+// The contrast of two colours as the web's accessibility guidelines measure it
+// (1 to 21; body text wants 4.5, large or coloured marks 3).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text drawn from position `pos` of a box on its line, against the
+// background drawn there: the strongest contrast of any of its pixels with
+// the colour most of the strip shows.
+double DrawnContrast(QTextEdit* box, int pos) {
+    QTextCursor c(box->document());
+    c.setPosition(pos);
+    const QRect caret = box->cursorRect(c);
+    const QRect strip = QRect(caret.left() + 1, caret.top(), 160, caret.height()).intersected(box->viewport()->rect());
+    const QImage img = box->viewport()->grab(strip).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
+    if (counts.empty()) return 0;
+    const QColor background(
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first);
+    double best = 1;
+    for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(QColor(rgb), background));
+    return best;
+}
 
 // Records the URLs the desktop is asked to open.
 class UrlCatcher : public QObject {
@@ -158,6 +194,7 @@ private slots:
         main_.reset();
         tab_ = nullptr;
         hex::SetFileDialogHook({});
+        qApp->setStyleSheet(QString());  // a skin a failed test left on
         FreeGlobalObjects();
         dir_.reset();
     }
@@ -478,7 +515,7 @@ private slots:
         QCOMPARE(tab_->ProgScript->value(), 2);
         QCOMPARE(tab_->ProgScript->maximum(), 2);
         QVERIFY(!tab_->PanProcess->isVisible());
-        // Each banner in red, without its line break; the rest black, 2 points below the box's font.
+        // Each banner in red, without its line break.
         QTextDocument* doc = tab_->RedtParser->document();
         auto formatAt = [doc](int pos) {
             QTextCursor c(doc);
@@ -488,8 +525,10 @@ private slots:
         const int second = Output().indexOf(b2);
         for (int pos : {0, int(b1.size()) - 1, second, second + int(b2.size()) - 1})
             QCOMPARE(formatAt(pos).foreground().color(), QColor(255, 0, 0));
+        // The rest in the box's own text colour (black unskinned), 2 points below the box's font.
+        QCOMPARE(tab_->RedtParser->palette().color(QPalette::Text), QColor(0, 0, 0));
         for (int pos : {int(b1.size()) + 1, second + int(b2.size()) + 1}) {
-            QCOMPARE(formatAt(pos).foreground().color(), QColor(0, 0, 0));
+            QVERIFY(!formatAt(pos).hasProperty(QTextFormat::ForegroundBrush));
             QCOMPARE(qRound(formatAt(pos).fontPointSize()), tab_->RedtParser->font().pointSize() - 2);
             QVERIFY(formatAt(pos).fontWeight() <= QFont::Normal);
         }
@@ -499,6 +538,47 @@ private slots:
         main_->w->resize(1100, 760);
         QApplication::processEvents();
         QVERIFY(main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_run.png")));
+    }
+
+    // The report reads under every shipped skin and without one: its text and
+    // its red banners stand out from the box's background as they are drawn,
+    // both for a report made under the skin and for one made before it.
+    void theReportReadsUnderEverySkin() {
+        QDir(dir_->path(QStringLiteral("."))).mkpath(QStringLiteral("skins"));
+        const QDir shipped(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
+        QStringList skins;
+        for (const QString& f : shipped.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
+            QVERIFY(QFile::copy(shipped.filePath(f), dir_->path(QStringLiteral("skins/") + f)));
+            skins << QFileInfo(f).completeBaseName();
+        }
+        QVERIFY(skins.contains(U("墨韵")));
+        Open({{U("报告"), U("输出('用神妻财官鬼父母兄弟子孙')")}});
+        QVERIFY(main_->Cast());
+        Tick(U("报告"));
+        main_->w->resize(1100, 760);
+        QVERIFY(tab_->RunScripts());
+        const int body = int(Output().indexOf(U("用神")));
+        QVERIFY(body > 0);
+        QStringList faults;
+        const auto check = [&](const QString& when) {
+            QApplication::processEvents();
+            const double text = DrawnContrast(tab_->RedtParser, body);
+            const double banner = DrawnContrast(tab_->RedtParser, 0);
+            if (text < 4.5) faults << QStringLiteral("%1: text %2").arg(when).arg(text, 0, 'f', 2);
+            if (banner < 3) faults << QStringLiteral("%1: banner %2").arg(when).arg(banner, 0, 'f', 2);
+        };
+        check(U("不用皮肤"));
+        for (const QString& skin : skins + QStringList{U("系统默认")}) {
+            QAction* item = nullptr;
+            for (QAction* a : main_->w->MnuSkin->actions())
+                if (a->text() == skin) item = a;
+            QVERIFY2(item, qPrintable(skin));
+            item->trigger();
+            check(skin + U("，换皮肤以前的报告"));
+            QVERIFY(tab_->RunScripts());
+            check(skin);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // Ten million characters of output: the window answers all the while

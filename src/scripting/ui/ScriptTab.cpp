@@ -558,10 +558,17 @@ bool TScriptTab::RunScripts() {
 
 namespace {
 
+// The red of the banners (and of the notes on what was not shown): it reads
+// on the light boxes and on the dark one alike.
+const QColor kBannerRed(255, 0, 0);
+
+// The text takes the box's own text colour: the box is black on white
+// unskinned, and each skin gives it a colour that reads on its background
+// (and gives it again when the skin changes after the run).
 QTextCharFormat OutputFormat(const QTextEdit* box) {
     QTextCharFormat format;
     format.setFontPointSize(std::max(1, box->font().pointSize() - 2));
-    format.setForeground(QColor(0, 0, 0));
+    format.clearForeground();
     format.setFontWeight(QFont::Normal);
     format.setFontItalic(false);
     format.setFontUnderline(false);
@@ -583,7 +590,7 @@ bool TScriptTab::showOutput(const ShownOutput& out) {
     const QTextCharFormat format = OutputFormat(RedtParser);
     RedtParser->setCurrentCharFormat(format);
     QTextCharFormat red;
-    red.setForeground(QColor(255, 0, 0));
+    red.setForeground(kBannerRed);
     QTextDocument* doc = RedtParser->document();
     // No undo steps for a million characters.
     doc->setUndoRedoEnabled(false);
@@ -630,7 +637,7 @@ bool TScriptTab::showOutput(const ShownOutput& out) {
     const qint64 notShown = (size - pos - breaksLeft) + out.leftOut;
     if (notShown > 0) {
         QTextCharFormat note = format;
-        note.setForeground(QColor(176, 0, 0));
+        note.setForeground(kBannerRed);
         const QString text = pos < size
             ? U("\n……显示被手工中断了，后面的 %1 个字没有显示。").arg(notShown)
             : U("\n……输出太长，这里只显示了前 %1 个字，后面的 %2 个字没有显示。").arg(out.shown).arg(notShown);
