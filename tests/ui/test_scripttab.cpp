@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "AppTestSupport.h"
 #include "MainWindowFixture.h"
+#include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
@@ -41,6 +43,7 @@
 #include "scripting/ui/ScriptTab.h"
 #include "scripting/ui/ScriptWorker.h"
 #include "ui/UserDialogs.h"
+#include "ui/UiFont.h"
 
 using testsupport::MainWindow;
 using testsupport::MessageRecorder;
@@ -579,6 +582,56 @@ private slots:
             check(skin);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // At the interface font of a fresh start and at +10, in a window of the
+    // shipped size under a window manager, every shipped script's name shows
+    // whole in the list beside its ID.
+    void theShippedScriptNamesShowWhole_data() {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << 0;
+        QTest::newRow("+10") << 10;
+    }
+    void theShippedScriptNamesShowWhole() {
+        if (!testsupport::UnderWindowManager()) {
+            testsupport::RunUnderWindowManager(QStringLiteral("theShippedScriptNamesShowWhole:") +
+                                               QString::fromLatin1(QTest::currentDataTag()));
+            return;
+        }
+        QFETCH(int, offset);
+        struct UseOffset {
+            MUiFont ui;
+            MUiFont* saved = UiFont;
+            explicit UseOffset(int points) : ui(points, false) { UiFont = &ui; }
+            ~UseOffset() { UiFont = saved; }
+        } use(offset);
+        QVERIFY(QFile::copy(QStringLiteral(HEX_RESOURCES_DIR "/dat/hxinit.ini"), dir_->path(QStringLiteral("dat/hxinit.ini"))));
+        const QDir shipped(QStringLiteral(HEX_RESOURCES_DIR "/script"));
+        for (const QString& f : shipped.entryList(QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(f), dir_->path(QStringLiteral("script/") + f)));
+        Open();
+        QTreeWidget* list = tab_->ListScript;
+        QCOMPARE(list->topLevelItemCount(), int(shipped.entryList({QStringLiteral("*.lua")}, QDir::Files).size()));
+        // The ID column fits its contents once the first frame is out.
+        QVERIFY(QTest::qWaitFor(
+            [list] { return list->header()->sectionResizeMode(1) == QHeaderView::ResizeToContents; }, 5000));
+        QApplication::processEvents();
+        // What each column's widest cell asks for (check box, text, margins).
+        const auto need = [list](int column) { return static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column); };
+        QStringList names;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+        const QString seen = QStringLiteral("%1 at %2: name column %3, needs %4; ID column %5; list %6")
+                                 .arg(names.join(QLatin1Char(' ')))
+                                 .arg(offset)
+                                 .arg(list->columnWidth(0))
+                                 .arg(need(0))
+                                 .arg(list->columnWidth(1))
+                                 .arg(list->viewport()->width());
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_names_%1.png").arg(offset));
+        QVERIFY2(list->columnWidth(0) >= need(0), qPrintable(seen));
+        QVERIFY2(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width(), qPrintable(seen));
+        QVERIFY2(list->columnWidth(1) >= need(1), qPrintable(seen));
     }
 
     // Ten million characters of output: the window answers all the while

@@ -165,8 +165,17 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     ListScript->setSelectionMode(QAbstractItemView::SingleSelection);
     ListScript->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     // Fitting the column measures its caption in a bold face, a face of its
-    // own to load; the page is not the one shown first, so that waits.
-    w.AfterFirstPaint([this] { ListScript->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents); });
+    // own to load; the page is not the one shown first, so that waits (until
+    // the interface font is applied, too). Qt's least width of a column is the
+    // widest glyph of the font, several Chinese characters wide at a large
+    // interface font, which the ID column would take from the names: one
+    // character is enough.
+    w.AfterFirstPaint([this] {
+        QHeaderView* header = ListScript->header();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(U("国")) + 2 * margin);
+        header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    });
     ListScript->header()->setStretchLastSection(false);
     RedtParser = new QTextEdit(split);
     RedtParser->setObjectName(QStringLiteral("RedtParser"));
