@@ -69,6 +69,7 @@ public:
     std::deque<Box> boxes;
     std::function<void(TFrmScriptEdit&)> inEditor;
     QStringList boxTitles, boxLabels, boxDefaults;
+    QList<QStringList> boxButtons;  // the texts of each box's buttons
     QStringList editorTitles, editorFiles, editorTexts;
 
 private:
@@ -78,6 +79,9 @@ private:
             boxTitles << box->windowTitle();
             boxLabels << box->labelText();
             boxDefaults << box->textValue();
+            QStringList buttons;
+            for (const QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
+            boxButtons << buttons;
             const Box b = boxes.empty() ? Box{QString(), false} : boxes.front();
             if (!boxes.empty()) boxes.pop_front();
             box->setTextValue(b.text);
@@ -759,8 +763,8 @@ private slots:
 
     // However a script loops, catches or waits, the window keeps answering
     // (its timers fire all the while) and "取消" ends the run at once; for a
-    // script looping around 输入 it is 取消 in the input box itself, as the box
-    // keeps the rest of the window from input.
+    // script looping around 输入 it is "停止脚本" in the input box itself, as
+    // the box keeps the rest of the window from input.
     void everyLoopFormStopsAtOnceWhileTheWindowAnswers() {
         Open({{U("循环"), U("while true do end")}});
         QVERIFY(main_->Cast());
@@ -802,7 +806,7 @@ private slots:
                 if (c.inBox) {
                     auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
                     boxOpen = box != nullptr;
-                    if (box) box->reject();
+                    if (box) box->findChild<QPushButton*>(QStringLiteral("BtoStopScript"))->click();
                 } else {
                     QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
                 }
@@ -822,6 +826,22 @@ private slots:
         dir_->write(QStringLiteral("script/循环.lua"), U("输出(输入('名字'))"));
         QVERIFY(tab_->RunScripts());
         QVERIFY2(Output().contains(U("\n王五\n")), qPrintable(Output()));
+    }
+
+    // "取消" in the box of 输入 or 输入数字 answers the script (an empty text,
+    // 0) and the script goes on to its end; the run's output shows as usual.
+    void cancellingTheInputBoxAnswersTheScript() {
+        Open({{U("问"), U("local s = 输入('姓名') 输出('继续运行，得到：[' .. s .. ']') "
+                          "local n = 输入数字('几') 输出('数：' .. n) 输出(输入('再问'))")}});
+        QVERIFY(main_->Cast());
+        Tick(U("问"));
+        modal_->boxes = {{U("张三"), false}, {U("12"), false}, {U("李四"), true}};
+        QVERIFY(tab_->RunScripts());
+        QCOMPARE(modal_->boxTitles.size(), 3);
+        QVERIFY(messages_->seen.empty());
+        QCOMPARE(Output(), U("***----------------------问.lua------------------***\n继续运行，得到：[]\n数：0\n李四\n\n\n"));
+        // The box also carries the run's own stop, out of reach behind it.
+        QCOMPARE(modal_->boxButtons.first(), QStringList({U("确定"), U("取消"), U("停止脚本")}));
     }
 
     // Closing the window during a run stops the script, and the window closes.

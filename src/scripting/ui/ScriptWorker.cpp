@@ -1,6 +1,8 @@
 #include "scripting/ui/ScriptWorker.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QThread>
@@ -20,6 +22,20 @@ namespace {
 
 // How long the window waits for a stopping script when it goes away.
 constexpr int kLastWaitMs = 1000;
+// The input box's answer when the user stopped the run from it.
+constexpr int kStopRun = 2;
+
+// The input box keeps the rest of the window from input, the run's own
+// "取消" included, so the box carries that too: "停止脚本" stops the run,
+// while the box's "取消" only answers the script (输入 gets "", 输入数字 0).
+void AddStopButton(QInputDialog& box) {
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons) return;
+    QPushButton* stop = buttons->addButton(QString::fromUtf8("停止脚本"), QDialogButtonBox::ActionRole);
+    stop->setObjectName(QStringLiteral("BtoStopScript"));
+    stop->setAutoDefault(false);
+    QObject::connect(stop, &QPushButton::clicked, &box, [&box] { box.done(kStopRun); });
+}
 
 bool OnGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -58,12 +74,13 @@ public:
     bool InputText(const std::string& caption, const std::string& prompt, std::string& value) override {
         // A script run straight on the GUI thread asks directly.
         if (OnGuiThread()) {
-            QString text;
-            if (!AskTextBox(window_, QString::fromStdString(caption), QString::fromStdString(prompt), text)) {
-                core_.stop = true;
-                return false;
-            }
-            value = text.toStdString();
+            QInputDialog box(window_);
+            PrepareTextBox(box, QString::fromStdString(caption), QString::fromStdString(prompt), QString());
+            AddStopButton(box);
+            const int answer = box.exec();
+            if (answer == kStopRun) core_.stop = true;
+            if (answer != QDialog::Accepted) return false;
+            value = box.textValue().toStdString();
             return true;
         }
         std::unique_lock<std::mutex> lock(core_.mutex);
@@ -74,13 +91,7 @@ public:
         TScriptWorker* owner = core_.owner;
         QMetaObject::invokeMethod(owner, [owner, id] { owner->showBox(id); }, Qt::QueuedConnection);
         core_.changed.wait(lock, [&] { return core_.answered >= id || core_.stop || !core_.owner; });
-        if (core_.answered < id) return false;
-        // "取消" in the box is the user's way out of a script that keeps asking.
-        if (!core_.accepted) {
-            core_.stop = true;
-            core_.machine.Cancel();
-            return false;
-        }
+        if (core_.answered < id || !core_.accepted) return false;
         value = core_.value;
         return true;
     }
@@ -205,9 +216,15 @@ void TScriptWorker::showBox(unsigned long long id) {
     }
     QInputDialog box(window_);
     PrepareTextBox(box, caption, prompt, QString());
+    AddStopButton(box);
     box_ = &box;
-    const bool accepted = box.exec() == QDialog::Accepted;
+    const int answer = box.exec();
     box_ = nullptr;
+    if (answer == kStopRun) {
+        Stop();
+        return;
+    }
+    const bool accepted = answer == QDialog::Accepted;
     const std::string value = box.textValue().toStdString();
     {
         std::lock_guard<std::mutex> lock(core->mutex);

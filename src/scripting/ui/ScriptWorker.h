@@ -3,7 +3,9 @@
 // script runs off the GUI thread, so the window keeps answering (painting,
 // timers, "取消", closing) whatever the script does; the input box of 输入 is
 // shown on the GUI thread and the script waits for its answer. A stop ends
-// that wait at once, and "取消" in the box stops the run.
+// that wait at once. "取消" in the box answers the script as cancelled and
+// the script goes on; the box's "停止脚本" stops the run (the box keeps the
+// run's own "取消" out of reach while it is open).
 //
 // One long call into C (a pattern search that backtracks for hours) cannot be
 // interrupted. The window then gives up on it: Abandon leaves the machine to
