@@ -126,8 +126,13 @@ QRect keepOnScreen(QRect frame, int titleBar) {
     const int w = std::clamp(frame.width(), kMinWindowSide, std::max(kMinWindowSide, avail.width()));
     const int h = std::clamp(frame.height(), kMinWindowSide, std::max(kMinWindowSide, avail.height()));
     const int visible = std::min(kVisibleCaption, w);
-    const int left = std::clamp(frame.left(), avail.left() - w + visible, avail.right() + 1 - visible);
-    const int top = std::clamp(frame.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - titleBar));
+    int left = std::clamp(frame.left(), avail.left() - w + visible, avail.right() + 1 - visible);
+    int top = std::clamp(frame.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - titleBar));
+    // A window made smaller to fit (a size kept from a larger screen) is
+    // put wholly on the screen: left where it was, its right or lower part
+    // with the buttons there would be out of reach.
+    if (w < frame.width()) left = avail.left();
+    if (h < frame.height()) top = avail.top();
     return {left, top, w, h};
 }
 
@@ -828,7 +833,11 @@ void TFrmMain::keepTitleBarOnScreen(int triesLeft) {
     const QRect client = geometry();
     const QRect frame = client.marginsAdded(margins);
     const QRect fitted = keepOnScreen(frame, margins.top());
-    if (fitted.topLeft() != frame.topLeft()) setGeometry(client.translated(fitted.topLeft() - frame.topLeft()));
+    // With its frame known the window may turn out too large for the screen:
+    // smaller then, never below its minimum.
+    QRect inside = fitted.marginsRemoved(margins);
+    inside.setSize(inside.size().expandedTo(minimumSize()));
+    if (inside != client) setGeometry(inside);
 }
 
 void TFrmMain::applySavedWindowState() {

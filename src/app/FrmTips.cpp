@@ -80,8 +80,11 @@ TFrmTips::TFrmTips(QWidget* parent) : QDialog(parent) {
     // no click goes with). The window's own tick from the file does not.
     connect(ChkShow, &QCheckBox::toggled, this, &TFrmTips::ChkShowClick);
 
+    // As large as its tip needs and no larger; smaller on a small screen,
+    // where the tip's box scrolls.
     resize(520, 330);
-    setFixedSize(sizeHint().expandedTo(QSize(520, 330)));
+    setMaximumSize(sizeHint().expandedTo(QSize(520, 330)));
+    resize(maximumSize());
 }
 
 TFrmTips::~TFrmTips() = default;

@@ -8,9 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/TextUtil.h"
+#include "ui/WindowPlacement.h"
 
 namespace hex {
 
@@ -68,6 +72,57 @@ void AddButtonRow(QDialog* dialog, const char* okCaption, QPushButton*& ok, QPus
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+}
+
+namespace {
+
+// Asks for the whole body, and settles for less only where the screen has
+// no room for it: where it has, the window is as before, never smaller than
+// its controls need.
+class BodyScrollArea : public QScrollArea {
+public:
+    explicit BodyScrollArea(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        // The window's own background (a skin's among them) shows through.
+        viewport()->setAutoFillBackground(false);
+    }
+    void setBody(QWidget* body) {
+        setWidget(body);
+        body->setAutoFillBackground(false);
+        body->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        const QWidget* body = widget();
+        return body ? body->sizeHint().expandedTo(body->minimumSize()) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return sizeHint().boundedTo(RoomOnScreen(window())); }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        // The body's layout sets its limits when it is laid out (again after
+        // a change of font): the window follows them.
+        if (obj == widget() && ev->type() == QEvent::LayoutRequest) {
+            const QSize most = widget()->maximumSize();
+            setMaximumSize(std::min(most.width(), QWIDGETSIZE_MAX), std::min(most.height(), QWIDGETSIZE_MAX));
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(obj, ev);
+    }
+};
+
+}  // namespace
+
+QWidget* ScrollingBody(QWidget* window) {
+    auto* frame = new QVBoxLayout(window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* area = new BodyScrollArea(window);
+    area->setObjectName(QStringLiteral("ScrollingBody"));
+    area->setProperty(kMinimumFollowsRoom, true);
+    auto* body = new QWidget(area);
+    area->setBody(body);
+    frame->addWidget(area);
+    return body;
 }
 
 }  // namespace hex

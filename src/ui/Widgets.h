@@ -40,4 +40,13 @@ QLineEdit* LabelledEdit(QWidget* parent, const char* name, const char* caption, 
 void AddButtonRow(QDialog* dialog, const char* okCaption, QPushButton*& ok, QPushButton*& cancel,
                   QBoxLayout* layout, QWidget* leading = nullptr);
 
+// The body of a window that can grow past a small screen (a large interface
+// font on a laptop's screen): the caller lays the window's controls out on
+// the returned widget instead of on the window. It sits in a scroll area
+// that takes no room and shows nothing of its own while the window fits; on a
+// smaller screen the window shrinks to fit and the body scrolls, so every
+// control can still be reached. A body of fixed size keeps the window from
+// growing past it.
+QWidget* ScrollingBody(QWidget* window);
+
 }  // namespace hex

@@ -179,6 +179,13 @@ void FitOnScreen(QWidget* window) {
     if (!s) return;
     const QRect area = s->availableGeometry();
     const QMargins m = frameMargins(window);
+    bool roomBound = false;
+    for (QWidget* c : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->property(kMinimumFollowsRoom).toBool()) {
+            c->updateGeometry();
+            roomBound = true;
+        }
+    if (roomBound && window->layout()) window->layout()->activate();
     // Never below the window's minimum, which its controls need; such a
     // window still gets its title bar on the screen below.
     const QSize fitted = window->size().boundedTo(roomFor(area, m).expandedTo(window->minimumSize()));
@@ -192,6 +199,12 @@ void FitOnScreen(QWidget* window) {
     if (outer.left() < area.left()) outer.moveLeft(area.left());
     if (outer.top() < area.top()) outer.moveTop(area.top());
     if (outer != outerRect(window, m)) moveOuterTo(window, outer.topLeft(), m);
+}
+
+QSize RoomOnScreen(const QWidget* window) {
+    const QScreen* s = screenOf(window);
+    if (!s) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return roomFor(s->availableGeometry(), frameMargins(window));
 }
 
 bool ShrinkPictureToScreen(QWidget* window, QWidget* picture) {

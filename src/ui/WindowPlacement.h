@@ -1,6 +1,7 @@
 #pragma once
 // Where the program's own windows first appear, and how they stack.
 class QCoreApplication;
+class QSize;
 class QWidget;
 
 namespace hex {
@@ -19,6 +20,14 @@ int TitleBarWidth(const QWidget* window);
 // and moves it only as far as it must to lie inside that area; its title bar
 // is never pushed above the top edge, where it could no longer be reached.
 void FitOnScreen(QWidget* window);
+
+// The largest client area the window can have on its screen's available
+// area with the window manager's frame round it.
+QSize RoomOnScreen(const QWidget* window);
+
+// Set (true) on a control whose minimum size follows RoomOnScreen: FitOnScreen
+// asks it for its minimum anew, once the real frame is known too.
+inline constexpr const char* kMinimumFollowsRoom = "hexMinimumFollowsRoom";
 
 // For a window laid out round a picture of fixed size (a diagram grown with
 // the interface font): makes the picture smaller, keeping its proportions,

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a window test function again in a child process on a fresh X server
-// (1600 x 1000) with the openbox window manager, where windows get real
-// frames, a real stacking order and real focus. The child sees
+// (of TestScreenSize(): 1600 x 1000 unless HEX_TEST_SCREEN says) with the
+// openbox window manager, where windows get real frames, a real stacking
+// order and real focus. The child sees
 // HEX_UNDER_WM set; without Xvfb or openbox the test is skipped with the reason.
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "OffscreenScreen.h"
 
 namespace testsupport {
 
@@ -29,7 +32,8 @@ inline void RunUnderWindowManager(const QString& function) {
         ++display;
     const QString name = QStringLiteral(":%1").arg(display);
     QProcess server;
-    server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+    const QString size = QStringLiteral("%1x%2x24").arg(TestScreenSize().width()).arg(TestScreenSize().height());
+    server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), size,
                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server.waitForStarted(5000)) QSKIP("Xvfb does not start here");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||

@@ -10,6 +10,7 @@
 // order, the active window and the close box are the real ones, and then
 // offscreen (no window manager, no title bars), where it looks at what the
 // window manager is told: sizes, the stays-on-top hint, the active window.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -368,7 +369,7 @@ private slots:
         dir_ = std::make_unique<TempAppDir>();
         InitGlobalObjects();
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QVERIFY2(screen.size() == QSize(1600, 1000), qPrintable(describe(screen)));
+        QVERIFY2(screen.size() == testsupport::TestScreenSize(), qPrintable(describe(screen)));
     }
     void cleanupTestCase() {
         FreeGlobalObjects();
@@ -411,6 +412,40 @@ private slots:
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A first start with the shipped settings (1280 x 800 at 40, 30): the
+    // main window lies inside the screen with its title bar, whatever the
+    // screen; at +10 on a small screen every control can still be reached.
+    void theMainWindowOpensInsideTheScreen_data() {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << 0;
+        QTest::newRow("+10") << 10;
+    }
+    void theMainWindowOpensInsideTheScreen() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(int, offset);
+        Offset ui(offset);
+        TempAppDir dir;
+        QVERIFY(QFile::copy(QStringLiteral(HEX_RESOURCES_DIR "/dat/hxinit.ini"), dir.path(QStringLiteral("dat/hxinit.ini"))));
+        QFile(dir.path(QStringLiteral("dat/hxinit.ini"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        const QRect area = main->screen()->availableGeometry();
+        const QRect outer = withTitleBar(main.get());
+        QVERIFY2(area.contains(outer), qPrintable(describe(outer) + QStringLiteral(" outside ") + describe(area)));
+        // Every button the window shows lies inside it (存新, 布卦, 搜索爻卦 among them).
+        QStringList cut;
+        for (const QAbstractButton* b : main->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(main.get()) || b->text().isEmpty()) continue;
+            const QRect onWindow(b->mapTo(main.get(), QPoint(0, 0)), b->size());
+            if (!main->rect().contains(onWindow))
+                cut << QStringLiteral("%1 at %2").arg(b->text(), describe(onWindow));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) +
+                                           QStringLiteral(" in %1x%2").arg(main->width()).arg(main->height())));
+        testsupport::CloseMain(*main);
     }
 
     // A modal window opened while a window that stays on top is shown.

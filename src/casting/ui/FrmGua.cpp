@@ -17,6 +17,7 @@
 
 #include "app/AppGlobals.h"
 #include "casting/CastRules.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TFrmGua::TFrmGua(QWidget* parent) : MethodDialog(casting::kCastCoins, parent) {
     bottom->addWidget(ChkDefault);
     bottom->addStretch(1);
     bottom->addWidget(BitBtn1);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(hex::ScrollingBody(this));
     layout->addLayout(top);
     layout->addLayout(bottom);
 

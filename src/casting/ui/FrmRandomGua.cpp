@@ -1,6 +1,7 @@
 #include "casting/ui/FrmRandomGua.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -36,3 +37,10 @@ TFrmRandomGua::TFrmRandomGua(QWidget* parent) : MethodDialog(casting::kCastRando
 }
 
 TFrmRandomGua::~TFrmRandomGua() = default;
+
+void TFrmRandomGua::changeEvent(QEvent* event) {
+    MethodDialog::changeEvent(event);
+    // The interface font is applied when the window is shown: the title bar
+    // then needs the room of the new font.
+    if (event->type() == QEvent::FontChange) setMinimumWidth(hex::TitleBarWidth(this));
+}

@@ -13,4 +13,7 @@ public:
 
     QPushButton* BitBtn1 = nullptr;  // "起卦"
     QPushButton* BitBtn2 = nullptr;  // "返回"
+
+protected:
+    void changeEvent(QEvent* event) override;
 };

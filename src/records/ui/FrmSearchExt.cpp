@@ -32,6 +32,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiFont.h"
 #include "ui/UserDialogs.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TFrmSearchExt::TFrmSearchExt(GuaCondition* condition, std::vector<SearchHit>* hi
 TFrmSearchExt::~TFrmSearchExt() = default;
 
 void TFrmSearchExt::buildLayout() {
-    auto* top = new QHBoxLayout(this);
+    auto* top = new QHBoxLayout(hex::ScrollingBody(this));
 
     // Left: the hits.
     auto* left = new QVBoxLayout;

@@ -118,7 +118,7 @@ TFrmLiuRen::TFrmLiuRen(QWidget* parent) : QDialog(parent) {
 
     Memo1->setMinimumSize(440, 420);
     Memo2->setMinimumSize(440, 420);
-    auto* v = new QVBoxLayout(this);
+    auto* v = new QVBoxLayout(hex::ScrollingBody(this));
     v->setSizeConstraint(QLayout::SetFixedSize);
     v->addWidget(PageTool);
 

@@ -22,6 +22,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiFont.h"
 #include "ui/WindowPlacement.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TFrmWnl::TFrmWnl(QWidget* parent)
     body->addWidget(Img, 0, Qt::AlignTop);
     body->addLayout(side);
 
-    auto* v = new QVBoxLayout(this);
+    auto* v = new QVBoxLayout(hex::ScrollingBody(this));
     v->addWidget(MeoTitle);
     v->addLayout(controls);
     v->addLayout(body);
