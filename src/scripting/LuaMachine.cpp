@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/TextUtil.h"
-#include "scripting/LuaNames.h"
 #include "scripting/ScriptContext.h"
 #include "scripting/ScriptFunctions.h"
 
@@ -50,16 +49,6 @@ MDateRec LocalNow() {
     d.hour = static_cast<int16_t>(tm.tm_hour);
     d.minute = static_cast<int16_t>(tm.tm_min);
     return d;
-}
-
-// Kept out of the Lua functions above: nothing with a destructor may be alive
-// in a frame that Lua can long-jump out of.
-void RenameInto(std::string& out, const char* s, size_t n) noexcept {
-    try {
-        out = hex::luanames::RenameIdentifiers(std::string_view(s, n));
-    } catch (...) {
-        out.assign(s, n);
-    }
 }
 
 // A script must not end the program (and lose the user's unsaved work).
@@ -111,8 +100,7 @@ const char* ReadPiece(lua_State* L, void*, size_t* size) {
 }
 
 // load(chunk [, name [, mode [, env]]]): the mode asked for is checked as a
-// text but a binary chunk is refused whatever it says. Text given to load
-// gets the identifier pass like a script file.
+// text but a binary chunk is refused whatever it says.
 int TextOnlyLoad(lua_State* L) {
     const int env = lua_isnone(L, 4) ? 0 : 4;
     luaL_optstring(L, 3, nullptr);
@@ -121,9 +109,7 @@ int TextOnlyLoad(lua_State* L) {
     int status;
     if (s) {
         const char* name = luaL_optstring(L, 2, s);
-        ScriptContext& c = hex::script::ContextOf(L);
-        RenameInto(c.text, s, n);
-        status = luaL_loadbufferx(L, c.text.data(), c.text.size(), name, "t");
+        status = luaL_loadbufferx(L, s, n, name, "t");
     } else {
         const char* name = luaL_optstring(L, 2, "=(load)");
         luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -505,8 +491,6 @@ int OpenLibraries(lua_State* L) {
     for (size_t i = 0; i < table.size(); ++i) {
         lua_pushcfunction(L, table[i].function);
         lua_setglobal(L, table[i].name);
-        lua_pushcfunction(L, table[i].function);
-        lua_setglobal(L, table[i].asciiName);
     }
     return 0;
 }
@@ -516,7 +500,7 @@ std::string ErrorText(lua_State* L) {
     const char* s = lua_tostring(L, -1);
     std::string out = s ? s : "（脚本抛出的错误不是文字）";
     lua_pop(L, 1);
-    return hex::luanames::RestoreNames(out);
+    return out;
 }
 
 }  // namespace
@@ -672,7 +656,6 @@ bool MLuaMachine::Run(const std::string& path) {
         const size_t eol = text.find_first_of("\r\n");
         text.erase(0, eol == std::string::npos ? text.size() : eol);
     }
-    text = hex::luanames::RenameIdentifiers(text);
 
     const std::string chunkName = "@" + fileName;
     if (luaL_loadbufferx(state_, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {

@@ -148,7 +148,7 @@ TEST(ScriptMachine, PrecompiledChunksAreRefused) {
     EXPECT_EQ(out.find("function"), std::string::npos) << out;
     EXPECT_NE(out.find("attempt to load a binary chunk (mode is 't')"), std::string::npos) << out;
     EXPECT_NE(out.find("false"), std::string::npos) << out;
-    EXPECT_NE(out.find("甲"), std::string::npos) << out;  // text given to load gets the Chinese names too
+    EXPECT_NE(out.find("甲"), std::string::npos) << out;  // text given to load reads Chinese names too
 }
 
 TEST(ScriptMachine, GbkScriptsWithChineseNamesRun) {
@@ -164,10 +164,6 @@ TEST(ScriptMachine, GbkScriptsWithChineseNamesRun) {
     // A UTF-8 file with a byte-order mark and a "#!" line loads the same.
     ASSERT_TRUE(m.Run(dir.Write("bom.lua", "\xEF\xBB\xBF#!/usr/bin/lua\n" + utf8))) << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), "地支：子\r\n");
-    // Both forms of a function's name are globals.
-    ASSERT_TRUE(m.Run(dir.Write("forms.lua", "输出(tostring(_G['输出'] == _G['" +
-                                              std::string(hex::script::ScriptFunctions()[0].asciiName) + "']))")));
-    EXPECT_EQ(AfterBanner(m.GetOutput()), "true\r\n");
 }
 
 TEST(ScriptMachine, AnEndlessLoopIsStopped) {
