@@ -54,6 +54,37 @@ MDateRec LocalNow() {
 // A script must not end the program (and lose the user's unsaved work).
 int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 结束程序，脚本已停止"); }
 
+// print writes into the run's output in order with 输出, not to the
+// program's standard output, which a desktop start never shows: each value
+// through the global tostring as Lua's own print does, a tab between them, a
+// line break at the end (the output's own, as 输出 writes it).
+bool AppendOutput(ScriptContext& c, const char* s, size_t n) noexcept {
+    try {
+        c.output.append(s, n);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int PrintToOutput(lua_State* L) {
+    ScriptContext& c = hex::script::ContextOf(L);
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if ((i > 1 && !AppendOutput(c, "\t", 1)) || !AppendOutput(c, s, len)) return luaL_error(L, "内存不足");
+        lua_pop(L, 1);
+    }
+    if (!AppendOutput(c, "\r\n", 2)) return luaL_error(L, "内存不足");
+    return 0;
+}
+
 constexpr const char* kStopped = "脚本已被中止";
 
 bool StopAsked(lua_State* L) { return hex::script::ContextOf(L).cancel.load(std::memory_order_relaxed); }
@@ -471,7 +502,7 @@ int OpenLibraries(lua_State* L) {
     CloseInternals(L);
     const std::pair<const char*, lua_CFunction> globals[] = {
         {"load", TextOnlyLoad}, {"loadfile", TextOnlyLoadFile}, {"dofile", TextOnlyDoFile},
-        {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}};
+        {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}, {"print", PrintToOutput}};
     for (const auto& [name, f] : globals) {
         lua_pushcfunction(L, f);
         lua_setglobal(L, name);
