@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev libgl-dev libsqlite3-dev liblua5.3-dev
+          qt6-base-dev libgl-dev libsqlite3-dev
           libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth
           clang-14 libclang-rt-14-dev qt6-translations-l10n openbox
           qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

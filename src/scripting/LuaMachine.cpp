@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/TextUtil.h"
-#include "scripting/LuaNames.h"
 #include "scripting/ScriptContext.h"
 #include "scripting/ScriptFunctions.h"
 
@@ -52,18 +51,39 @@ MDateRec LocalNow() {
     return d;
 }
 
-// Kept out of the Lua functions above: nothing with a destructor may be alive
-// in a frame that Lua can long-jump out of.
-void RenameInto(std::string& out, const char* s, size_t n) noexcept {
+// A script must not end the program (and lose the user's unsaved work).
+int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 结束程序，脚本已停止"); }
+
+// print writes into the run's output in order with 输出, not to the
+// program's standard output, which a desktop start never shows: each value
+// through the global tostring as Lua's own print does, a tab between them, a
+// line break at the end (the output's own, as 输出 writes it).
+bool AppendOutput(ScriptContext& c, const char* s, size_t n) noexcept {
     try {
-        out = hex::luanames::RenameIdentifiers(std::string_view(s, n));
+        c.output.append(s, n);
+        return true;
     } catch (...) {
-        out.assign(s, n);
+        return false;
     }
 }
 
-// A script must not end the program (and lose the user's unsaved work).
-int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 结束程序，脚本已停止"); }
+int PrintToOutput(lua_State* L) {
+    ScriptContext& c = hex::script::ContextOf(L);
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if ((i > 1 && !AppendOutput(c, "\t", 1)) || !AppendOutput(c, s, len)) return luaL_error(L, "内存不足");
+        lua_pop(L, 1);
+    }
+    if (!AppendOutput(c, "\r\n", 2)) return luaL_error(L, "内存不足");
+    return 0;
+}
 
 constexpr const char* kStopped = "脚本已被中止";
 
@@ -111,8 +131,7 @@ const char* ReadPiece(lua_State* L, void*, size_t* size) {
 }
 
 // load(chunk [, name [, mode [, env]]]): the mode asked for is checked as a
-// text but a binary chunk is refused whatever it says. Text given to load
-// gets the identifier pass like a script file.
+// text but a binary chunk is refused whatever it says.
 int TextOnlyLoad(lua_State* L) {
     const int env = lua_isnone(L, 4) ? 0 : 4;
     luaL_optstring(L, 3, nullptr);
@@ -121,9 +140,7 @@ int TextOnlyLoad(lua_State* L) {
     int status;
     if (s) {
         const char* name = luaL_optstring(L, 2, s);
-        ScriptContext& c = hex::script::ContextOf(L);
-        RenameInto(c.text, s, n);
-        status = luaL_loadbufferx(L, c.text.data(), c.text.size(), name, "t");
+        status = luaL_loadbufferx(L, s, n, name, "t");
     } else {
         const char* name = luaL_optstring(L, 2, "=(load)");
         luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -485,7 +502,7 @@ int OpenLibraries(lua_State* L) {
     CloseInternals(L);
     const std::pair<const char*, lua_CFunction> globals[] = {
         {"load", TextOnlyLoad}, {"loadfile", TextOnlyLoadFile}, {"dofile", TextOnlyDoFile},
-        {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}};
+        {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}, {"print", PrintToOutput}};
     for (const auto& [name, f] : globals) {
         lua_pushcfunction(L, f);
         lua_setglobal(L, name);
@@ -505,8 +522,6 @@ int OpenLibraries(lua_State* L) {
     for (size_t i = 0; i < table.size(); ++i) {
         lua_pushcfunction(L, table[i].function);
         lua_setglobal(L, table[i].name);
-        lua_pushcfunction(L, table[i].function);
-        lua_setglobal(L, table[i].asciiName);
     }
     return 0;
 }
@@ -516,7 +531,7 @@ std::string ErrorText(lua_State* L) {
     const char* s = lua_tostring(L, -1);
     std::string out = s ? s : "（脚本抛出的错误不是文字）";
     lua_pop(L, 1);
-    return hex::luanames::RestoreNames(out);
+    return out;
 }
 
 }  // namespace
@@ -672,7 +687,6 @@ bool MLuaMachine::Run(const std::string& path) {
         const size_t eol = text.find_first_of("\r\n");
         text.erase(0, eol == std::string::npos ? text.size() : eol);
     }
-    text = hex::luanames::RenameIdentifiers(text);
 
     const std::string chunkName = "@" + fileName;
     if (luaL_loadbufferx(state_, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {

@@ -3,7 +3,7 @@
 // snapshot, the output text, the input box and the clock, and the buffers of
 // the call in progress.
 //
-// Debian's Lua is built as C, so a Lua error long-jumps over every C++ frame
+// Lua is built as C, so a Lua error long-jumps over every C++ frame
 // between the error and the protected call, skipping destructors. The
 // functions are therefore split: the body (plain C++) reads the arguments the
 // machine copied here, leaves its result or an error text here and returns;

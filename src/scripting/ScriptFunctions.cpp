@@ -16,7 +16,6 @@
 #include "common/FloorMod.h"
 #include "common/TextUtil.h"
 #include "scripting/LuaMachine.h"
-#include "scripting/LuaNames.h"
 #include "scripting/ScriptContext.h"
 
 extern "C" {
@@ -1295,9 +1294,7 @@ int Thunk(lua_State* L) {
 
 template <size_t... I>
 ScriptFunctionTable MakeTable(std::index_sequence<I...>) {
-    static std::array<std::string, kScriptFunctionCount> ascii;
-    ((ascii[I] = hex::luanames::AsciiName(kBodies[I].name)), ...);
-    return {{{kBodies[I].name, ascii[I].c_str(), kBodies[I].arguments, kBodies[I].result, &Thunk<I>,
+    return {{{kBodies[I].name, kBodies[I].arguments, kBodies[I].result, &Thunk<I>,
               kBodies[I].example, kBodies[I].printed}...}};
 }
 

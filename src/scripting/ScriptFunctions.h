@@ -13,7 +13,6 @@ using LuaFunction = int (*)(lua_State*);
 
 struct ScriptFunctionInfo {
     const char* name;       // the global name, as scripts write it
-    const char* asciiName;  // the same name in the form the identifier pass gives
     const char* arguments;  // the argument list as the editor shows it, "(爻位, [名称])"
     const char* result;     // what it returns or does
     LuaFunction function;

@@ -2,9 +2,8 @@
 # Builds libFuzzer targets with clang and runs each of them.
 #   tests/fuzz/run_fuzz.sh [seconds] [build folder] [target ...]
 # Targets: rtf (the RTF reader), oldcase (the older case file's decoder and the
-# store's columns), lua_names (the identifier pass of the scripts); all when
-# none is named. CI runs them for a few seconds; run them for hours by hand
-# after changing the code they cover.
+# store's columns); all when none is named. CI runs them for a few seconds;
+# run them for hours by hand after changing the code they cover.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -12,7 +11,7 @@ seconds="${1:-60}"
 out="${2:-$root/build-fuzz}"
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(rtf oldcase lua_names)
+[ ${#targets[@]} -gt 0 ] || targets=(rtf oldcase)
 cxx="${CXX_FUZZ:-clang++-14}"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I "$root/src")
 for t in "${targets[@]}"; do
@@ -28,10 +27,6 @@ for t in "${targets[@]}"; do
                      "$root/src/common/Rtf.cpp" "$root/src/common/AppDir.cpp")
             libs=(-lsqlite3)
             seeds="$here/corpus_oldcase" ;;
-        lua_names)
-            sources=("$here/fuzz_lua_names.cpp" "$root/src/scripting/LuaNames.cpp")
-            libs=()
-            seeds="$here/corpus_lua" ;;
         *) echo "unknown fuzz target: $t" >&2; exit 2 ;;
     esac
     mkdir -p "$out/corpus_$t"

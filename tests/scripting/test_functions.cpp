@@ -158,17 +158,15 @@ public:
 
 }  // namespace
 
-TEST(ScriptFunctionSet, TableHas131DistinctNamesInBothForms) {
+TEST(ScriptFunctionSet, TableHas131DistinctNames) {
     const auto& table = hex::script::ScriptFunctions();
-    std::set<std::string> names, ascii;
+    std::set<std::string> names;
     for (const auto& f : table) {
         names.insert(f.name);
-        ascii.insert(f.asciiName);
         EXPECT_NE(f.function, nullptr);
         EXPECT_GT(std::string(f.arguments).size(), 1u) << f.name;
     }
     EXPECT_EQ(names.size(), 131u);
-    EXPECT_EQ(ascii.size(), 131u);
 }
 
 TEST(ScriptFunctionSet, EveryFunctionOverTwoCharts) {

@@ -1,8 +1,12 @@
 // The script machine: banners, globals across runs, text-only loading, the
 // stop request, os.exit, GBK scripts, and Lua errors raised by the functions
 // for arguments outside what they accept.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,7 +152,7 @@ TEST(ScriptMachine, PrecompiledChunksAreRefused) {
     EXPECT_EQ(out.find("function"), std::string::npos) << out;
     EXPECT_NE(out.find("attempt to load a binary chunk (mode is 't')"), std::string::npos) << out;
     EXPECT_NE(out.find("false"), std::string::npos) << out;
-    EXPECT_NE(out.find("甲"), std::string::npos) << out;  // text given to load gets the Chinese names too
+    EXPECT_NE(out.find("甲"), std::string::npos) << out;  // text given to load reads Chinese names too
 }
 
 TEST(ScriptMachine, GbkScriptsWithChineseNamesRun) {
@@ -164,10 +168,118 @@ TEST(ScriptMachine, GbkScriptsWithChineseNamesRun) {
     // A UTF-8 file with a byte-order mark and a "#!" line loads the same.
     ASSERT_TRUE(m.Run(dir.Write("bom.lua", "\xEF\xBB\xBF#!/usr/bin/lua\n" + utf8))) << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), "地支：子\r\n");
-    // Both forms of a function's name are globals.
-    ASSERT_TRUE(m.Run(dir.Write("forms.lua", "输出(tostring(_G['输出'] == _G['" +
-                                              std::string(hex::script::ScriptFunctions()[0].asciiName) + "']))")));
-    EXPECT_EQ(AfterBanner(m.GetOutput()), "true\r\n");
+}
+
+// A name written in Chinese is exactly its UTF-8 text wherever a script can
+// see it: as a key, a global, a key from pairs, a name in the debug library
+// and in Lua's messages.
+TEST(ScriptMachine, ChineseNamesAreTheirOwnText) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"field and string key", "local t = {} t.名字 = '张三' 输出(t['名字']) t['年龄'] = 30 输出(t.年龄)",
+         "张三\r\n30\r\n"},
+        {"global and _G", "名字 = 3 输出(_G['名字']) _G['年龄'] = 5 输出(年龄) 输出(_ENV['名字'])", "3\r\n5\r\n3\r\n"},
+        {"constructor keys", "local t = {父母 = 1, ['兄弟'] = 2} 输出(t['父母']) 输出(t.兄弟)", "1\r\n2\r\n"},
+        {"method calls",
+         "local 对象 = {值 = 7} function 对象:取值() return self.值 end\n"
+         "对象['加'] = function(self, n) return self.值 + n end\n"
+         "输出(对象:取值()) 输出(对象['取值'](对象)) 输出(对象:加(1))",
+         "7\r\n7\r\n8\r\n"},
+        {"pairs keys", "local t = {名字 = 1} for k in pairs(t) do 输出(k) end", "名字\r\n"},
+        {"__index gets the name", "local t = setmetatable({}, {__index = function(_, k) return k end}) 输出(t.任意名字)",
+         "任意名字\r\n"},
+        {"debug.getlocal", "local 本地 = 1 输出((debug.getlocal(1, 1)))\n"
+                           "local function f(参数) end 输出((debug.getlocal(f, 1)))",
+         "本地\r\n参数\r\n"},
+        {"debug.getupvalue", "local 外层 = 1 local function f() return 外层 end 输出((debug.getupvalue(f, 1)))",
+         "外层\r\n"},
+        {"error naming a global", "local ok, e = pcall(function() 未定义函数() end) 输出(e)",
+         "names.lua:1: attempt to call a nil value (global '未定义函数')\r\n"},
+        {"error naming a field and a method",
+         "local t = {} 输出(select(2, pcall(function() return t.字段 + 1 end)))\n"
+         "输出(select(2, pcall(function() t:方法() end)))",
+         "names.lua:1: attempt to perform arithmetic on a nil value (field '字段')\r\n"
+         "names.lua:2: attempt to call a nil value (method '方法')\r\n"},
+        {"counting by the relatives' names",
+         "local 计数={父母=0,兄弟=0,子孙=0,妻财=0,官鬼=0} for i=1,6 do local 亲=主卦六亲(i) 计数[亲]=计数[亲]+1 end\n"
+         "输出(计数.父母 .. 计数.兄弟 .. 计数.子孙 .. 计数.妻财 .. 计数.官鬼)",
+         "22002\r\n"},
+        {"text given to load", "load('载入的 = 9')() 输出(_G['载入的'])", "9\r\n"},
+        {"script functions under their own names only",
+         "local n, hx = 0, 0 for k, v in pairs(_G) do if v == 输出 then n = n + 1 end\n"
+         "if tostring(k):find('^__hx') then hx = hx + 1 end end 输出(n .. ' ' .. hx .. ' ' .. type(_G['主卦六亲']))",
+         "1 0 function\r\n"},
+    };
+    ChartMachine m(scripttest::kChartA);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.RunText(c.script, "names.lua")) << c.what << ": " << m.Machine().LastError();
+        EXPECT_EQ(AfterBanner(m.Machine().GetOutput()), c.output) << c.what;
+    }
+    // The machine's own message of an uncaught error names the global too.
+    EXPECT_FALSE(m.RunText("未定义函数()", "names.lua"));
+    EXPECT_NE(m.Machine().LastError().find("names.lua:1: attempt to call a nil value (global '未定义函数')"),
+              std::string::npos)
+        << m.Machine().LastError();
+}
+
+// print writes into the run's output as Lua's print writes: every value
+// through the global tostring, a tab between them, a line break at the end,
+// in order with 输出 and the other output functions.
+TEST(ScriptMachine, PrintWritesIntoTheOutputInOrder) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Run(dir.Write("print.lua",
+                                "print('甲') 输出('乙') print(nil, true, false, 1, -2) 连接输出('丙') print()\n"
+                                "print(setmetatable({}, {__tostring = function() return '对象' end}), '尾')\n"
+                                "local o = setmetatable({}, {__name = '我的类型'}) print(o) 输出(tostring(o))\n"
+                                "local old = tostring tostring = function(v) return '<' .. old(v) .. '>' end\n"
+                                "print(1, 'a') tostring = old")))
+        << m.LastError();
+    const std::string out = AfterBanner(m.GetOutput());
+    const size_t named = out.find("我的类型: ");
+    ASSERT_NE(named, std::string::npos) << out;
+    const std::string line = out.substr(named, out.find("\r\n", named) - named);
+    EXPECT_EQ(out, "甲\r\n乙\r\nnil\ttrue\tfalse\t1\t-2\r\n丙\r\n对象\t尾\r\n" + line + "\r\n" + line +
+                       "\r\n<1>\t<a>\r\n");
+    // A tostring that gives no text is Lua's own error.
+    EXPECT_FALSE(m.Run(dir.Write("bad.lua", "tostring = function() return nil end print(1)")));
+    EXPECT_NE(m.LastError().find("'tostring' must return a string to 'print'"), std::string::npos) << m.LastError();
+}
+
+// Many prints all reach the output; none goes to the program's standard
+// output, which a desktop start never shows.
+TEST(ScriptMachine, ManyPrintsReachTheOutputAndNotStandardOutput) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string script = dir.Write("many.lua", "for i = 1, 200000 do print('第', i) end");
+    const std::string captured = (dir.Path() / "stdout.txt").string();
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 1);
+    ::close(file);
+    const bool ok = m.Run(script);
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    ASSERT_TRUE(ok) << m.LastError();
+    EXPECT_EQ(std::filesystem::file_size(captured), 0u);
+    const std::string out = AfterBanner(m.GetOutput());
+    const std::string first = "第\t1\r\n第\t2\r\n", last = "\r\n第\t200000\r\n";
+    EXPECT_EQ(out.substr(0, first.size()), first);
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
+    size_t lines = 0;
+    for (size_t p = out.find("\r\n"); p != std::string::npos; p = out.find("\r\n", p + 2)) ++lines;
+    EXPECT_EQ(lines, 200000u);
 }
 
 TEST(ScriptMachine, AnEndlessLoopIsStopped) {

@@ -636,6 +636,25 @@ private slots:
         QVERIFY2(list->columnWidth(0) >= need(0), qPrintable(seen));
         QVERIFY2(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width(), qPrintable(seen));
         QVERIFY2(list->columnWidth(1) >= need(1), qPrintable(seen));
+    // print shows in the box as Lua prints (each value through tostring, a
+    // tab between them, a line break after), in order with 输出; a run of
+    // many prints reaches the box whole.
+    void printShowsInTheBoxInOrderWithOutput() {
+        Open({{U("打印"), U("print('甲', 1, nil, true) 输出('乙') 连接输出('丙') print()\r\n"
+                            "print(setmetatable({}, {__tostring = function() return '对象' end}), false)")},
+              {U("多"), U("for i = 1, 100000 do print('行', i) end")}});
+        QVERIFY(main_->Cast());
+        Tick(U("打印"));
+        Tick(U("多"));
+        QVERIFY(tab_->RunScripts());
+        QVERIFY(messages_->seen.empty());
+        const QString b1 = U("***----------------------打印.lua------------------***");
+        const QString b2 = U("***----------------------多.lua------------------***");
+        const QString out = Output();
+        QVERIFY2(out.startsWith(b1 + U("\n甲\t1\tnil\ttrue\n乙\n丙\n对象\tfalse\n\n\n") + b2 + U("\n行\t1\n行\t2\n")),
+                 qPrintable(out.left(200)));
+        QVERIFY2(out.endsWith(U("\n行\t99999\n行\t100000\n\n\n")), qPrintable(out.right(80)));
+        QCOMPARE(out.count(U("行\t")), 100000);
     }
 
     // Ten million characters of output: the window answers all the while
