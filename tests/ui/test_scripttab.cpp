@@ -636,6 +636,8 @@ private slots:
         QVERIFY2(list->columnWidth(0) >= need(0), qPrintable(seen));
         QVERIFY2(list->columnWidth(0) + list->columnWidth(1) <= list->viewport()->width(), qPrintable(seen));
         QVERIFY2(list->columnWidth(1) >= need(1), qPrintable(seen));
+    }
+
     // print shows in the box as Lua prints (each value through tostring, a
     // tab between them, a line break after), in order with 输出; a run of
     // many prints reaches the box whole.
