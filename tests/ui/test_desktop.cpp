@@ -185,26 +185,6 @@ void closeLikeTheUser(QWidget* w) {
     QThread::msleep(300);
 }
 
-// Runs `then` once, when the store's progress window first shows.
-class OnProgressShown : public QObject {
-public:
-    explicit OnProgressShown(std::function<void(QWidget*)> then) : then_(std::move(then)) { qApp->installEventFilter(this); }
-    ~OnProgressShown() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::Show && then_ && obj->objectName() == QLatin1String("StoreProgress")) {
-            auto then = std::move(then_);
-            then_ = nullptr;
-            then(static_cast<QWidget*>(obj));
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> then_;
-};
-
 // The texts the progress window's label was painted with, in order.
 class PaintedProgress : public QObject {
 public:
@@ -624,13 +604,17 @@ private slots:
     // behind) and then closes as ever, No lets it finish.
     void closingDuringAnExportAsksToStopIt_data() {
         QTest::addColumn<bool>("stop");
-        QTest::newRow("stop and close") << true;
-        QTest::newRow("let it finish") << false;
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("stop and close") << true << U("进度：");
+        QTest::newRow("let it finish") << false << U("进度：");
+        QTest::newRow("half-way, stop and close") << true << U("50％");
+        QTest::newRow("half-way, let it finish") << false << U("50％");
     }
     void closingDuringAnExportAsksToStopIt() {
         // Under the window manager first, then offscreen here.
         if (!testsupport::RanUnderWindowManagerFirst()) return;
         QFETCH(bool, stop);
+        QFETCH(QString, moment);
         TempAppDir dir;
         QTemporaryDir scratch;
         storeManyCases(400);
@@ -639,8 +623,7 @@ private slots:
         settle(main.get());
         testsupport::MessageRecorder rec;
         rec.answers = {stop ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
-        TFrmMain* w = main.get();
-        OnProgressShown closeThen([w](QWidget*) { QTimer::singleShot(0, w, [w] { closeLikeTheUser(w); }); });
+        CloseAtProgress closing(main.get(), moment);
         main->Action(QStringLiteral("db2"))->trigger();
         const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
         // Under the window manager the close arrives a moment later.
