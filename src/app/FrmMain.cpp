@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #include "app/AppGlobals.h"
@@ -895,6 +897,7 @@ namespace {
 struct OffGuiWork {
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
+    std::exception_ptr failure;  // what the work threw, thrown again on the GUI thread
     std::thread thread;
 };
 
@@ -912,21 +915,82 @@ void cancelRunningWork() {
 
 }  // namespace
 
+TFrmMain::InputHold::InputHold(std::atomic<bool>* cancel)
+    : modal_(QApplication::activeModalWidget()), cancel_(cancel) {
+    qApp->installEventFilter(this);
+}
+
+TFrmMain::InputHold::~InputHold() {
+    qApp->removeEventFilter(this);
+    for (const QPointer<QWidget>& w : heldCloses_)
+        if (w) QMetaObject::invokeMethod(w, [w] { if (w) w->close(); }, Qt::QueuedConnection);
+}
+
+bool TFrmMain::InputHold::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() == QEvent::Close) {
+        // The main window's close steps ask, and stop the work themselves.
+        if (!modal_ || obj != modal_.data()) return false;
+        ev->ignore();
+        if (cancel_) *cancel_ = true;
+        if (std::find(heldCloses_.begin(), heldCloses_.end(), modal_) == heldCloses_.end())
+            heldCloses_.push_back(modal_);
+        return true;
+    }
+    if (QWidget* asking = QApplication::activeModalWidget(); asking && asking != modal_.data()) return false;
+    switch (ev->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool TFrmMain::RunOffGuiThread(const std::function<void(const std::atomic<bool>& cancel)>& work, bool takeInput) {
     OffGuiWork job;
     QEventLoop wait;
+    // The wait takes every event: one that left the user's input out would
+    // leave the window system's close out with it, and the close would wait
+    // until some other input came.
+    std::unique_ptr<InputHold> hold = takeInput ? nullptr : std::make_unique<InputHold>(&job.cancel);
     runningWork().push_back(&job);
-    job.thread = std::thread([&job, &work, &wait] {
-        work(job.cancel);
+    auto run = [&job, &work] {
+        try {
+            work(job.cancel);
+        } catch (...) {
+            job.failure = std::current_exception();
+        }
         job.done = true;
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-    });
-    if (!job.done) wait.exec(takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    };
+    try {
+        job.thread = std::thread([&job, &run, &wait] {
+            run();
+            QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the work runs here, the window waits for it.
+        run();
+    }
+    if (!job.done) wait.exec(QEventLoop::AllEvents);
     // Only the worker's notice ends the loop, or the application ending:
     // then the work must not outlive it.
     if (!job.done) job.cancel = true;
     if (job.thread.joinable()) job.thread.join();
     runningWork().erase(std::find(runningWork().begin(), runningWork().end(), &job));
+    hold.reset();
+    // As if the work had run here: the application shows it, the program goes on.
+    if (job.failure) std::rethrow_exception(job.failure);
     return !job.cancel;
 }
 

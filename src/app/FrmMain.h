@@ -5,6 +5,7 @@
 // close steps when the user closes it.
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -182,13 +183,24 @@ public:
     // ---- work off the GUI thread --------------------------------------------
     // Runs work on a worker thread while the event loop turns here, so that
     // the window repaints and its close box answers; the user's other input
-    // waits unless takeInput is set (then the caller disables what the work
-    // owns). Closing the window cancels the work (`cancel` turns true) and
-    // waits for it before anything it may use is freed. True when the work
-    // ran to its end and the window is not closing: on false the caller
-    // does nothing more.
+    // is held back (an InputHold) unless takeInput is set (then the caller
+    // disables what the work owns). Closing the main window asks at once, and
+    // its close steps cancel the work (`cancel` turns true) and wait for it
+    // before anything it may use is freed; closing the dialog the work was
+    // started from cancels it and closes the dialog once it has ended. The
+    // work checks `cancel` between cases. An exception the work throws is
+    // thrown again here, on the GUI thread, once the worker has ended. True
+    // when the work ran to its end and was not cancelled: on false the
+    // caller does nothing more.
     static bool RunOffGuiThread(const std::function<void(const std::atomic<bool>& cancel)>& work,
                                 bool takeInput = false);
+    // While work runs, the user's input is not carried out (another command
+    // would reach what the work uses), but no close is lost: the main
+    // window's close reaches its close steps, which ask at once; a close of
+    // the modal window the work was started from sets `cancel` (when given)
+    // and is carried out when the hold ends. A window opened meanwhile (a
+    // question) takes its input as usual.
+    class InputHold;
     // How many such works are running now (all of every window).
     static int WorkRunning();
     // The close steps have begun: a command that waited must not go on.
@@ -231,7 +243,7 @@ public:
         kStartTextCheck = 1700,    // report gaps in the program's texts
         // close, after the user confirmed (queries run before the confirmation)
         kCloseLoading = 100,       // query: stop a running case load?
-        kCloseExport = 150,        // query: stop a running export?
+        kCloseStoreWork = 150,     // query: stop a running export? other store work: close once it ends
         kCloseConfirm = 200,       // query: "确定要关闭软件吗？"
         kCloseStopLoading = 250,   // stop a running case load, before anything is saved
         kCloseWork = 260,          // cancel and wait for work running off the GUI thread
@@ -315,3 +327,18 @@ private:
     void registerOwnSteps();
 };
 
+class TFrmMain::InputHold : public QObject {
+public:
+    explicit InputHold(std::atomic<bool>* cancel = nullptr);
+    ~InputHold() override;
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
+private:
+    QPointer<QWidget> modal_;  // the modal window the work was started from
+    std::atomic<bool>* cancel_;
+    std::vector<QPointer<QWidget>> heldCloses_;
+};

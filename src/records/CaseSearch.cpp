@@ -117,7 +117,7 @@ std::string SearchResultLine(const TRecordData& rec) {
 }
 
 bool SearchResultLines(MRecordBase& store, const std::vector<int>& hits, std::vector<std::string>& lines,
-                       std::vector<int>& ids, std::string& error) {
+                       std::vector<int>& ids, std::string& error, const std::atomic<bool>* stop) {
     lines.clear();
     ids.clear();
     if (hits.empty()) return true;
@@ -134,7 +134,7 @@ bool SearchResultLines(MRecordBase& store, const std::vector<int>& hits, std::ve
             found.emplace(row.rec.id, std::move(line));
             return true;
         },
-        nullptr, slices, error);
+        stop, slices, error);
     if (rc != 1) return false;
     for (int id : hits) {
         auto it = found.find(id);
@@ -163,7 +163,7 @@ namespace {
 // The ids of the cases `passes` takes, ascending: each slice of the scan
 // keeps its own, joined in slice order.
 bool collectHits(MRecordBase& store, const std::function<bool(const CaseScanRow&)>& passes, std::vector<int>& hits,
-                 std::string& error) {
+                 std::string& error, const std::atomic<bool>* stop) {
     hits.clear();
     const int last = store.GetPrimaryId();
     if (last < 1) return true;
@@ -175,7 +175,7 @@ bool collectHits(MRecordBase& store, const std::function<bool(const CaseScanRow&
             if (passes(row)) found[static_cast<size_t>(slice)].push_back(row.rec.id);
             return true;
         },
-        nullptr, slices, error);
+        stop, slices, error);
     if (rc != 1) return false;
     for (const std::vector<int>& part : found) hits.insert(hits.end(), part.begin(), part.end());
     return true;
@@ -183,7 +183,7 @@ bool collectHits(MRecordBase& store, const std::function<bool(const CaseScanRow&
 
 }  // namespace
 
-bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits) {
+bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits, const std::atomic<bool>* stop) {
     hits.clear();
     if (!Reopen()) return false;
     // The comment is looked at last, and only for cases that pass the rest.
@@ -195,16 +195,19 @@ bool MRecordBase::Search(const CaseCriteria& criteria, std::vector<int>& hits) {
             [&](const CaseScanRow& row) {
                 return CaseMatchesCriteria(rest, row.rec) && (!criteria.commentOn || row.CommentContains(criteria.comment));
             },
-            hits, error))
+            hits, error, stop))
         return true;
     hits.clear();
+    lastError.clear();
+    if (stop && *stop) return false;
     // A file another running copy is replacing or deleting reads as damaged.
     lastError = otherCopyReason();
     if (lastError.empty()) lastError = error;
     return false;
 }
 
-bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits) {
+bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits,
+                              const std::atomic<bool>* stop) {
     hits.clear();
     if (!Reopen()) return false;
     std::string error;
@@ -220,9 +223,11 @@ bool MRecordBase::FuzzySearch(const std::vector<std::string>& keywords, std::vec
             if (remaining.empty()) return true;
             return remaining.size() == 1 && row.CommentContains(*remaining.front());
         },
-        hits, error);
+        hits, error, stop);
     if (read) return true;
     hits.clear();
+    lastError.clear();
+    if (stop && *stop) return false;
     lastError = otherCopyReason();
     if (lastError.empty()) lastError = error;
     return false;

@@ -6,6 +6,7 @@
 // store runs them over read-only scans of the case table (CaseSearchScan.h,
 // MRecordBase::Search, FuzzySearch); the rules here are also what the tests
 // and the dialogs use.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,6 +83,6 @@ std::string SearchResultLine(const TRecordData& rec);
 
 // The result list's lines of the hits that can be read, each with its own
 // case id (a hit that cannot be read has no line). False when the store
-// cannot be read, with error set.
+// cannot be read, with error set, or when stop was set (error empty).
 bool SearchResultLines(MRecordBase& store, const std::vector<int>& hits, std::vector<std::string>& lines,
-                       std::vector<int>& ids, std::string& error);
+                       std::vector<int>& ids, std::string& error, const std::atomic<bool>* stop = nullptr);

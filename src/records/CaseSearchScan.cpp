@@ -215,6 +215,7 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
               const std::function<bool(int, const CaseScanRow&)>& row, const std::atomic<bool>* stop, int& slices,
               std::string& error) {
     slices = 1;
+    hex::StoreStep("scan:begins");
     if (store.DbPath().empty()) {
         error = "无法打开数据库！";
         return -1;

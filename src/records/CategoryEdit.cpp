@@ -20,13 +20,25 @@ std::string gbkKey(const std::string& name) {
 // Runs op on every id on one batch connection, in one transaction when the
 // store grants one (thousands of rows would otherwise cost a commit each).
 // A transaction that does not commit changed nothing: every id failed then.
-std::vector<int> batch(MRecordBase& store, const std::vector<int>& ids, const std::function<bool(int)>& op) {
+std::vector<int> batch(MRecordBase& store, const std::vector<int>& ids, const std::function<bool(int)>& op,
+                       const std::atomic<bool>* stop) {
     if (ids.empty()) return {};
     if (!store.OpenConnection()) return ids;
     const bool inTransaction = store.BeginTransaction();
     std::vector<int> failed;
-    for (int id : ids)
-        if (!op(id)) failed.push_back(id);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (stop && *stop) {
+            // What is left was not done; in the transaction nothing was.
+            if (inTransaction) {
+                store.RollbackTransaction();
+                store.CloseConnection();
+                return ids;
+            }
+            failed.insert(failed.end(), ids.begin() + static_cast<std::ptrdiff_t>(i), ids.end());
+            break;
+        }
+        if (!op(ids[i])) failed.push_back(ids[i]);
+    }
     if (inTransaction && !store.CommitTransaction()) failed = ids;
     store.CloseConnection();
     return failed;
@@ -45,7 +57,7 @@ std::string CategoryLineText(const std::string& name, size_t count) {
     return hex::padRight(name, 12) + buf;
 }
 
-bool LoadCategoryMap(MRecordBase& store, CategoryMap& map, std::string& error) {
+bool LoadCategoryMap(MRecordBase& store, CategoryMap& map, std::string& error, const std::atomic<bool>* stop) {
     map.clear();
     std::vector<std::string> stored;
     store.ReadClassList(stored);
@@ -66,7 +78,7 @@ bool LoadCategoryMap(MRecordBase& store, CategoryMap& map, std::string& error) {
                 parts[static_cast<size_t>(slice)][row.rec.className].push_back(row.rec.id);
                 return true;
             },
-            nullptr, slices, error);
+            stop, slices, error);
         if (rc != 1) return false;
         for (auto& part : parts)
             for (auto& [name, ids] : part) {
@@ -93,15 +105,19 @@ std::vector<std::string> CategoryListOrder(const std::vector<std::string>& store
     return order;
 }
 
-std::vector<int> DeleteCategoryCases(MRecordBase& store, const std::vector<int>& ids) {
-    return batch(store, ids, [&](int id) { return store.DeleteOpen(id); });
+std::vector<int> DeleteCategoryCases(MRecordBase& store, const std::vector<int>& ids, const std::atomic<bool>* stop) {
+    return batch(store, ids, [&](int id) { return store.DeleteOpen(id); }, stop);
 }
 
-std::vector<int> SetCasesCategory(MRecordBase& store, const std::vector<int>& ids, const std::string& name) {
-    return batch(store, ids, [&](int id) {
-        TRecordData rec;
-        if (!store.SelectByIdOpen(id, rec)) return false;
-        rec.className = name;
-        return store.UpdateOpen(id, rec);
-    });
+std::vector<int> SetCasesCategory(MRecordBase& store, const std::vector<int>& ids, const std::string& name,
+                                  const std::atomic<bool>* stop) {
+    return batch(
+        store, ids,
+        [&](int id) {
+            TRecordData rec;
+            if (!store.SelectByIdOpen(id, rec)) return false;
+            rec.className = name;
+            return store.UpdateOpen(id, rec);
+        },
+        stop);
 }

@@ -3,6 +3,7 @@
 // (dat/Hexlore.db), beside the last id handed out and the category list. Its
 // comment is kept twice: as plain text in the row and as an RTF file of its
 // own in the comment folder (Hexlore_f/ beside the program).
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,9 +108,12 @@ public:
     bool Query(const std::string& sql, const std::vector<std::string>& params, TContentValues& result);
 
     // Searches over every case (CaseSearch.h), on a read-only scan: the ids
-    // that pass, ascending. False when the store cannot be read (lastError).
-    bool Search(const CaseCriteria& criteria, std::vector<int>& hits);
-    bool FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits);
+    // that pass, ascending. False when the store cannot be read (lastError),
+    // or, with lastError empty, when stop was set (the scan checks it
+    // between cases).
+    bool Search(const CaseCriteria& criteria, std::vector<int>& hits, const std::atomic<bool>* stop = nullptr);
+    bool FuzzySearch(const std::vector<std::string>& keywords, std::vector<int>& hits,
+                     const std::atomic<bool>* stop = nullptr);
     // The nine texts a keyword may be found in: name, question, place,
     // category, "%d年", "%d月", "%d日" of the entered date, "%s时" of its
     // hour's branch, and the comment.
@@ -124,7 +128,8 @@ public:
     std::string CommentPath(const std::string& base) const;  // "" for a base that is not a plain file name
     std::string NewCommentFileName(const TRecordData& rec, std::string& base);
     bool RegenerateComments();
-    bool DeleteAllData();
+    // Shows "删除进度：" with the share of comment files removed.
+    bool DeleteAllData(IRecordProgress* progress = nullptr);
     // The folder's completion mark (Hexlore_f/save.txt) is removed first and
     // written last, so a backup cut short is never taken for a whole one.
     bool Backup(const std::string& folder, IRecordProgress* progress = nullptr);

@@ -657,8 +657,10 @@ bool MRecordBase::RegenerateComments() {
     return ok;
 }
 
-bool MRecordBase::DeleteAllData() {
+bool MRecordBase::DeleteAllData(IRecordProgress* progress) {
     if (refusedOpen()) return false;
+    Progress prog{progress, "删除进度：", {}, 1};
+    prog.step(0, 1);
     CloseConnection();
     if (exists(dbPath)) {
         // The tables go under the write lock before the file does: a save that
@@ -677,8 +679,18 @@ bool MRecordBase::DeleteAllData() {
     bool ok = removeFile(dbPath);
     removeJournals(dbPath);
     step("delete-all:file-removed");
-    for (const std::string& name : rtfFiles(CommentFolder()))
-        ok = removeFile(CommentFolder() + name) && ok;
+    // Many thousand files: removed on several cores, a block at a time.
+    const std::vector<std::string> names = rtfFiles(CommentFolder());
+    std::atomic<bool> allRemoved{true};
+    forEachFile(
+        names.size(),
+        [&](size_t i) {
+            if (!removeFile(CommentFolder() + names[i])) allRemoved = false;
+            return true;
+        },
+        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
+    ok = ok && allRemoved;
+    prog.done();
     if (!ok) lastError = "无法删除全部案例数据！";
     return ok;
 }

@@ -390,3 +390,37 @@ TEST(CategoryEditor, BatchesReportTheCasesTheyCouldNotChange) {
     EXPECT_EQ(sqlOne(s.app.db(), "select group_concat(id) from case_data order by id"), "2,4");
     EXPECT_TRUE(DeleteCategoryCases(s.store, {}).empty());
 }
+
+// A set stop (the window closing) ends the searches, the result lines and
+// the category editor's reading and batches: nothing is found, no error is
+// told, and a batch changes no case.
+TEST(CategoryEditor, AStopEndsScansAndBatchesWithNothingChanged) {
+    Store s({person("甲", {2017, 1, 1, 1, 0}, 1, "疾病"), person("乙", {2017, 1, 1, 1, 0}, 1, "疾病"),
+             person("甲乙", {2017, 1, 1, 1, 0}, 1, "出行")});
+    const std::atomic<bool> stop{true};
+    std::vector<int> hits{7};
+    CaseCriteria c{};
+    c.province = 65535;
+    EXPECT_FALSE(s.store.Search(c, hits, &stop));
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(s.store.lastError, "");
+    hits = {7};
+    EXPECT_FALSE(s.store.FuzzySearch({"甲"}, hits, &stop));
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(s.store.lastError, "");
+    std::vector<std::string> lines;
+    std::vector<int> ids;
+    std::string error;
+    EXPECT_FALSE(SearchResultLines(s.store, {1, 3}, lines, ids, error, &stop));
+    EXPECT_EQ(error, "");
+    CategoryMap map;
+    EXPECT_FALSE(LoadCategoryMap(s.store, map, error, &stop));
+    EXPECT_EQ(error, "");
+
+    EXPECT_EQ(SetCasesCategory(s.store, {1, 2}, "出行", &stop), (Ids{1, 2}));
+    EXPECT_EQ(DeleteCategoryCases(s.store, {1, 2, 3}, &stop), (Ids{1, 2, 3}));
+    EXPECT_EQ(sqlOne(s.app.db(), "select group_concat(id || className) from case_data order by id"),
+              "1疾病,2疾病,3出行");
+    // Unstopped, the same calls do their work.
+    EXPECT_EQ(s.fuzzy("甲"), (Ids{1, 3}));
+}

@@ -236,6 +236,32 @@ private slots:
         w.reset();
         FreeGlobalObjects();
     }
+
+    // Work run off the GUI thread that throws: the exception is shown as one
+    // on the GUI thread is, the command goes no further, and the program
+    // goes on, with work off the GUI thread running as ever.
+    void anExceptionInWorkOffTheGuiThreadIsShownAndTheProgramGoesOn() {
+        auto* app = static_cast<THexApplication*>(qApp);
+        const int before = app->ExceptionCount();
+        testsupport::MessageRecorder rec(QMessageBox::Ok);
+        bool wentOn = false;
+        QTimer::singleShot(0, [&wentOn] {
+            TFrmMain::RunOffGuiThread([](const std::atomic<bool>&) { throw std::runtime_error("读取失败"); });
+            wentOn = true;
+        });
+        bool ranAgain = false;
+        QTimer::singleShot(0, [&ranAgain] {
+            ranAgain = TFrmMain::RunOffGuiThread([](const std::atomic<bool>&) {});
+            QCoreApplication::exit(7);
+        });
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY(!wentOn);
+        QVERIFY(ranAgain);
+        QCOMPARE(TFrmMain::WorkRunning(), 0);
+        QCOMPARE(app->ExceptionCount(), before + 1);
+        QCOMPARE(rec.texts(), QStringList{U("读取失败")});
+        QCOMPARE(rec.seen[0].icon, QMessageBox::Critical);
+    }
 };
 
 int main(int argc, char** argv) {

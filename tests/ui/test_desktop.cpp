@@ -3,8 +3,10 @@
 // interface font's offsets 0 and +10; a modal dialog or message box opened
 // while a window that stays on top (the perpetual calendar, the tips window)
 // is shown comes up above it, active; the window manager's close during an
-// export asks whether to stop it; a long command's progress window shows its
-// first step.
+// export asks whether to stop it, during a search it asks at once, during a
+// backup or a restore it is carried out once the work has ended; a long
+// command's progress window shows its first step, and deleting every case
+// shows its progress while the window answers.
 //
 // Each test runs under Xvfb with openbox, where the frames, the stacking
 // order, the active window and the close box are the real ones, and then
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +27,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -31,6 +36,7 @@
 #include "CaseTestSupport.h"
 #include "MainWindowFixture.h"
 #include "OffscreenScreen.h"
+#include "SearchTestSupport.h"
 #include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
@@ -180,26 +186,6 @@ void closeLikeTheUser(QWidget* w) {
     QThread::msleep(300);
 }
 
-// Runs `then` once, when the store's progress window first shows.
-class OnProgressShown : public QObject {
-public:
-    explicit OnProgressShown(std::function<void(QWidget*)> then) : then_(std::move(then)) { qApp->installEventFilter(this); }
-    ~OnProgressShown() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::Show && then_ && obj->objectName() == QLatin1String("StoreProgress")) {
-            auto then = std::move(then_);
-            then_ = nullptr;
-            then(static_cast<QWidget*>(obj));
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> then_;
-};
-
 // The texts the progress window's label was painted with, in order.
 class PaintedProgress : public QObject {
 public:
@@ -243,6 +229,123 @@ void storeManyCases(int n) {
                                        i % 2 ? "出行" : "疾病"));
     casetest::StoreCases(cases);
 }
+
+// n cases, each with a comment file of its own.
+void storeCasesWithComments(int n) {
+    MRecordBase store;
+    QCOMPARE(store.Open(hex::AppPath("dat/Hexlore.db"), false), 0);
+    QVERIFY(QDir().mkpath(QString::fromStdString(store.CommentFolder())));
+    QVERIFY(store.OpenConnection() && store.BeginTransaction());
+    for (int i = 0; i < n; ++i) {
+        TRecordData r = casetest::Case("甲" + std::to_string(i), {2020, 1, 1, 1, static_cast<int16_t>(i % 60)},
+                                       i % 2 ? "出行" : "疾病");
+        r.remarkFile = "甲_" + std::to_string(i);
+        QVERIFY(store.InsertOpen(r) > 0);
+        QVERIFY(hex::WriteCommentFile(store.CommentPath(r.remarkFile), r.remarkText));
+    }
+    QVERIFY(store.CommitTransaction());
+    store.CloseConnection();
+}
+
+// Sets `arrived` when `target` receives a close.
+class CloseWatch : public QObject {
+public:
+    CloseWatch(QWidget* target, std::atomic<bool>* arrived) : target_(target), arrived_(arrived) {
+        qApp->installEventFilter(this);
+    }
+    ~CloseWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Close && obj == target_) *arrived_ = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> target_;
+    std::atomic<bool>* arrived_;
+};
+
+// The user closes a window while the store is read off the GUI thread: when
+// the n-th scan of the store begins, the close is sent to the window
+// `target` names, and the scan waits (on its own thread) until that window
+// has received it. The guard is for a close that never comes.
+class CloseAtScan {
+public:
+    CloseAtScan(int atScan, std::function<QWidget*()> target) : atScan_(atScan), target_(std::move(target)) {
+        current_ = this;
+        hex::StoreStepHook = &hook;
+    }
+    ~CloseAtScan() {
+        hex::StoreStepHook = nullptr;
+        current_ = nullptr;
+    }
+    std::atomic<bool> arrived{false};
+    std::atomic<int> scans{0};
+
+private:
+    static void hook(const char* step) {
+        CloseAtScan* c = current_;
+        if (!c || std::strcmp(step, "scan:begins") != 0 || ++c->scans != c->atScan_) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [c] {
+                QWidget* t = c->target_();
+                if (!t) return;
+                c->watch_ = std::make_unique<CloseWatch>(t, &c->arrived);
+                closeLikeTheUser(t);
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 3000 && !c->arrived; ++i) QThread::msleep(10);
+    }
+    static inline CloseAtScan* current_ = nullptr;
+    int atScan_;
+    std::function<QWidget*()> target_;
+    std::unique_ptr<CloseWatch> watch_;
+};
+
+// The user closes the main window when the store's progress window is first
+// painted with a text that holds `moment`.
+class CloseAtProgress : public QObject {
+public:
+    CloseAtProgress(TFrmMain* w, const QString& moment) : w_(w), moment_(moment) { qApp->installEventFilter(this); }
+    ~CloseAtProgress() override { qApp->removeEventFilter(this); }
+    bool sent = false;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (sent || ev->type() != QEvent::Paint) return false;
+        auto* label = qobject_cast<QLabel*>(obj);
+        if (!label || label->window()->objectName() != QLatin1String("StoreProgress") ||
+            !label->text().contains(moment_))
+            return false;
+        sent = true;
+        QTimer::singleShot(0, w_, [w = w_] { closeLikeTheUser(w); });
+        return false;
+    }
+
+private:
+    TFrmMain* w_;
+    QString moment_;
+};
+
+// Counts the result windows of a search shown meanwhile, closing each.
+class ResultWindows : public QObject {
+public:
+    ResultWindows() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* d = qobject_cast<TFrmSameName*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+                ++shown;
+                d->reject();
+            }
+        });
+        timer_.start(10);
+    }
+    int shown = 0;
+
+private:
+    QTimer timer_;
+};
 
 // ---- the windows of the program, opened as their commands open them ----
 
@@ -536,13 +639,17 @@ private slots:
     // behind) and then closes as ever, No lets it finish.
     void closingDuringAnExportAsksToStopIt_data() {
         QTest::addColumn<bool>("stop");
-        QTest::newRow("stop and close") << true;
-        QTest::newRow("let it finish") << false;
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("stop and close") << true << U("进度：");
+        QTest::newRow("let it finish") << false << U("进度：");
+        QTest::newRow("half-way, stop and close") << true << U("50％");
+        QTest::newRow("half-way, let it finish") << false << U("50％");
     }
     void closingDuringAnExportAsksToStopIt() {
         // Under the window manager first, then offscreen here.
         if (!testsupport::RanUnderWindowManagerFirst()) return;
         QFETCH(bool, stop);
+        QFETCH(QString, moment);
         TempAppDir dir;
         QTemporaryDir scratch;
         storeManyCases(400);
@@ -551,8 +658,7 @@ private slots:
         settle(main.get());
         testsupport::MessageRecorder rec;
         rec.answers = {stop ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
-        TFrmMain* w = main.get();
-        OnProgressShown closeThen([w](QWidget*) { QTimer::singleShot(0, w, [w] { closeLikeTheUser(w); }); });
+        CloseAtProgress closing(main.get(), moment);
         main->Action(QStringLiteral("db2"))->trigger();
         const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
         // Under the window manager the close arrives a moment later.
@@ -572,6 +678,168 @@ private slots:
         QCOMPARE(exported.Open(file.toStdString(), false), 0);
         QCOMPARE(exported.GetPrimaryId(), 400);
         testsupport::CloseMain(*main);
+    }
+
+    // The main window's close while a keyword search reads the store (the
+    // search itself, then the result lines) is asked about at once: Yes
+    // stops the search and closes, No lets it finish.
+    void aCloseDuringASearchIsAskedAtOnce_data() {
+        QTest::addColumn<int>("atScan");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("search, close") << 1 << true;
+        QTest::newRow("search, go on") << 1 << false;
+        QTest::newRow("result lines, close") << 2 << true;
+        QTest::newRow("result lines, go on") << 2 << false;
+    }
+    void aCloseDuringASearchIsAskedAtOnce() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(int, atScan);
+        QFETCH(bool, close);
+        TempAppDir dir;
+        storeManyCases(400);
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        TFrmMain* w = main.get();
+        testsupport::MessageRecorder rec;
+        rec.answers = {close ? QMessageBox::Yes : QMessageBox::No};
+        searchtest::InputAnswers input;
+        input.answers = {U("甲1")};
+        ResultWindows results;
+        {
+            CloseAtScan closing(atScan, [w]() -> QWidget* { return w; });
+            main->Action(QStringLiteral("pop_s_mohu"))->trigger();
+            QVERIFY2(closing.arrived, "the close did not reach the window during the search");
+        }
+        QCOMPARE(rec.texts().value(0), U("确定要关闭软件吗？"));
+        if (close) {
+            QVERIFY(!main->isVisible());
+            QCOMPARE(results.shown, 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(results.shown, 1, 10000);
+        QVERIFY(main->isVisible());
+        testsupport::CloseMain(*main);
+    }
+
+    // Closing the criteria search's window while it searches stops the
+    // search and closes the window: no result list follows.
+    void closingTheSearchWindowDuringItsSearchClosesIt() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        TempAppDir dir;
+        storeManyCases(400);
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        testsupport::MessageRecorder rec;
+        ResultWindows results;
+        QPointer<TFrmSearch> searching;
+        bool shown = false;
+        CloseAtScan closing(1, [&searching]() -> QWidget* { return searching; });
+        QTimer start;
+        QObject::connect(&start, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<TFrmSearch*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || shown) return;
+            start.stop();
+            shown = true;
+            searching = d;
+            settle(d);
+            d->EdtName->setText(U("甲1"));
+            d->BtnSearch->click();
+        });
+        start.start(10);
+        // Returns once the search window has closed: the test does not close it.
+        main->Action(QStringLiteral("pop_s_tiaojian"))->trigger();
+        QVERIFY2(shown, "the search window did not show");
+        QVERIFY2(closing.arrived, "the close did not reach the search window during the search");
+        QCOMPARE(results.shown, 0);
+        QVERIFY(rec.seen.empty());
+        QVERIFY(main->isVisible());
+        testsupport::CloseMain(*main);
+    }
+
+    // The main window's close during a backup or a restore is carried out
+    // once the work has ended, after its own message; the work is whole.
+    void aCloseDuringStoreWorkIsCarriedOutWhenItEnds_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("backup, first step") << QStringLiteral("fileImport") << U("进度：");
+        QTest::newRow("backup, half-way") << QStringLiteral("fileImport") << U("50％");
+        QTest::newRow("restore, first step") << QStringLiteral("filesend") << U("进度：");
+        QTest::newRow("restore, half-way") << QStringLiteral("filesend") << U("50％");
+    }
+    void aCloseDuringStoreWorkIsCarriedOutWhenItEnds() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(QString, command);
+        QFETCH(QString, moment);
+        TempAppDir dir;
+        QTemporaryDir scratch;
+        storeCasesWithComments(300);
+        const bool restore = command == QLatin1String("filesend");
+        const QString backup = scratch.filePath(QStringLiteral("backup"));
+        if (restore) {
+            QVERIFY(QDir().mkpath(backup));
+            MRecordBase store;
+            QCOMPARE(store.Open(hex::AppPath("dat/Hexlore.db"), false), 0);
+            QVERIFY(store.Backup(backup.toStdString()));
+        }
+        StoreHooks hooks(restore ? backup : scratch.path());
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        testsupport::MessageRecorder rec;
+        CloseAtProgress closing(main.get(), moment);
+        main->Action(command)->trigger();
+        QVERIFY(closing.sent);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 10000);
+        if (restore) {
+            QCOMPARE(rec.texts(), (QStringList{U("执行此操作将覆盖现有的案例数据，要继续吗？"), U("成功还原，请重新打开软件！")}));
+            MRecordBase store;
+            QCOMPARE(store.Open(hex::AppPath("dat/Hexlore.db"), false), 0);
+            QCOMPARE(store.GetPrimaryId(), 300);
+            return;
+        }
+        const QString made = scratch.filePath(U("Brennic六爻_备份_2024年3月5日9时8分7秒/"));
+        QCOMPARE(rec.texts(), (QStringList{U("成功备份，已保存到") + made + U("目录下"), U("确定要关闭软件吗？")}));
+        QVERIFY(QFile::exists(made + QStringLiteral("Hexlore_f/save.txt")));
+    }
+
+    // Deleting every case shows its progress, and the window answers
+    // meanwhile (a timer ticks while the progress window is up); the
+    // delete then completes.
+    void deletingEveryCaseShowsProgressAndTheWindowAnswers() {
+        TempAppDir dir;
+        storeCasesWithComments(300);
+        StoreHooks hooks(QString());
+        auto main = testsupport::OpenMain();
+        testsupport::MessageRecorder rec;
+        QString codeAsked;
+        CaseHooks().inputQuery = [&codeAsked](QWidget*, const QString& caption, const QString&, QString& text) {
+            // The caption holds the code: "删除码：1234 ".
+            codeAsked = caption.mid(caption.indexOf(QChar(0xFF1A)) + 1).trimmed();
+            text = codeAsked;
+            return true;
+        };
+        static std::atomic<bool> answered{false};
+        answered = false;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("StoreProgress") && t->isVisible()) answered = true;
+        });
+        ticks.start(5);
+        // The comment files go only once the window has answered with the
+        // progress window up (the guard is for a window that never does).
+        hex::StoreStepHook = [](const char* step) {
+            if (std::strcmp(step, "delete-all:file-removed") != 0) return;
+            for (int i = 0; i < 2000 && !answered; ++i) QThread::msleep(10);
+        };
+        main->Action(QStringLiteral("N14"))->trigger();
+        hex::StoreStepHook = nullptr;
+        QVERIFY2(answered, "the window did not answer with the progress window shown during the delete");
+        QCOMPARE(rec.texts(), (QStringList{U("确定要删除所有案例吗？"), U("成功删除所有记录，请重新打开软件！")}));
+        QVERIFY(!dir.exists(QStringLiteral("dat/Hexlore.db")));
+        QVERIFY(QDir(dir.path(QStringLiteral("Hexlore_f"))).entryList({QStringLiteral("*.rtf")}).isEmpty());
     }
 
     // The progress window of a long command shows its first step, not an

@@ -58,47 +58,30 @@ constexpr int kCompactMinimum = 500;
 // The store's progress texts go into a progress window of their own: in the
 // comment editor they would replace the open case's comment, and a save
 // afterwards would store them in its place.
-// While a store operation that can stop runs, the user's input is not
-// carried out (another command would reach the store half-way through), but
-// the window manager's close is: it asks whether to stop. A question shown
-// meanwhile takes its input as usual.
-class HoldInput : public QObject {
-public:
-    HoldInput() { qApp->installEventFilter(this); }
-    ~HoldInput() override { qApp->removeEventFilter(this); }
+class StoreProgress;
 
-protected:
-    bool eventFilter(QObject*, QEvent* ev) override {
-        if (QApplication::activeModalWidget()) return false;
-        switch (ev->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Shortcut:
-            case QEvent::ShortcutOverride:
-            case QEvent::Wheel:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::ContextMenu:
-            case QEvent::Drop:
-                return true;
-            default:
-                return false;
-        }
-    }
+// The store operation under way, so that closing the main window meanwhile
+// is never lost: it asks whether to stop one that can stop (the export), and
+// is otherwise carried out once the command has ended.
+struct StoreRun {
+    StoreProgress* progress = nullptr;
+    bool closeAfter = false;  // the user closed the window meanwhile
 };
+StoreRun& storeRun() {
+    static StoreRun run;
+    return run;
+}
 
 class StoreProgress : public IRecordProgress {
 public:
-    // An operation that can stop (the export) leaves the main window free to
-    // take the window manager's close, which asks whether to stop it: a
-    // window-modal progress window would have the close dropped, and the
-    // window system's close counts among the input the others hold back.
-    StoreProgress(QWidget* owner, const QString& title, bool stoppable = false)
-        : dialog_(owner), hold_(stoppable ? std::make_unique<HoldInput>() : nullptr) {
+    // While the operation runs, the user's input is not carried out (another
+    // command would reach the store half-way through), but the window
+    // manager's close is: the progress window is not modal, since a modal
+    // one would have the main window's close dropped. An operation that can
+    // stop names the question to ask then, and the text to show on No.
+    StoreProgress(QWidget* owner, const QString& title, const QString& stopQuestion = {},
+                  const QString& waitText = {})
+        : dialog_(owner), title_(title), stopQuestion_(stopQuestion), waitText_(waitText) {
         dialog_.setObjectName(QStringLiteral("StoreProgress"));
         dialog_.setWindowTitle(title);
         dialog_.setCancelButton(nullptr);  // asked at close, not here
@@ -106,10 +89,32 @@ public:
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
-        dialog_.setWindowModality(stoppable ? Qt::NonModal : Qt::WindowModal);
+        dialog_.setWindowModality(Qt::NonModal);
+        storeRun().progress = this;
     }
+    ~StoreProgress() override { storeRun().progress = nullptr; }
+    StoreProgress(const StoreProgress&) = delete;
+    StoreProgress& operator=(const StoreProgress&) = delete;
+
+    // From the GUI thread the event loop turns here; from work run off it
+    // (TFrmMain::RunOffGuiThread) the text is shown when the loop next turns.
     void ShowProgress(const std::string& text) override {
-        const QString t = Q(text);
+        if (QThread::currentThread() != dialog_.thread()) {
+            QMetaObject::invokeMethod(&dialog_, [this, t = Q(text)] { show(t); }, Qt::QueuedConnection);
+            return;
+        }
+        show(Q(text));
+        QApplication::processEvents(QEventLoop::AllEvents);
+    }
+    bool StopRequested() const override { return stop_; }
+    void RequestStop() { stop_ = true; }
+    bool Stoppable() const { return !stopQuestion_.isEmpty(); }
+    const QString& Title() const { return title_; }
+    const QString& StopQuestion() const { return stopQuestion_; }
+    const QString& WaitText() const { return waitText_; }
+
+private:
+    void show(const QString& t) {
         dialog_.setLabelText(t);
         // "导出进度：40％": the number before the percent sign moves the bar.
         static const QRegularExpression percent(QStringLiteral("(\\d+)\\s*[％%]"));
@@ -119,12 +124,8 @@ public:
             dialog_.show();
             paintFirstFrame();
         }
-        QApplication::processEvents(hold_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
-    bool StopRequested() const override { return stop_; }
-    void RequestStop() { stop_ = true; }
 
-private:
     // The window manager maps the window a moment after show(), and until it
     // is exposed nothing reaches the screen; the work that follows keeps the
     // event loop busy, so without waiting here the window would stand empty
@@ -133,7 +134,7 @@ private:
         QElapsedTimer waited;
         waited.start();
         while (!(dialog_.windowHandle() && dialog_.windowHandle()->isExposed()) && waited.elapsed() < kExposeWaitMs) {
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QApplication::processEvents(QEventLoop::AllEvents);
             QThread::msleep(5);
         }
         dialog_.repaint();
@@ -141,18 +142,19 @@ private:
 
     static constexpr int kExposeWaitMs = 1000;
     QProgressDialog dialog_;
-    std::unique_ptr<HoldInput> hold_;
+    // Declared after the window: the hold ends (and carries out what it
+    // held) before the window goes.
+    TFrmMain::InputHold hold_;
+    QString title_, stopQuestion_, waitText_;
     bool stop_ = false;
 };
 
-// The export under way, so that closing the main window can ask to stop it.
-struct ExportRun {
-    StoreProgress* progress = nullptr;
-    bool closeAfter = false;  // the user closed the window and chose to stop
-};
-ExportRun& exportRun() {
-    static ExportRun run;
-    return run;
+// A close held while a store operation ran is carried out once its command
+// has ended (after its own messages), with the close's usual questions.
+void carryOutHeldClose(TFrmMain& w) {
+    if (!storeRun().closeAfter || storeRun().progress) return;
+    storeRun().closeAfter = false;
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
 }
 
 void closeOpenCase(TFrmMain& w);
@@ -658,7 +660,14 @@ void N14Click(TFrmMain& w) {
         hex::ShowPlainMessage(&w, U("删除码错误，无法删除！"));
         return;
     }
-    if (!RecordBase->DeleteAllData()) {
+    // Removing many thousand comment files takes a while: the window answers
+    // meanwhile and shows how far it is.
+    bool deleted = false;
+    {
+        StoreProgress progress(&w, U("删除案例数据"));
+        TFrmMain::RunOffGuiThread([&](const std::atomic<bool>&) { deleted = RecordBase->DeleteAllData(&progress); });
+    }
+    if (!deleted) {
         showStoreError(w);
         return;
     }
@@ -732,15 +741,16 @@ void db2Click(TFrmMain& w) {
     }
     std::vector<std::string> cats;
     for (const QString& c : chosen) cats.push_back(c.toStdString());
-    StoreProgress progress(&w, U("导出db文件"), true);
-    exportRun() = ExportRun{&progress, false};
-    const int n = RecordBase->ExportDatabase(file.toStdString(), cats, all, &progress);
-    const bool closeAfter = exportRun().closeAfter;
-    exportRun() = ExportRun{};
-    if (progress.StopRequested()) {
+    int n = 0;
+    bool stopped = false;
+    {
+        StoreProgress progress(&w, U("导出db文件"), U("是否停止导出案例？"), U("请等待导出完毕！"));
+        n = RecordBase->ExportDatabase(file.toStdString(), cats, all, &progress);
+        stopped = progress.StopRequested();
+    }
+    if (stopped) {
         // Stopped half-way: no file that looks like a whole export stays behind.
         for (const char* extra : {"", "-journal", "-wal", "-shm"}) QFile::remove(file + QLatin1String(extra));
-        if (closeAfter) QTimer::singleShot(0, &w, [&w] { w.close(); });
         return;
     }
     if (n < 1) {
@@ -767,7 +777,10 @@ void InstallCaseCommands(TFrmMain& w) {
     auto bind = [&w](const char* name, void (*fn)(TFrmMain&)) {
         if (QAction* a = w.Action(QString::fromLatin1(name))) {
             a->setEnabled(true);
-            QObject::connect(a, &QAction::triggered, &w, [&w, fn] { fn(w); });
+            QObject::connect(a, &QAction::triggered, &w, [&w, fn] {
+                fn(w);
+                carryOutHeldClose(w);
+            });
         }
     };
     bind("mnuF_save", SaveCase);
@@ -808,18 +821,22 @@ void InstallCaseCommands(TFrmMain& w) {
             std::filesystem::create_directories(RecordBase->CommentFolder(), ec);
         });
     });
-    w.AddCloseQuery(TFrmMain::kCloseExport, [&w] {
-        ExportRun& run = exportRun();
-        if (!run.progress || run.progress->StopRequested()) return true;
-        if (hex::ShowMessageBox(&w, U("是否停止导出案例？"), U("导出db文件"), QMessageBox::Warning,
-                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            hex::ShowPlainMessage(&w, U("请等待导出完毕！"));
-            return false;
+    w.AddCloseQuery(TFrmMain::kCloseStoreWork, [&w] {
+        StoreRun& run = storeRun();
+        if (!run.progress) return true;
+        // The store is in the middle of its work, further down this very
+        // call: the close steps cannot run now. An operation that can stop
+        // stops at its next case; the close is carried out (with its own
+        // questions) once the command has ended.
+        StoreProgress& p = *run.progress;
+        if (p.Stoppable() && !p.StopRequested()) {
+            if (hex::ShowMessageBox(&w, p.StopQuestion(), p.Title(), QMessageBox::Warning,
+                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+                hex::ShowPlainMessage(&w, p.WaitText());
+                return false;
+            }
+            p.RequestStop();
         }
-        // The export is in the middle of its work, further down this very
-        // call: it stops at its next case, and the close is carried out
-        // (with its own questions) once it has.
-        run.progress->RequestStop();
         run.closeAfter = true;
         return false;
     });

@@ -85,7 +85,8 @@ void N21Click(TFrmMain& w) {
     std::vector<int> hits;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool read = false;
-    const bool ran = RunOffGuiThread([&] { read = RecordBase->FuzzySearch(keywords, hits); });
+    const bool ran =
+        RunOffGuiThread([&](const std::atomic<bool>& cancel) { read = RecordBase->FuzzySearch(keywords, hits, &cancel); });
     QApplication::restoreOverrideCursor();
     if (!ran) return;
     if (!read) {
@@ -105,7 +106,10 @@ void ShowSearchResults(TFrmMain& w, const std::vector<int>& hits) {
     std::vector<int> ids;
     std::string error;
     bool read = false;
-    if (!RunOffGuiThread([&] { read = SearchResultLines(*RecordBase, hits, lines, ids, error); })) return;
+    if (!RunOffGuiThread([&](const std::atomic<bool>& cancel) {
+            read = SearchResultLines(*RecordBase, hits, lines, ids, error, &cancel);
+        }))
+        return;
     if (!read) {
         hex::ShowPlainMessage(&w, Q(error));
         return;

@@ -436,8 +436,8 @@ void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode,
     QMetaObject::invokeMethod(target, [w, r] { loaderDone(*w, r); }, Qt::QueuedConnection);
 }
 
-bool RunOffGuiThread(const std::function<void()>& work) {
-    return TFrmMain::RunOffGuiThread([&work](const std::atomic<bool>&) { work(); });
+bool RunOffGuiThread(const std::function<void(const std::atomic<bool>& cancel)>& work) {
+    return TFrmMain::RunOffGuiThread(work);
 }
 
 void WaitForCaseLoader(TFrmMain& w) {

@@ -7,6 +7,7 @@
 // fill or the loader runs) makes the case commands refuse meanwhile.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,9 +57,10 @@ bool RefuseWhileLoading(TFrmMain& w);
 // Runs work on a worker thread while the event loop goes on turning here, so
 // that reading every case does not freeze the window; the user's input waits
 // until it is done. The work may not touch a window, nor anything the events
-// that still arrive (paints, timers, a close) use. False when the window
-// closed meanwhile: the caller then does nothing more (TFrmMain::RunOffGuiThread).
-bool RunOffGuiThread(const std::function<void()>& work);
+// that still arrive (paints, timers, a close) use, and hands cancel to its
+// scan. False when the work was cancelled (the window closing): the caller
+// then does nothing more (TFrmMain::RunOffGuiThread).
+bool RunOffGuiThread(const std::function<void(const std::atomic<bool>& cancel)>& work);
 
 // The commands of the tree's popup.
 void ShowStyleClick(TFrmMain& w, QAction* item);

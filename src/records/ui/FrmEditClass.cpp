@@ -46,13 +46,14 @@ bool confirm(QWidget* w, const QString& text) {
 // Runs a batch with the busy cursor and one button disabled, off the GUI
 // thread: a large category takes seconds, and the window goes on painting.
 // Nothing else reaches the store meanwhile: the user's input waits, and the
-// main window, behind this modal editor, takes no close.
+// main window, behind this modal editor, takes no close. Closing the editor
+// meanwhile stops the batch (ran turns false) and closes it afterwards.
 template <class F>
-std::vector<int> busy(QPushButton* button, F&& run) {
+std::vector<int> busy(QPushButton* button, bool& ran, F&& run) {
     button->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<int> failed;
-    RunOffGuiThread([&] { failed = run(); });
+    ran = RunOffGuiThread([&](const std::atomic<bool>& cancel) { failed = run(&cancel); });
     QApplication::restoreOverrideCursor();
     return failed;
 }
@@ -123,8 +124,11 @@ void TFrmEditClass::FormShow() {
 void TFrmEditClass::LoadCategoryMap() {
     std::string error;
     bool read = true;
-    if (RecordBase) RunOffGuiThread([&] { read = ::LoadCategoryMap(*RecordBase, CategoryCases, error); });
-    if (!read) plain(this, Q(error));
+    bool ran = true;
+    if (RecordBase)
+        ran = RunOffGuiThread(
+            [&](const std::atomic<bool>& cancel) { read = ::LoadCategoryMap(*RecordBase, CategoryCases, error, &cancel); });
+    if (ran && !read) plain(this, Q(error));
 }
 
 QString TFrmEditClass::CategoryLineText(const std::string& name) const {
@@ -235,11 +239,14 @@ void TFrmEditClass::BtoDeleteClick() {
     }
     if (!confirm(this, U("确定要删除“") + Q(name) + U("”这个类别吗？"))) return;
     std::vector<int>& ids = CategoryCases[name];
-    const std::vector<int> failed =
-        busy(BtoDelete, [&] { return RecordBase ? DeleteCategoryCases(*RecordBase, ids) : ids; });
+    bool ran = true;
+    const std::vector<int> failed = busy(BtoDelete, ran, [&](const std::atomic<bool>* stop) {
+        return RecordBase ? DeleteCategoryCases(*RecordBase, ids, stop) : ids;
+    });
     // The comment files stay: they belong to the user's folder, not to the rows.
     const std::vector<int> done = without(ids, failed);
     if (!done.empty() && CasesDeleted) CasesDeleted(done);
+    if (!ran) return;  // the editor is closing
     if (!failed.empty()) {
         plain(this, Q(name) + U("：这个类别的案例没有删除完！"));
         ids = failed;
@@ -274,10 +281,13 @@ void TFrmEditClass::BtoRenameClick() {
         return;
     }
     const std::vector<int> ids = CategoryCases[old];
-    const std::vector<int> failed =
-        busy(BtoRename, [&] { return RecordBase ? SetCasesCategory(*RecordBase, ids, s) : ids; });
+    bool ran = true;
+    const std::vector<int> failed = busy(BtoRename, ran, [&](const std::atomic<bool>* stop) {
+        return RecordBase ? SetCasesCategory(*RecordBase, ids, s, stop) : ids;
+    });
     const std::vector<int> done = without(ids, failed);
     if (!done.empty() && CasesRefiled) CasesRefiled(done, s);
+    if (!ran) return;  // the editor is closing
     if (!failed.empty()) {
         // The cases already re-filed show up under the new name next time.
         plain(this, Q(old) + U("：这个类别的案例没有修改完！"));
@@ -320,10 +330,13 @@ void TFrmEditClass::BtoMoveClick() {
         return;
     }
     const std::vector<int> ids = CategoryCases[source];
-    const std::vector<int> failed =
-        busy(BtoMove, [&] { return RecordBase ? SetCasesCategory(*RecordBase, ids, t) : ids; });
+    bool ran = true;
+    const std::vector<int> failed = busy(BtoMove, ran, [&](const std::atomic<bool>* stop) {
+        return RecordBase ? SetCasesCategory(*RecordBase, ids, t, stop) : ids;
+    });
     const std::vector<int> done = without(ids, failed);
     if (!done.empty() && CasesRefiled) CasesRefiled(done, t);
+    if (!ran) return;  // the editor is closing
     if (!failed.empty()) plain(this, Q(source) + U("：这个类别的案例没有移动完！"));
     std::vector<int>& target = CategoryCases[t];
     target.insert(target.end(), done.begin(), done.end());

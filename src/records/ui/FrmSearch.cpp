@@ -241,11 +241,11 @@ bool TFrmSearch::RunSearch() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Found.clear();
     bool read = false;
-    const bool ran = RunOffGuiThread([&] { read = RecordBase->Search(c, Found); });
+    const bool ran = RunOffGuiThread([&](const std::atomic<bool>& cancel) { read = RecordBase->Search(c, Found, &cancel); });
     QApplication::restoreOverrideCursor();
     Animate1->hide();
     for (QPushButton* b : {BtoAll, BtnSearch, BtoCancel}) b->setEnabled(true);
-    if (!ran) return false;  // the program is ending
+    if (!ran) return false;  // the program is ending, or this window closing
 
     if (!read) {
         hex::ShowPlainMessage(this, Q(RecordBase->lastError));
