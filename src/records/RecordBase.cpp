@@ -188,7 +188,7 @@ std::string refusedWrite(const SqliteDb& c, const char* own) {
 // put back when it is not.
 class CommentSwap {
 public:
-    explicit CommentSwap(std::string path) : path_(std::move(path)), aside_(path_ + ".old~") {}
+    explicit CommentSwap(std::string path) : path_(std::move(path)), aside_(path_ + ".old.tmp~") {}
     ~CommentSwap() { Undo(); }
     CommentSwap(const CommentSwap&) = delete;
     CommentSwap& operator=(const CommentSwap&) = delete;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "RecordTestUtil.h"
 #include "records/BulkJournal.h"
@@ -1683,4 +1684,31 @@ TEST(Copies, AWriteRefusedForAnotherCopysLockSaysSo) {
         EXPECT_EQ(other.Wait(), 0);
         EXPECT_TRUE(c.write(s)) << s.lastError;
     }
+}
+
+// A backup taken while another copy imports holds only the comment files its
+// cases name: none of an import not yet committed comes back as a stray file.
+TEST(Copies, ABackupBesideAnotherCopysImportHoldsOnlyTheFilesItsCasesName) {
+    TempApp source, app, target;
+    makeImportScene(source, app, "入");
+    HeldChild importer("import:comment-written", [&] {
+        MRecordBase b;
+        return b.Open(app.db(), false, app.dir()) == 0 && b.ImportDatabase(source.db(), nullptr) == 150 ? 0 : 1;
+    });
+    ASSERT_TRUE(importer.Reached());
+    MRecordBase a;
+    ASSERT_EQ(a.Open(app.db(), false, app.dir()), 0) << a.lastError;
+    // The import goes on a while after the backup has begun.
+    std::thread release([&] {
+        usleep(300000);
+        importer.Release();
+    });
+    const bool backedUp = a.Backup(target.dir());
+    release.join();
+    EXPECT_EQ(importer.Wait(), 0);
+    ASSERT_TRUE(backedUp) << a.lastError;
+    std::set<std::string> named;
+    for (const auto& r : sql(target.path("Hexlore.db"), "select remarkFile from case_data")) named.insert(r[0] + ".rtf");
+    EXPECT_EQ(rtfNames(target.path("Hexlore_f")), named);
+    EXPECT_TRUE(named.size() == 3 || named.size() == 153) << named.size();
 }
