@@ -1223,7 +1223,7 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
 bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
     WriteStep write(c, "class_list");
     if (!write.Began()) {
-        lastError = "无法更新案例类别！";
+        lastError = refusedWrite(c, "无法更新案例类别！");
         return false;
     }
     SqlStmt* st = c.Prepare("update case_extra set className=?1");

@@ -199,7 +199,7 @@ std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }
 // (longer than a save holds the lock) this looks every millisecond. A wait
 // that lasts claims the turn (an exclusive lock on a small file beside the
 // database, which writers ask for before they take the write lock) and looks
-// a few milliseconds apart: the other copy's next save waits for it.
+// 5 to 15 ms apart: the other copy's next save waits for it.
 int SqliteDb::onBusy(void* self, int count) {
     constexpr auto kEager = std::chrono::milliseconds(40);
     auto* d = static_cast<SqliteDb*>(self);
@@ -220,7 +220,7 @@ int SqliteDb::onBusy(void* self, int count) {
         else if (fd >= 0) ::close(fd);
     }
     thread_local std::minstd_rand jitter(std::random_device{}());
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + jitter() % 4000));
+    std::this_thread::sleep_for(std::chrono::microseconds(5000 + jitter() % 10000));
     return 1;
 }
 

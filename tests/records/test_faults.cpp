@@ -1195,17 +1195,29 @@ TEST(Faults, ASearchWithoutThreadsToBeHadScansOnItsOwnThread) {
 // the write lock held while the other saves, edits, deletes and writes the
 // category list: each of those waits for the first copy instead of failing.
 // Then both save as fast as they can: not one save may fail.
-TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
-    TempApp base;
-    fillWithGaps(base, 30);
-    struct Case { const char* what; std::function<bool(MRecordBase&)> write; };
-    const Case cases[] = {
+namespace {
+
+// The writes of a running copy that wait for another copy's write lock.
+struct CopyWrite {
+    const char* what;
+    std::function<bool(MRecordBase&)> write;
+};
+const std::vector<CopyWrite>& copyWrites() {
+    static const std::vector<CopyWrite> writes = {
         {"save a new case", [](MRecordBase& s) { TRecordData r = sampleCase("这边存"); return s.Insert(r) > 0; }},
         {"save into a case", [](MRecordBase& s) { TRecordData r = sampleCase("这边改"); return s.Update(2, r); }},
         {"delete", [](MRecordBase& s) { return s.Delete(4); }},
         {"category list", [](MRecordBase& s) { return s.WriteClassList({"甲", "乙"}); }},
     };
-    for (const Case& c : cases) {
+    return writes;
+}
+
+}  // namespace
+
+TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
+    TempApp base;
+    fillWithGaps(base, 30);
+    for (const CopyWrite& c : copyWrites()) {
         SCOPED_TRACE(c.what);
         TempApp app;
         copyTree(base, app);
@@ -1660,12 +1672,7 @@ TEST(Copies, ARenumberedCaseIsFoundOnlyAsItself) {
 TEST(Copies, AWriteRefusedForAnotherCopysLockSaysSo) {
     TempApp base;
     fillWithGaps(base, 10);
-    struct Case { const char* what; std::function<bool(MRecordBase&)> write; };
-    const Case cases[] = {
-        {"save a new case", [](MRecordBase& s) { TRecordData r = sampleCase("等锁"); return s.Insert(r) > 0; }},
-        {"save into a case", [](MRecordBase& s) { TRecordData r = sampleCase("等锁"); return s.Update(2, r); }},
-    };
-    for (const Case& c : cases) {
+    for (const CopyWrite& c : copyWrites()) {
         SCOPED_TRACE(c.what);
         TempApp app;
         copyTree(base, app);
@@ -1681,6 +1688,7 @@ TEST(Copies, AWriteRefusedForAnotherCopysLockSaysSo) {
         ASSERT_TRUE(other.Reached());
         EXPECT_FALSE(c.write(s));
         EXPECT_NE(s.lastError.find("另一个正在运行的本软件正占用案例数据库"), std::string::npos) << s.lastError;
+        EXPECT_EQ(s.lastError.find("无法"), 0u) << s.lastError;
         EXPECT_EQ(other.Wait(), 0);
         EXPECT_TRUE(c.write(s)) << s.lastError;
     }
