@@ -846,29 +846,10 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     if (dbCopier.joinable()) dbCopier.join();
     if (!dbCopied) return fail("无法复制db文件！");
 
-    // The rows were copied at one moment and the comment files over a while
-    // beside or after it, while other running copies may have saved. A save
-    // writes its comment file while it holds the store's write lock, before
-    // its row is committed; so with that lock held here, no save is half
-    // done, and the copies are brought to one state: the rows again when any
-    // save was committed since they were copied, then exactly the comment
-    // files those rows name, each the file the store holds now. The lock is
-    // held only for this: other copies' saves wait meanwhile, as they wait
-    // for each other.
-    if (!writeLock.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) return fail("无法复制db文件！");
-    writeLock.SetBusyTimeout(kBackupLockWaitMs);
-    if (!writeLock.Exec("begin immediate"))
-        return fail("另一个正在运行的本软件一直在修改案例数据，无法备份！请稍后再试。");
-    step("backup:locked");
-    int64_t version = -2;
-    if (!src.QueryInt("pragma data_version", version)) return fail("无法复制db文件！");
-    if (version != copiedVersion) {
-        copyDb();
-        if (!dbCopied) return fail("无法复制db文件！");
-    }
-    src.Close();
+    // The comment-file names of the rows copied.
     std::set<std::string> named;
-    {
+    auto readNames = [&] {
+        named.clear();
         SqliteDb copy;
         SqlStmt* st = copy.Open(tmpDb, SqliteDb::Mode::ReadOnly) ? copy.Prepare("select remarkFile from case_data")
                                                                  : nullptr;
@@ -878,10 +859,32 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
             if (base.empty()) base = " ";  // how the store reads an empty name
             if (hex::IsPlainBaseName(base)) named.insert(base + ".rtf");
         }
-        if (rc != SQLITE_DONE) return fail("无法复制db文件！");
-    }
+        return rc == SQLITE_DONE;
+    };
     std::unordered_map<std::string, size_t> copiedAt;
     for (size_t i = 0; i < names.size(); ++i) copiedAt.emplace(names[i], i);
+    // The rows were copied at one moment and the comment files over a while
+    // beside or after it, while other running copies may have saved. A save
+    // writes its comment file while it holds the store's write lock, before
+    // its row is committed; so with that lock held here, no save is half
+    // done, and the copies are brought to one state: the rows again when any
+    // save was committed since they were copied, then exactly the comment
+    // files those rows name, each the file the store holds now. The lock is
+    // held only for this: other copies' saves wait meanwhile, as they wait
+    // for each other.
+    if (!readNames()) return fail("无法复制db文件！");
+    if (!writeLock.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) return fail("无法复制db文件！");
+    writeLock.SetBusyTimeout(kBackupLockWaitMs);
+    if (!writeLock.Exec("begin immediate"))
+        return fail("另一个正在运行的本软件一直在修改案例数据，无法备份！请稍后再试。");
+    step("backup:locked");
+    int64_t version = -2;
+    if (!src.QueryInt("pragma data_version", version)) return fail("无法复制db文件！");
+    if (version != copiedVersion) {
+        copyDb();
+        if (!dbCopied || !readNames()) return fail("无法复制db文件！");
+    }
+    src.Close();
     for (const std::string& name : named) {
         struct stat live {};
         if (::fstatat(liveFd.fd, name.c_str(), &live, 0) != 0 || !S_ISREG(live.st_mode)) {
@@ -900,12 +903,12 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         }
         if (!copyChecked(liveFd.fd, destFd.fd, name, !fresh)) return fail("无法复制评语文件！");
     }
+    writeLock.Close();
     // Only the files the rows name: one an unfinished save or import of
     // another copy made, or one of an older backup in this folder, would come
     // back as a stray file with this backup.
     for (const std::string& name : rtfFiles(destComments))
         if (!named.count(name)) ::unlinkat(destFd.fd, name.c_str(), 0);
-    writeLock.Close();
     if (std::rename(tmpDb.c_str(), destDb.c_str()) != 0) {
         removeFile(tmpDb);
         lastError = "无法复制db文件！";
