@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "common/AppDir.h"
@@ -137,6 +139,7 @@ std::string joinClasses(const std::vector<std::string>& list) {
 class WriteStep {
 public:
     WriteStep(SqliteDb& c, const char* name) : c_(c), name_(name), own_(!c.InTransaction()) {
+        if (own_) c_.GiveWayToWaitingWriter();
         open_ = c_.Exec(own_ ? "begin immediate" : ("savepoint " + name_).c_str());
     }
     ~WriteStep() { Undo(); }
@@ -170,6 +173,58 @@ private:
     std::string name_;
     bool own_;
     bool open_ = false;
+};
+
+// A write that did not get the store because another running copy of the
+// program held it for longer than a save waits says so.
+std::string refusedWrite(const SqliteDb& c, const char* own) {
+    const int code = c.ErrorCode() & 0xFF;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return own;
+    return std::string(own) + "另一个正在运行的本软件正占用案例数据库，请稍后再试。";
+}
+
+// A comment file replaced or removed inside a write transaction: the file it
+// held is kept under a second name until the transaction is committed, and
+// put back when it is not.
+class CommentSwap {
+public:
+    explicit CommentSwap(std::string path) : path_(std::move(path)), aside_(path_ + ".old.tmp~") {}
+    ~CommentSwap() { Undo(); }
+    CommentSwap(const CommentSwap&) = delete;
+    CommentSwap& operator=(const CommentSwap&) = delete;
+
+    bool Replace(const MRecordBase::CommentWriter& write) {
+        ::unlink(aside_.c_str());
+        existed_ = fileExists(path_);
+        kept_ = existed_ && ::link(path_.c_str(), aside_.c_str()) == 0;
+        active_ = true;
+        if (write(path_)) return true;
+        Forget();
+        return false;
+    }
+    bool Remove() {
+        ::unlink(aside_.c_str());
+        existed_ = fileExists(path_);
+        if (!existed_) return true;
+        kept_ = ::rename(path_.c_str(), aside_.c_str()) == 0;
+        active_ = kept_;
+        return kept_;
+    }
+    // The transaction was committed: the old file goes.
+    void Forget() {
+        if (kept_) ::unlink(aside_.c_str());
+        active_ = kept_ = false;
+    }
+    void Undo() {
+        if (!active_) return;
+        if (kept_) ::rename(aside_.c_str(), path_.c_str());
+        else if (!existed_) ::unlink(path_.c_str());
+        active_ = kept_ = false;
+    }
+
+private:
+    std::string path_, aside_;
+    bool existed_ = false, kept_ = false, active_ = false;
 };
 
 }  // namespace
@@ -335,6 +390,10 @@ int64_t NewGeneration(int64_t old) {
     return g;
 }
 
+std::string CommentNotWritten(const std::string& path, const char* what) {
+    return "无法写入评语文件：" + path + "\r\n" + what + "请检查评语文件夹是否可以写入。";
+}
+
 void CleanCategoryName(std::string& name) {
     hex::SanitizeName(name, 10);
     if (name.empty()) name = "临时保存";
@@ -413,6 +472,10 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
         return refuse();
     }
     settleLeftovers(c);
+    // Every save looks its comment file's name up in the rows.
+    c.SetBusyTimeout(0);
+    c.Exec("create index if not exists case_data_remarkFile on case_data(remarkFile)");
+    c.SetBusyTimeout(3000);
     generation = 0;
     c.QueryInt("pragma application_id", generation);
     idsChanged = false;
@@ -739,16 +802,18 @@ void MRecordBase::ValuesToRecord(const std::vector<std::string>& in, TRecordData
 
 // --- rows -------------------------------------------------------------------
 
-int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
+int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec, const CommentWriter* comment) {
     // The row and the new last id go in together: a save that fails half-way
     // must not leave a row above the last id, which would block later saves.
     WriteStep write(c, "case_insert");
     if (!write.Began()) {
-        lastError = "无法保存案例！";
+        lastError = refusedWrite(c, "无法保存案例！");
         return -1;
     }
+    std::string madeFile;  // the comment file this save made
     auto fail = [&](const char* msg) {
         write.Undo();
+        if (!madeFile.empty()) ::unlink(madeFile.c_str());
         if (msg) lastError = msg;
         return -1;
     };
@@ -762,6 +827,16 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     if (top < primaryId) top = primaryId;
     if (top >= INT32_MAX) return fail("无法保存案例！案例编号已经用完，请先整理数据。");
     rec.id = static_cast<int32_t>(top + 1);
+    if (comment) {
+        if (!reserveCommentFile(c, rec, madeFile)) {
+            madeFile.clear();
+            return fail(nullptr);
+        }
+        if (!(*comment)(madeFile)) {
+            lastError = hex::CommentNotWritten(madeFile, "案例没有保存！");
+            return fail(nullptr);
+        }
+    }
     std::vector<std::string> values;
     RecordToValues(rec, values);
     SqlStmt* st = c.Prepare(kInsertSql);
@@ -782,10 +857,19 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec) {
     if (rc2 != SQLITE_DONE || changed < 1) return fail("无法更新主键id！");
     if (!writeAllowed(c)) return fail(nullptr);
     hex::StoreStep("save:written");
-    if (!write.Keep()) return fail("无法保存案例！");
+    if (!write.Keep()) return fail(refusedWrite(c, "无法保存案例！").c_str());
     primaryId = rec.id;
     lastError = cutNotice;
     return rec.id;
+}
+
+int MRecordBase::InsertWithComment(TRecordData& rec, const CommentWriter& writeComment) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen("无法保存案例！");
+        return -1;
+    }
+    return insertOn(c, rec, &writeComment);
 }
 
 int MRecordBase::Insert(TRecordData& rec) {
@@ -806,12 +890,13 @@ int MRecordBase::InsertOpen(TRecordData& rec) {
     return insertOn(*db, rec);
 }
 
-bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
+bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::string* commentPath,
+                           const CommentWriter* comment) {
     std::vector<std::string> values;
     RecordToValues(rec, values);
     WriteStep write(c, "case_update");
     if (!write.Began()) {
-        lastError = "无法修改案例！";
+        lastError = refusedWrite(c, "无法修改案例！");
         return false;
     }
     auto fail = [&](const char* msg) {
@@ -834,9 +919,26 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec) {
     if (!writeAllowed(c)) return fail(nullptr);
     // An id without a row is a failure too: the caller believes it saved.
     if (changed < 1) return fail("无法修改案例！");
-    if (!write.Keep()) return fail("无法修改案例！");
+    std::optional<CommentSwap> file;
+    if (comment && commentPath) {
+        if (!file.emplace(*commentPath).Replace(*comment))
+            return fail(hex::CommentNotWritten(*commentPath, "编辑后的评语没有保存！").c_str());
+        hex::StoreStep("save:comment-written");
+    }
+    if (!write.Keep()) return fail(refusedWrite(c, "无法修改案例！").c_str());
+    if (file) file->Forget();
     lastError = cutNotice;
     return true;
+}
+
+bool MRecordBase::UpdateWithComment(int id, TRecordData& rec, const std::string& commentPath,
+                                    const CommentWriter& writeComment) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen("无法修改案例！");
+        return false;
+    }
+    return updateOn(c, id, rec, &commentPath, &writeComment);
 }
 
 bool MRecordBase::Update(int id, TRecordData& rec) {
@@ -856,10 +958,10 @@ bool MRecordBase::UpdateOpen(int id, TRecordData& rec) {
     return updateOn(*db, id, rec);
 }
 
-bool MRecordBase::deleteOn(SqliteDb& c, int id) {
+bool MRecordBase::deleteOn(SqliteDb& c, int id, const std::string* commentPath) {
     WriteStep write(c, "case_delete");
     if (!write.Began()) {
-        lastError = "无法删除案例！";
+        lastError = refusedWrite(c, "无法删除案例！");
         return false;
     }
     auto fail = [&](const char* msg) {
@@ -876,8 +978,21 @@ bool MRecordBase::deleteOn(SqliteDb& c, int id) {
     if (rc != SQLITE_DONE) return fail("无法删除案例！");
     if (!writeAllowed(c)) return fail(nullptr);
     if (changed < 1) return fail("无法删除案例！");
-    if (!write.Keep()) return fail("无法删除案例！");
+    // A file that cannot be removed stays behind as before; it is no case's.
+    std::optional<CommentSwap> file;
+    if (commentPath && !commentPath->empty()) file.emplace(*commentPath).Remove();
+    if (!write.Keep()) return fail(refusedWrite(c, "无法删除案例！").c_str());
+    if (file) file->Forget();
     return true;
+}
+
+bool MRecordBase::DeleteWithComment(int id, const std::string& commentPath) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen("无法删除案例！");
+        return false;
+    }
+    return deleteOn(c, id, &commentPath);
 }
 
 bool MRecordBase::Delete(int id) {
@@ -1012,16 +1127,35 @@ bool MRecordBase::SelectById(int id, TRecordData& rec) {
 }
 
 int MRecordBase::FindRenumberedCase(const TRecordData& rec) {
+    // Another case may share the name, the minute, the lines, the question
+    // and even the comment file's name (freed by deleting this one): it must
+    // agree in every stored field, each read back as the store reads it.
     TRecordData copy = rec;
-    std::vector<std::string> v;
-    RecordToValues(copy, v);
-    TContentValues rows;
-    if (!Query("select id from case_data where remarkFile=?1 and name=?2 and dateY=?3 and dateNum=?4 and "
-               "guaSymbol=?5 and event=?6 limit 2",
-               {v[10], v[1], v[4], v[5], v[13], v[14]}, rows) ||
-        rows.size() != 1)
+    std::vector<std::string> want;
+    RecordToValues(copy, want);
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen(c.ErrorReason());
         return -1;
-    return std::atoi(rows[0]["id"].c_str());
+    }
+    SqlStmt* st = c.Prepare(std::string(kSelectColumns) +
+                            "where remarkFile=?1 and name=?2 and dateY=?3 and dateNum=?4 and guaSymbol=?5 and event=?6");
+    if (!st) return -1;
+    int param = 0;
+    for (size_t k : {10, 1, 4, 5, 13, 14}) st->BindText(++param, want[k]);
+    int found = -1, matches = 0;
+    std::vector<std::string> row, have;
+    while (st->Step() == SQLITE_ROW) {
+        rowValues(*st, row);
+        TRecordData candidate = copy;
+        ValuesToRecord(row, candidate);
+        RecordToValues(candidate, have);
+        if (!std::equal(have.begin() + 1, have.end(), want.begin() + 1)) continue;
+        found = static_cast<int>(st->ColumnInt(0));
+        ++matches;
+    }
+    st->Reset();
+    return matches == 1 ? found : -1;
 }
 
 bool MRecordBase::SelectByIdOpen(int id, TRecordData& rec) {
@@ -1089,7 +1223,7 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
 bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
     WriteStep write(c, "class_list");
     if (!write.Began()) {
-        lastError = "无法更新案例类别！";
+        lastError = refusedWrite(c, "无法更新案例类别！");
         return false;
     }
     SqlStmt* st = c.Prepare("update case_extra set className=?1");

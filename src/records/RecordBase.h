@@ -81,6 +81,21 @@ public:
     bool DeleteOpen(int id);
     bool SelectById(int id, TRecordData& rec);
     bool SelectByIdOpen(int id, TRecordData& rec);
+
+    // A case and its comment file saved as one change of the store: the file
+    // is written while this copy holds the store's write lock, before the row
+    // is committed, and goes again when the row is not; another copy's
+    // backup therefore never sees the one without the other, and no two
+    // cases get one file. writeComment(path) writes the comment file whole.
+    using CommentWriter = std::function<bool(const std::string& path)>;
+    // A new case: its comment file gets a name that no stored case and no
+    // file holds (reserved by creating it), given back in rec.remarkFile.
+    int InsertWithComment(TRecordData& rec, const CommentWriter& writeComment);
+    // A stored case and its comment file at commentPath.
+    bool UpdateWithComment(int id, TRecordData& rec, const std::string& commentPath,
+                           const CommentWriter& writeComment);
+    // A stored case and its comment file at commentPath ("" for none).
+    bool DeleteWithComment(int id, const std::string& commentPath);
     // Every case with an id in from..to, in id order, on a read-only connection
     // of its own: wantedId (may be empty) picks the ids before a row is turned
     // into a record, fn returns false to stop. It touches no state of the
@@ -161,9 +176,9 @@ public:
     // refused for that reason (lastError says why), else true.
     bool Reopen();
     bool Resync();
-    // After a renumbering: the id the case `rec` (as read before it) has now,
-    // found by its comment file, name, date, lines and question; -1 unless
-    // exactly one case matches.
+    // After a renumbering: the id the case `rec` (as last read or written)
+    // has now, found by every stored field of it, its comment file and
+    // comment text included; -1 unless exactly one case matches.
     int FindRenumberedCase(const TRecordData& rec);
 
     const std::string& DbPath() const { return dbPath; }
@@ -174,9 +189,15 @@ public:
 
 private:
     // Operation bodies shared by the own-connection and batch forms.
-    int insertOn(hex::SqliteDb& c, TRecordData& rec);
-    bool updateOn(hex::SqliteDb& c, int id, TRecordData& rec);
-    bool deleteOn(hex::SqliteDb& c, int id);
+    int insertOn(hex::SqliteDb& c, TRecordData& rec, const CommentWriter* comment = nullptr);
+    bool updateOn(hex::SqliteDb& c, int id, TRecordData& rec, const std::string* commentPath = nullptr,
+                  const CommentWriter* comment = nullptr);
+    bool deleteOn(hex::SqliteDb& c, int id, const std::string* commentPath = nullptr);
+    // Inside the write transaction: a comment-file name for rec that no row
+    // names and no file holds, made as an empty file (path) and put into
+    // rec.remarkFile.
+    bool reserveCommentFile(hex::SqliteDb& c, TRecordData& rec, std::string& path);
+    std::string commentStem(const TRecordData& rec) const;
     int selectOn(hex::SqliteDb& c, int id, TRecordData& rec);  // 1 found, 0 missing, -1 SQL failure
     // Every case with an id in from..to, in id order: wanted (may be empty)
     // sees the raw column values first, fn gets the case and returns false to
@@ -281,6 +302,8 @@ bool SameFile(const std::string& a, const std::string& b);
 void CleanCategoryName(std::string& name);
 // A comment-file base name that stays inside the comment folder.
 bool IsPlainBaseName(const std::string& base);
+// "无法写入评语文件：<path>" followed by what was not saved.
+std::string CommentNotWritten(const std::string& path, const char* what);
 // Writes a comment file (RTF of the text) through a temporary file and a rename.
 bool WriteCommentFile(const std::string& path, const std::string& text);
 // Called with a step's name at the file steps of the long store operations,

@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/NameCleaner.h"
@@ -40,6 +41,8 @@ void step(const char* name) { hex::StoreStep(name); }
 const char* const kBusy = "案例数据库正被另一个程序使用，请稍后再试！";
 const char* const kRestoring = "另一个正在运行的本软件正在还原案例数据，请等它完成后再试！";
 const char* const kChanging = "另一个正在运行的本软件正在修改或删除案例数据，请稍后再试！";
+// How long a backup waits for other running copies' saves to make way.
+constexpr int kBackupLockWaitMs = 10000;
 
 // For transactions that rewrite a whole store: with SQLite's small default
 // cache, every few megabytes of changed pages cost a journal sync before
@@ -196,7 +199,8 @@ bool hasSuffix(const std::string& name, const char* suffix) {
 // completion mark is written. (FolderSync makes a
 // set of copies durable at once: one sync each right after writing would
 // cost a journal commit per file.)
-bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool viaTemp = true) {
+bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool viaTemp = true,
+                 struct stat* copied = nullptr) {
     if (fromFolder < 0 || toFolder < 0) return false;
     const std::string tmp = viaTemp ? name + ".tmp~" : name;
     const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -237,6 +241,7 @@ bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool via
     ok = ok && total == st.st_size;
     ok = ::close(out) == 0 && ok;
     ::close(in);
+    if (copied) *copied = st;
     if (!ok || (viaTemp && ::renameat(toFolder, tmp.c_str(), toFolder, name.c_str()) != 0)) {
         ::unlinkat(toFolder, tmp.c_str(), 0);
         return false;
@@ -568,7 +573,7 @@ std::string MRecordBase::CommentPath(const std::string& base) const {
     return CommentFolder() + base + ".rtf";
 }
 
-std::string MRecordBase::commentBase(const TRecordData& rec, const std::set<std::string>& taken) const {
+std::string MRecordBase::commentStem(const TRecordData& rec) const {
     // The name goes into a file name: whatever could leave the folder or is
     // not allowed in a Windows file name is dropped (names typed through the
     // casting dialogs never hold these).
@@ -582,11 +587,52 @@ std::string MRecordBase::commentBase(const TRecordData& rec, const std::set<std:
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d%02d%02d", rec.cast.date.year, rec.cast.date.month,
                   rec.cast.date.day, rec.cast.date.hour, rec.cast.date.minute);
-    const std::string base0 = name + stamp;
+    return name + stamp;
+}
+
+std::string MRecordBase::commentBase(const TRecordData& rec, const std::set<std::string>& taken) const {
+    const std::string base0 = commentStem(rec);
     for (int n = -1;; ++n) {
         const std::string base = n < 0 ? base0 : base0 + "_" + std::to_string(n);
         if (taken.count(base)) continue;
         if (!exists(CommentPath(base))) return base;
+    }
+}
+
+bool MRecordBase::reserveCommentFile(SqliteDb& c, TRecordData& rec, std::string& path) {
+    std::error_code ec;
+    fs::create_directories(CommentFolder(), ec);
+    SqlStmt* named = c.Prepare("select 1 from case_data where remarkFile=?1 limit 1");
+    if (!named) {
+        lastError = "无法保存案例！";
+        return false;
+    }
+    const std::string base0 = commentStem(rec);
+    for (int n = -1;; ++n) {
+        const std::string base = n < 0 ? base0 : base0 + "_" + std::to_string(n);
+        // A name a case holds stays its own, even while its file is missing.
+        named->BindText(1, base);
+        const int rc = named->Step();
+        named->Reset();
+        if (rc == SQLITE_ROW) continue;
+        if (rc != SQLITE_DONE) {
+            lastError = "无法保存案例！";
+            return false;
+        }
+        // Made, not only looked for: whoever else writes comment files here
+        // finds the name taken.
+        const std::string p = CommentPath(base);
+        const int fd = p.empty() ? -1 : ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            rec.remarkFile = base;
+            path = p;
+            return true;
+        }
+        if (errno != EEXIST) {
+            lastError = hex::CommentNotWritten(p.empty() ? CommentFolder() + base : p, "案例没有保存！");
+            return false;
+        }
     }
 }
 
@@ -726,9 +772,13 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     // good older backup.
     bool dbCopied = false;
     std::string dbFault;
+    int64_t copiedVersion = -1;  // SQLite's data version of the state copied
     auto copyDb = [&] {
-        dbCopied = backupDatabase(src, tmpDb);
-        src.Close();
+        step("backup:rows-begin");
+        // Read in the transaction the copy is made in: it names the state copied.
+        dbCopied = src.Exec("begin") && src.QueryInt("pragma data_version", copiedVersion) &&
+                   backupDatabase(src, tmpDb);
+        src.Exec("rollback");
         if (dbCopied) {
             SqliteDb copy;
             dbFault = copy.Open(tmpDb, SqliteDb::Mode::ReadOnly) ? hex::CheckCaseDatabase(copy, true)
@@ -739,6 +789,7 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
             removeFile(tmpDb);
             removeJournals(tmpDb);
         }
+        step("backup:rows-copied");
     };
     auto dbFailure = [&] {
         return dbFault.empty() ? std::string("无法复制db文件！")
@@ -764,8 +815,10 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         }
     }
     bool markGone = false;
+    SqliteDb writeLock;
     auto fail = [&](const std::string& why) {
         if (dbCopier.joinable()) dbCopier.join();
+        writeLock.Close();
         lastError = dbCopied ? why : dbFailure();
         // A sound copy of the database stays, once no mark says the folder is whole.
         if (!dbCopied || !markGone || std::rename(tmpDb.c_str(), destDb.c_str()) != 0) removeFile(tmpDb);
@@ -788,12 +841,86 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     FolderSync sync(destComments);
     Progress prog{progress, "备份进度：", {}, 1};
     const FolderFd liveFd(CommentFolder()), destFd(destComments);
+    // Which live file each copy was made from.
+    std::vector<struct stat> copiedFrom(names.size());
     const bool copied = forEachFile(
-        names.size(), [&](size_t i) { return copyChecked(liveFd.fd, destFd.fd, names[i], !fresh); },
+        names.size(),
+        [&](size_t i) {
+            if (copyChecked(liveFd.fd, destFd.fd, names[i], !fresh, &copiedFrom[i])) return true;
+            // Gone meanwhile with its case (deleted by another copy): the
+            // files are brought in line with the rows below.
+            copiedFrom[i] = {};
+            struct stat st {};
+            return ::fstatat(liveFd.fd, names[i].c_str(), &st, 0) != 0 && errno == ENOENT;
+        },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
     if (!copied) return fail("无法复制评语文件！");
     if (dbCopier.joinable()) dbCopier.join();
     if (!dbCopied) return fail("无法复制db文件！");
+
+    // The comment-file names of the rows copied.
+    std::set<std::string> named;
+    auto readNames = [&] {
+        named.clear();
+        SqliteDb copy;
+        SqlStmt* st = copy.Open(tmpDb, SqliteDb::Mode::ReadOnly) ? copy.Prepare("select remarkFile from case_data")
+                                                                 : nullptr;
+        int rc = st ? SQLITE_ROW : SQLITE_ERROR;
+        while (st && (rc = st->Step()) == SQLITE_ROW) {
+            std::string base = st->ColumnText(0);
+            if (base.empty()) base = " ";  // how the store reads an empty name
+            if (hex::IsPlainBaseName(base)) named.insert(base + ".rtf");
+        }
+        return rc == SQLITE_DONE;
+    };
+    std::unordered_map<std::string, size_t> copiedAt;
+    for (size_t i = 0; i < names.size(); ++i) copiedAt.emplace(names[i], i);
+    // The rows were copied at one moment and the comment files over a while
+    // beside or after it, while other running copies may have saved. A save
+    // writes its comment file while it holds the store's write lock, before
+    // its row is committed; so with that lock held here, no save is half
+    // done, and the copies are brought to one state: the rows again when any
+    // save was committed since they were copied, then exactly the comment
+    // files those rows name, each the file the store holds now. The lock is
+    // held only for this: other copies' saves wait meanwhile, as they wait
+    // for each other.
+    if (!readNames()) return fail("无法复制db文件！");
+    if (!writeLock.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) return fail("无法复制db文件！");
+    writeLock.SetBusyTimeout(kBackupLockWaitMs);
+    if (!writeLock.Exec("begin immediate"))
+        return fail("另一个正在运行的本软件一直在修改案例数据，无法备份！请稍后再试。");
+    step("backup:locked");
+    int64_t version = -2;
+    if (!src.QueryInt("pragma data_version", version)) return fail("无法复制db文件！");
+    if (version != copiedVersion) {
+        copyDb();
+        if (!dbCopied || !readNames()) return fail("无法复制db文件！");
+    }
+    src.Close();
+    for (const std::string& name : named) {
+        struct stat live {};
+        if (::fstatat(liveFd.fd, name.c_str(), &live, 0) != 0 || !S_ISREG(live.st_mode)) {
+            // A case whose comment file is missing has none in the backup
+            // either (a restore writes it from the case's text).
+            ::unlinkat(destFd.fd, name.c_str(), 0);
+            continue;
+        }
+        const auto at = copiedAt.find(name);
+        if (at != copiedAt.end()) {
+            const struct stat& was = copiedFrom[at->second];
+            if (was.st_dev == live.st_dev && was.st_ino == live.st_ino && was.st_size == live.st_size &&
+                was.st_mtim.tv_sec == live.st_mtim.tv_sec && was.st_mtim.tv_nsec == live.st_mtim.tv_nsec &&
+                was.st_ctim.tv_sec == live.st_ctim.tv_sec && was.st_ctim.tv_nsec == live.st_ctim.tv_nsec)
+                continue;
+        }
+        if (!copyChecked(liveFd.fd, destFd.fd, name, !fresh)) return fail("无法复制评语文件！");
+    }
+    writeLock.Close();
+    // Only the files the rows name: one an unfinished save or import of
+    // another copy made, or one of an older backup in this folder, would come
+    // back as a stray file with this backup.
+    for (const std::string& name : rtfFiles(destComments))
+        if (!named.count(name)) ::unlinkat(destFd.fd, name.c_str(), 0);
     if (std::rename(tmpDb.c_str(), destDb.c_str()) != 0) {
         removeFile(tmpDb);
         lastError = "无法复制db文件！";
@@ -801,10 +928,6 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     }
     step("backup:database");
     step("backup:comments");
-    // Comment files of an older backup in this folder would come back with this one.
-    const std::set<std::string> current(names.begin(), names.end());
-    for (const std::string& name : rtfFiles(destComments))
-        if (!current.count(name)) removeFile(destComments + name);
     if (!sync.Flush()) {
         lastError = "无法复制评语文件！";
         return false;

@@ -1,8 +1,13 @@
 #include "records/SqliteDb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -23,7 +28,11 @@ bool SqlStmt::BindColumnOf(int index, const SqlStmt& from, int col) {
     return sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, col)) == SQLITE_OK;
 }
 
-int SqlStmt::Step() { return sqlite3_step(stmt_); }
+int SqlStmt::Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (owner_) owner_->EndWait();
+    return rc;
+}
 
 void SqlStmt::Reset() {
     sqlite3_reset(stmt_);
@@ -59,6 +68,7 @@ bool SqliteDb::Open(const std::string& path, Mode mode, const char* vfs, bool ur
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
     db_ = db;  // kept even on failure so that ErrorMessage can tell why
+    path_ = path;
     if (rc != SQLITE_OK) return false;
     // The case loader reads on its own connection, and another running copy
     // writes: a writer waits for them briefly instead of failing at once.
@@ -67,6 +77,7 @@ bool SqliteDb::Open(const std::string& path, Mode mode, const char* vfs, bool ur
 }
 
 void SqliteDb::Close() {
+    EndWait();
     cache_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -74,7 +85,9 @@ void SqliteDb::Close() {
 
 bool SqliteDb::Exec(const char* sql) {
     if (!db_) return false;
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    EndWait();
+    return ok;
 }
 
 SqlStmt* SqliteDb::Prepare(const std::string& sql) {
@@ -89,7 +102,7 @@ SqlStmt* SqliteDb::Prepare(const std::string& sql) {
         sqlite3_finalize(s);
         return nullptr;
     }
-    auto owned = std::make_unique<SqlStmt>(s);
+    auto owned = std::make_unique<SqlStmt>(s, this);
     SqlStmt* raw = owned.get();
     cache_.emplace(sql, std::move(owned));
     return raw;
@@ -182,14 +195,53 @@ std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }
 
 // SQLite's own wait looks again after ever longer sleeps (100 ms at last), so
 // a copy that saves again and again takes the lock back in between and the
-// other copy's save runs out of time. Looking every millisecond finds the gap.
+// other copy's save runs out of time. For the first tens of milliseconds
+// (longer than a save holds the lock) this looks every millisecond. A wait
+// that lasts claims the turn (an exclusive lock on a small file beside the
+// database, which writers ask for before they take the write lock) and looks
+// 5 to 15 ms apart: the other copy's next save waits for it.
 int SqliteDb::onBusy(void* self, int count) {
+    constexpr auto kEager = std::chrono::milliseconds(40);
     auto* d = static_cast<SqliteDb*>(self);
     const auto now = std::chrono::steady_clock::now();
     if (count == 0) d->busySince_ = now;
-    if (now - d->busySince_ >= std::chrono::milliseconds(d->busyMs_)) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto waited = now - d->busySince_;
+    if (waited >= std::chrono::milliseconds(d->busyMs_)) {
+        d->EndWait();
+        return 0;
+    }
+    if (waited < kEager) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+    if (d->turnFd_ < 0 && !d->path_.empty()) {
+        const int fd = ::open(d->turnPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) d->turnFd_ = fd;
+        else if (fd >= 0) ::close(fd);
+    }
+    thread_local std::minstd_rand jitter(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::microseconds(5000 + jitter() % 10000));
     return 1;
+}
+
+std::string SqliteDb::turnPath() const { return path_ + ".turn"; }
+
+void SqliteDb::EndWait() {
+    if (turnFd_ < 0) return;
+    ::close(turnFd_);  // lets go of the lock
+    turnFd_ = -1;
+}
+
+void SqliteDb::GiveWayToWaitingWriter() {
+    if (path_.empty() || busyMs_ <= 0) return;
+    const int fd = ::open(turnPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // nobody ever waited long for this store
+    // Not longer than a write of this connection would wait for the lock.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs_);
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(fd);
 }
 
 void SqliteDb::SetBusyTimeout(int ms) {

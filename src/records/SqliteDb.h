@@ -14,9 +14,11 @@ struct sqlite3_stmt;
 
 namespace hex {
 
+class SqliteDb;
+
 class SqlStmt {
 public:
-    explicit SqlStmt(sqlite3_stmt* s) : stmt_(s) {}
+    explicit SqlStmt(sqlite3_stmt* s, SqliteDb* owner = nullptr) : stmt_(s), owner_(owner) {}
     ~SqlStmt();
     SqlStmt(const SqlStmt&) = delete;
     SqlStmt& operator=(const SqlStmt&) = delete;
@@ -39,6 +41,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_;
+    SqliteDb* owner_;
 };
 
 class SqliteDb {
@@ -77,11 +80,20 @@ public:
     // How long a statement waits for another connection's lock (0: not at all).
     void SetBusyTimeout(int ms);
     sqlite3* Handle() const { return db_; }
+    // Called before taking the write lock: a writer of another connection
+    // that has waited for it for a while goes first (see onBusy), so that a
+    // copy saving again and again cannot keep it from the lock.
+    void GiveWayToWaitingWriter();
+    // Lets go of the claim onBusy makes once the wait it was made for is over.
+    void EndWait();
 
 private:
     static int onBusy(void* self, int count);
+    std::string turnPath() const;
 
     sqlite3* db_ = nullptr;
+    std::string path_;
+    int turnFd_ = -1;  // the claim of a writer that waits long, or -1
     int busyMs_ = 0;
     std::chrono::steady_clock::time_point busySince_;
     std::map<std::string, std::unique_ptr<SqlStmt>> cache_;

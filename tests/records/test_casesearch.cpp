@@ -387,7 +387,7 @@ TEST(CategoryEditor, BatchesReportTheCasesTheyCouldNotChange) {
     EXPECT_EQ(back.remarkText, "自己的评语");
 
     EXPECT_EQ(DeleteCategoryCases(s.store, {1, 2, 3}), (Ids{2}));
-    EXPECT_EQ(sqlOne(s.app.db(), "select group_concat(id) from case_data order by id"), "2,4");
+    EXPECT_EQ(sqlOne(s.app.db(), "select group_concat(id) from (select id from case_data order by id)"), "2,4");
     EXPECT_TRUE(DeleteCategoryCases(s.store, {}).empty());
 }
 

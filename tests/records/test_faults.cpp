@@ -2,9 +2,15 @@
 // afterwards the store must open sound, with nothing lost or doubled, and
 // the interrupted work must be able to run again. HEX_LONG_TESTS=1 runs 200
 // kills per operation instead of 20.
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include "RecordTestUtil.h"
 #include "records/BulkJournal.h"
@@ -1189,17 +1195,29 @@ TEST(Faults, ASearchWithoutThreadsToBeHadScansOnItsOwnThread) {
 // the write lock held while the other saves, edits, deletes and writes the
 // category list: each of those waits for the first copy instead of failing.
 // Then both save as fast as they can: not one save may fail.
-TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
-    TempApp base;
-    fillWithGaps(base, 30);
-    struct Case { const char* what; std::function<bool(MRecordBase&)> write; };
-    const Case cases[] = {
+namespace {
+
+// The writes of a running copy that wait for another copy's write lock.
+struct CopyWrite {
+    const char* what;
+    std::function<bool(MRecordBase&)> write;
+};
+const std::vector<CopyWrite>& copyWrites() {
+    static const std::vector<CopyWrite> writes = {
         {"save a new case", [](MRecordBase& s) { TRecordData r = sampleCase("这边存"); return s.Insert(r) > 0; }},
         {"save into a case", [](MRecordBase& s) { TRecordData r = sampleCase("这边改"); return s.Update(2, r); }},
         {"delete", [](MRecordBase& s) { return s.Delete(4); }},
         {"category list", [](MRecordBase& s) { return s.WriteClassList({"甲", "乙"}); }},
     };
-    for (const Case& c : cases) {
+    return writes;
+}
+
+}  // namespace
+
+TEST(Copies, TwoCopiesSavingAtOnceBothSucceed) {
+    TempApp base;
+    fillWithGaps(base, 30);
+    for (const CopyWrite& c : copyWrites()) {
         SCOPED_TRACE(c.what);
         TempApp app;
         copyTree(base, app);
@@ -1338,4 +1356,367 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
         std::printf("%s: %d runs, %d mixed\n", reader.what, runs, mixed);
     }
     hex::StoreStepHook = nullptr;
+}
+
+// --- a backup beside another copy's saves, one comment file per case -----------
+
+namespace {
+
+// What a comment file of the other copy holds: more than the plain text
+// (like a comment with a picture), so that a file a restore had to write
+// anew from the case's text shows.
+std::string pictureComment(const std::string& text) { return "{\\pict}" + hex::RtfFromPlainText(text); }
+
+bool writePictureComment(const std::string& path, const std::string& text) {
+    return hex::writeFileAtomic(path, pictureComment(text));
+}
+
+// The cases of a store by id (name and comment text) and its comment files
+// by name, byte for byte.
+struct StoreState {
+    std::map<int, std::string> rows;
+    std::map<std::string, std::string> files;
+    bool operator==(const StoreState&) const = default;
+};
+
+StoreState stateOf(const TempApp& app) {
+    StoreState st;
+    for (const auto& r : sql(app.db(), "select id,name,remarkText from case_data order by id"))
+        st.rows[std::stoi(r[0])] = r[1] + "|" + r[2];
+    for (const std::string& name : rtfNames(app.path("Hexlore_f")))
+        st.files[name] = readBytes(app.path("Hexlore_f/" + name));
+    return st;
+}
+
+// Rows and comment files agree: every case has its own file holding what
+// the other copy wrote for its text, and no file belongs to no case.
+void expectRowsAndFilesAgree(const TempApp& app) {
+    std::set<std::string> named;
+    for (const auto& r : sql(app.db(), "select remarkFile,remarkText from case_data")) {
+        named.insert(r[0] + ".rtf");
+        EXPECT_EQ(readBytes(app.path("Hexlore_f/" + r[0] + ".rtf")), pictureComment(r[1])) << r[0];
+    }
+    EXPECT_EQ(rtfNames(app.path("Hexlore_f")), named);
+}
+
+// A store of n cases, each with its comment file as the other copy writes them.
+void fillWithPictures(const TempApp& app, int n) {
+    storeMany(app, n, [](int i) {
+        TRecordData r = sampleCase("图" + std::to_string(i + 1), i % 60);
+        r.remarkText = "原评语" + std::to_string(i + 1);
+        return r;
+    });
+    for (const auto& r : sql(app.db(), "select remarkFile,remarkText from case_data"))
+        writePictureComment(app.comment(r[0]), r[1]);
+}
+
+// A backup folder restored into a store of its own: what comes back.
+StoreState restoredFrom(const std::string& folder) {
+    TempApp other;
+    MRecordBase s;
+    EXPECT_EQ(s.Open(other.db(), false, other.dir()), 0);
+    EXPECT_TRUE(s.Restore(folder)) << s.lastError;
+    expectRowsAndFilesAgree(other);
+    return stateOf(other);
+}
+
+// The other copy's work, step k of it, the same whoever replays it: a new
+// case, an edited comment or a deleted case, in turn. `ids` are the cases
+// stored, in id order.
+struct OtherCopysWork {
+    std::vector<int> ids;
+    int nextId;
+    explicit OtherCopysWork(int n) : nextId(n + 1) {
+        for (int i = 1; i <= n; ++i) ids.push_back(i);
+    }
+    // Runs step k on the store (nullptr: only follows it in `state`).
+    bool step(int k, MRecordBase* s, StoreState* state) {
+        const std::string text = "第" + std::to_string(k) + "次";
+        switch (k % 3) {
+            case 0: {
+                TRecordData r = sampleCase("新", 30);
+                r.remarkText = text;
+                if (s && s->InsertWithComment(r, [&](const std::string& p) { return writePictureComment(p, text); }) != nextId)
+                    return false;
+                if (state) state->rows[nextId] = "新|" + text;
+                ids.push_back(nextId++);
+                return true;
+            }
+            case 1: {
+                const int id = ids[static_cast<size_t>(k * 7) % ids.size()];
+                if (s) {
+                    TRecordData r;
+                    if (!s->SelectById(id, r)) return false;
+                    r.remarkText = text;
+                    if (!s->UpdateWithComment(id, r, s->CommentPath(r.remarkFile),
+                                              [&](const std::string& p) { return writePictureComment(p, text); }))
+                        return false;
+                }
+                if (state) state->rows[id] = state->rows[id].substr(0, state->rows[id].find('|') + 1) + text;
+                return true;
+            }
+            default: {
+                const size_t at = static_cast<size_t>(k * 5) % ids.size();
+                const int id = ids[at];
+                if (s) {
+                    TRecordData r;
+                    if (!s->SelectById(id, r) || !s->DeleteWithComment(id, s->CommentPath(r.remarkFile)))
+                        return false;
+                }
+                if (state) state->rows.erase(id);
+                ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
+                return true;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// A backup held at a step while another copy saves, edits or deletes a case
+// with its comment: restored, it is the store before that change or after
+// it, rows and comment files byte for byte, never the row of one and the
+// file of the other.
+TEST(Copies, ABackupBesideAnotherCopysSaveIsOfOneState) {
+    TempApp base;
+    fillWithPictures(base, 40);
+    struct Case { const char* what; const char* step; bool overOlder; int work; };
+    const Case cases[] = {
+        {"an edited comment after the rows were copied", "backup:rows-copied", true, 1},
+        {"a new case before the rows were copied", "backup:rows-begin", false, 0},
+        {"a deleted case before the rows were copied", "backup:rows-begin", false, 2},
+        {"a new case after the rows were copied", "backup:rows-copied", true, 0},
+        {"a deleted case after the rows were copied", "backup:rows-copied", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app, target;
+        copyTree(base, app);
+        MRecordBase older;
+        ASSERT_EQ(older.Open(app.db(), false, app.dir()), 0);
+        if (c.overOlder) ASSERT_TRUE(older.Backup(target.dir())) << older.lastError;
+        StoreState before = stateOf(app);
+        HeldChild backup(c.step, [&] {
+            MRecordBase a;
+            return a.Open(app.db(), false, app.dir()) == 0 && a.Backup(target.dir()) ? 0 : 1;
+        });
+        ASSERT_TRUE(backup.Reached());
+        MRecordBase b;
+        ASSERT_EQ(b.Open(app.db(), false, app.dir()), 0);
+        OtherCopysWork work(40);
+        ASSERT_TRUE(work.step(c.work, &b, nullptr)) << b.lastError;
+        const StoreState after = stateOf(app);
+        ASSERT_NE(before, after);
+        ASSERT_EQ(backup.Wait(), 0);
+        const StoreState restored = restoredFrom(target.dir());
+        EXPECT_TRUE(restored == before || restored == after);
+    }
+}
+
+// Another copy saves, edits and deletes cases with their comments without a
+// pause while this copy backs up again and again: every backup, restored, is
+// one state the other copy committed, rows and comment files byte for byte.
+TEST(Copies, BackupsWhileAnotherCopySavesNonStopAreEachOneState) {
+    constexpr int kCases = 1000, kBackups = 4, kBackupsAtMost = 30, kStepsBeside = 120;
+    TempApp app;
+    fillWithPictures(app, kCases);
+    // How many steps the other copy has made so far.
+    auto* made = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(made, MAP_FAILED);
+    new (made) std::atomic<int>(0);
+    int done[2], stop[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(done[0]);
+        close(stop[1]);
+        MRecordBase b;
+        if (b.Open(app.db(), false, app.dir()) != 0) _exit(2);
+        OtherCopysWork work(kCases);
+        int k = 0;
+        char c = 0;
+        while (read(stop[0], &c, 1) != 1) {
+            // A step that fails (the store held too long) is tried again:
+            // the steps must stay those a replay makes.
+            int tries = 0;
+            while (!work.step(k, &b, nullptr))
+                if (++tries == 20) _exit(3);
+            *made = ++k;
+        }
+        if (write(done[1], &k, sizeof k) != sizeof k) _exit(4);
+        _exit(0);
+    }
+    close(done[1]);
+    close(stop[0]);
+    std::vector<std::unique_ptr<TempApp>> targets;
+    MRecordBase a;
+    ASSERT_EQ(a.Open(app.db(), false, app.dir()), 0);
+    while (*made < 10) usleep(1000);
+    // Backups one after another until the other copy has made enough steps
+    // beside them.
+    const int until = *made + kStepsBeside;
+    for (int i = 0; i < kBackupsAtMost && (i < kBackups || *made < until); ++i) {
+        targets.push_back(std::make_unique<TempApp>());
+        EXPECT_TRUE(a.Backup(targets.back()->dir())) << a.lastError;
+    }
+    const char c = 1;
+    ASSERT_EQ(write(stop[1], &c, 1), 1);
+    int steps = -1;
+    ASSERT_EQ(read(done[0], &steps, sizeof steps), static_cast<ssize_t>(sizeof steps));
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_GT(steps, 0);
+    std::vector<StoreState> restored;
+    for (const auto& t : targets) restored.push_back(restoredFrom(t->dir()));
+    munmap(made, sizeof(std::atomic<int>));
+    // The committed states, one after each step of the other copy.
+    StoreState state;
+    for (int i = 1; i <= kCases; ++i) state.rows[i] = "图" + std::to_string(i) + "|原评语" + std::to_string(i);
+    OtherCopysWork replay(kCases);
+    std::vector<bool> matched(restored.size(), false);
+    for (int k = 0; k <= steps; ++k) {
+        for (size_t i = 0; i < restored.size(); ++i) matched[i] = matched[i] || restored[i].rows == state.rows;
+        if (k < steps) replay.step(k, nullptr, &state);
+    }
+    EXPECT_EQ(state.rows, stateOf(app).rows) << "the replay follows the other copy";
+    for (size_t i = 0; i < restored.size(); ++i) EXPECT_TRUE(matched[i]) << "backup " << i << " of " << steps << " steps";
+    std::printf("%d steps of the other copy beside %zu backups\n", steps, targets.size());
+}
+
+// Two running copies save cases of one querent cast in one minute, many
+// times at once: every case gets a comment file of its own, holding its
+// own comment.
+TEST(Copies, TwoCopiesSavingOneNameInOneMinuteGetFilesOfTheirOwn) {
+    constexpr int kSaves = 120;
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    }
+    auto saveMany = [&](const std::string& who) {
+        MRecordBase s;
+        if (s.Open(app.db(), false, app.dir()) != 0) return 100;
+        int failed = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            TRecordData r = sampleCase("某人", 44);
+            r.remarkText = who + std::to_string(i);
+            const std::string text = r.remarkText;
+            if (s.InsertWithComment(r, [&](const std::string& p) { return writePictureComment(p, text); }) < 0)
+                ++failed;
+        }
+        return failed;
+    };
+    const pid_t other = fork();
+    if (other == 0) _exit(std::min(saveMany("乙"), 100));
+    EXPECT_EQ(saveMany("甲"), 0);
+    int status = 0;
+    waitpid(other, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), 2 * kSaves);
+    EXPECT_EQ(sqlInt(app.db(), "select count(distinct remarkFile) from case_data"), 2 * kSaves);
+    expectRowsAndFilesAgree(app);
+}
+
+// Another copy deletes the case this copy has open, saves one just like it
+// (the same querent, minute, lines and question, so the same comment file
+// name) with another comment, and compacts: the open case is not found in
+// that one. Without the deletion it is found under its new id.
+TEST(Copies, ARenumberedCaseIsFoundOnlyAsItself) {
+    TempApp base;
+    fillWithPictures(base, 6);
+    struct Case { const char* what; bool deleteOpenCase; int expected; };
+    const Case cases[] = {
+        {"deleted, and a case like it saved", true, -1},
+        {"kept", false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(base, app);
+        MRecordBase a;
+        ASSERT_EQ(a.Open(app.db(), false, app.dir()), 0);
+        TRecordData open;
+        ASSERT_TRUE(a.SelectById(5, open));
+        const int code = inChild([&] {
+            MRecordBase b;
+            if (b.Open(app.db(), false, app.dir()) != 0) return 2;
+            TRecordData r;
+            if (!b.SelectById(1, r) || !b.DeleteWithComment(1, b.CommentPath(r.remarkFile))) return 3;
+            if (c.deleteOpenCase) {
+                if (!b.SelectById(5, r) || !b.DeleteWithComment(5, b.CommentPath(r.remarkFile))) return 4;
+                TRecordData like = r;
+                like.remarkFile = "n";
+                like.remarkText = "另一个案例的评语";
+                if (b.InsertWithComment(like, [](const std::string& p) { return writePictureComment(p, "另一个"); }) < 0)
+                    return 5;
+                if (like.remarkFile != r.remarkFile) return 6;  // not the scene wanted
+            }
+            return b.Compact(nullptr) > 0 ? 0 : 7;
+        });
+        ASSERT_EQ(code, 0);
+        TRecordData edited = open;
+        edited.remarkText = "编辑后的评语";
+        EXPECT_FALSE(a.Update(5, edited));
+        EXPECT_TRUE(a.IdsChanged());
+        ASSERT_TRUE(a.Resync());
+        EXPECT_EQ(a.FindRenumberedCase(open), c.expected);
+    }
+}
+
+// A save that waits in vain for another running copy's write lock says that
+// another copy holds the store.
+TEST(Copies, AWriteRefusedForAnotherCopysLockSaysSo) {
+    TempApp base;
+    fillWithGaps(base, 10);
+    for (const CopyWrite& c : copyWrites()) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        copyTree(base, app);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        const std::string db = app.db();
+        HeldChild other("busy:locked", [&] {
+            hex::SqliteDb h;
+            if (!h.Open(db, hex::SqliteDb::Mode::ReadWrite) || !h.Exec("begin immediate")) return 2;
+            hex::StoreStepHook("busy:locked");
+            return h.Exec("rollback") ? 0 : 3;
+        });
+        ASSERT_TRUE(other.Reached());
+        EXPECT_FALSE(c.write(s));
+        EXPECT_NE(s.lastError.find("另一个正在运行的本软件正占用案例数据库"), std::string::npos) << s.lastError;
+        EXPECT_EQ(s.lastError.find("无法"), 0u) << s.lastError;
+        EXPECT_EQ(other.Wait(), 0);
+        EXPECT_TRUE(c.write(s)) << s.lastError;
+    }
+}
+
+// A backup taken while another copy imports holds only the comment files its
+// cases name: none of an import not yet committed comes back as a stray file.
+TEST(Copies, ABackupBesideAnotherCopysImportHoldsOnlyTheFilesItsCasesName) {
+    TempApp source, app, target;
+    makeImportScene(source, app, "入");
+    HeldChild importer("import:comment-written", [&] {
+        MRecordBase b;
+        return b.Open(app.db(), false, app.dir()) == 0 && b.ImportDatabase(source.db(), nullptr) == 150 ? 0 : 1;
+    });
+    ASSERT_TRUE(importer.Reached());
+    MRecordBase a;
+    ASSERT_EQ(a.Open(app.db(), false, app.dir()), 0) << a.lastError;
+    // The import goes on a while after the backup has begun.
+    std::thread release([&] {
+        usleep(300000);
+        importer.Release();
+    });
+    const bool backedUp = a.Backup(target.dir());
+    release.join();
+    EXPECT_EQ(importer.Wait(), 0);
+    ASSERT_TRUE(backedUp) << a.lastError;
+    std::set<std::string> named;
+    for (const auto& r : sql(target.path("Hexlore.db"), "select remarkFile from case_data")) named.insert(r[0] + ".rtf");
+    EXPECT_EQ(rtfNames(target.path("Hexlore_f")), named);
+    EXPECT_TRUE(named.size() == 3 || named.size() == 153) << named.size();
 }

@@ -574,6 +574,69 @@ private slots:
         CloseMain(*w);
     }
 
+    // 存新 with a comment folder that cannot be written says so and saves
+    // nothing. A case whose row names a comment file that is missing (as
+    // such a save used to leave) keeps its name: the next case of the same
+    // querent in the same minute gets a file of its own.
+    void aNewCaseGetsACommentFileOfItsOwn() {
+        TempAppDir dir;
+        Hooks hooks;
+        auto w = OpenMain();
+        w->EdtName->setText(U("某人"));
+        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
+        QVERIFY(QDir().mkpath(folder));
+        // The superuser writes into any folder: the comment folder is a file then.
+        if (geteuid() == 0) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        MessageRecorder rec;
+        QVERIFY(Cast(*w, "123412"));
+        TypeComment(*w, U("第一个"));
+        SaveCase(*w);
+        if (geteuid() == 0) QVERIFY(QFile::remove(folder) && QDir().mkpath(folder));
+        else QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(rec.texts().size(), 1);
+        QVERIFY2(rec.texts()[0].startsWith(U("无法写入评语文件：")), qPrintable(rec.texts()[0]));
+        QVERIFY(rec.texts()[0].contains(U("案例没有保存")));
+        QCOMPARE(StoredCount(), 0);
+        QVERIFY(!CaseOpen);
+        QCOMPARE(w->SbtoSave->text(), U("存新"));
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("第一个"));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+
+        // Once the folder can be written the same save goes through.
+        rec.seen.clear();
+        SaveCase(*w);
+        QCOMPARE(StoredCount(), 1);
+        QVERIFY(rec.seen.empty());
+        const TRecordData first = Stored(1);
+        const QString firstFile = folder + QStringLiteral("/") + QString::fromStdString(first.remarkFile) +
+                                  QStringLiteral(".rtf");
+        QCOMPARE(QString::fromStdString(CurCommentPath), firstFile);
+        QVERIFY(QFile::remove(firstFile));
+        w->BtoNewGua->click();
+        QVERIFY(Cast(*w, "123412"));
+        TypeComment(*w, U("第二个"));
+        SaveCase(*w);
+        QCOMPARE(StoredCount(), 2);
+        const TRecordData second = Stored(2);
+        QCOMPARE(second.cast.date, first.cast.date);
+        QVERIFY(second.remarkFile != first.remarkFile);
+        QCOMPARE(Stored(1).remarkFile, first.remarkFile);
+        // Each case opens with its own comment.
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("第一个"));
+        Select(*w, 2);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("第二个"));
+        CloseMain(*w);
+    }
+
     // "添加db文件" and "整理数据" end the program: before that they run the
     // close steps as the close box does (the edited comment is offered, the
     // settings are written), without asking whether to quit.

@@ -232,21 +232,15 @@ bool saveStoredCase(TFrmMain& w, TRecordData rec) {
         return false;
     rec.remarkText = CommentText(w);
     rec.id = CurCaseId;
-    if (!RecordBase->Update(CurCaseId, rec)) {
+    // The row and the comment file are saved together: when the file cannot
+    // be written the row stays as it was and the edited text stays in the editor.
+    if (!RecordBase->UpdateWithComment(CurCaseId, rec, CurCommentPath,
+                                       [&w](const std::string& path) { return saveComment(w, path); })) {
         showStoreError(w);
         return false;
     }
     // A field the store had to cut is said, not hidden.
     if (!RecordBase->lastError.empty()) showStoreError(w);
-    if (!saveComment(w, CurCommentPath)) {
-        // The row goes back to what it held, so that the case reads back as
-        // its comment file has it; the edited text stays in the editor.
-        TRecordData before = w.OpenedRecord;
-        RecordBase->Update(CurCaseId, before);
-        hex::ShowPlainMessage(&w, U("无法写入评语文件：") + QDir::toNativeSeparators(Q(CurCommentPath)) +
-                                      U("\r\n编辑后的评语没有保存！请检查评语文件夹是否可以写入。"));
-        return false;
-    }
     w.RedtPingYu->document()->setModified(false);
     w.OpenedRecord = rec;
     if (CurRecord.id == CurCaseId) CurRecord.remarkText = rec.remarkText;
@@ -263,19 +257,19 @@ void saveNewCase(TFrmMain& w) {
     QString chosen;
     if (!CaseHooks().pickCategory(&w, storedClasses(), chosen)) return;
     CurRecord.className = chosen.toStdString();
-    std::string base;
-    const std::string path = RecordBase->NewCommentFileName(CurRecord, base);
-    const bool wrote = saveComment(w, path);
-    CurCommentPath = path;
-    CurRecord.remarkFile = base;
     CurRecord.remarkText = CommentText(w);
-    const int id = RecordBase->Insert(CurRecord);
+    // The store names the comment file (a name no other case holds) and
+    // saves it with the row; a case whose comment cannot be written is not saved.
+    std::string path;
+    const int id = RecordBase->InsertWithComment(CurRecord, [&w, &path](const std::string& file) {
+        path = file;
+        return saveComment(w, file);
+    });
     if (id < 0) {
-        // No case refers to the file just written.
-        if (wrote) std::filesystem::remove(path);
         showStoreError(w);
         return;
     }
+    CurCommentPath = path;
     if (!RecordBase->lastError.empty()) showStoreError(w);
     UpdateCaseCount(w, w.ShownCaseCount + 1);
     QTreeWidgetItem* parent = w.ViewStyle == 0 ? CategoryNode(w, chosen, true) : nullptr;
@@ -504,14 +498,10 @@ void pop_ming_deleteClick(TFrmMain& w) {
         TRecordData rec;
         if (RecordBase->SelectById(id, rec)) file = RecordBase->CommentPath(rec.remarkFile);
     }
-    // The row goes first: a failed delete leaves the case whole.
-    if (!RecordBase->Delete(id)) {
+    // The row and its comment file go together: a failed delete leaves the case whole.
+    if (!RecordBase->DeleteWithComment(id, file)) {
         showStoreError(w);
         return;
-    }
-    if (!file.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
     }
     delete node;
     UpdateCaseCount(w, w.ShownCaseCount - 1);
