@@ -687,6 +687,91 @@ private slots:
         QCOMPARE(Stored(1).remarkText, std::string("关闭前"));
     }
 
+    // 是 to every question of the close, but the comment folder cannot be
+    // written: the close stops at the failed save and the window keeps the
+    // edit; once the folder can be written, the next close saves it.
+    void aCloseWhoseCommentSaveFailsKeepsTheWindow() {
+        TempAppDir dir;
+        Hooks hooks;
+        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
+        a.remarkFile = "c1";
+        StoreCases({a});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("关闭前的评语"));
+        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
+        QVERIFY(QDir().mkpath(folder));
+        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        {
+            MessageRecorder rec(QMessageBox::Yes);
+            QVERIFY(!w->close());
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY2(Says(rec, U("编辑后的评语没有保存")), qPrintable(rec.texts().join('|')));
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->Closing());
+            QVERIFY(w->ChartEngine);
+            QCOMPARE(w->RedtPingYu->toPlainText(), U("关闭前的评语"));
+            QVERIFY(w->RedtPingYu->document()->isModified());
+            QCOMPARE(hooks.exits, 0);
+        }
+        QDir(folder + QStringLiteral("/c1.rtf")).removeRecursively();
+        MessageRecorder rec(QMessageBox::Yes);
+        QVERIFY(w->close());
+        QCOMPARE(Stored(1).remarkText, std::string("关闭前的评语"));
+    }
+
+    // 还原 replaces the cases under the open one: its edited comment is
+    // offered before the restore starts (and a save that fails stops it).
+    void aRestoreOffersTheEditedCommentFirst() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
+        a.remarkFile = "c1";
+        StoreCases({a});
+        auto w = OpenMain();
+        dir.write(QStringLiteral("Hexlore_f/c1.rtf"), QStringLiteral("{\\rtf1 x}"));
+        hooks.folder = scratch.path();
+        {
+            MessageRecorder rec;
+            Act(*w, "fileImport")->trigger();
+            QVERIFY(rec.texts().value(0).startsWith(U("成功备份")));
+        }
+        hooks.folder = QDir(scratch.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        hooks.folder = scratch.path() + QLatin1Char('/') + hooks.folder;
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("还原前的评语"));
+
+        // The save fails: nothing is restored, the edit stays.
+        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
+        QFile::remove(folder + QStringLiteral("/c1.rtf"));
+        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        {
+            MessageRecorder rec(QMessageBox::Yes);
+            Act(*w, "filesend")->trigger();
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QCOMPARE(rec.texts().value(1), U("当前评语文本已改变，要保存吗？"));
+            QVERIFY(Says(rec, U("编辑后的评语没有保存")));
+            QVERIFY(!Says(rec, U("成功还原")));
+            QCOMPARE(hooks.exits, 0);
+            QVERIFY(CaseOpen);
+            QCOMPARE(w->RedtPingYu->toPlainText(), U("还原前的评语"));
+        }
+        QDir(folder + QStringLiteral("/c1.rtf")).removeRecursively();
+        // Asked before the restore; 否 lets the restore replace it.
+        MessageRecorder rec(QMessageBox::Yes);
+        rec.answers = {QMessageBox::Yes, QMessageBox::No};
+        Act(*w, "filesend")->trigger();
+        QCOMPARE(rec.texts().value(1), U("当前评语文本已改变，要保存吗？"));
+        QCOMPARE(rec.texts().back(), U("成功还原，请重新打开软件！"));
+        QCOMPARE(hooks.exits, 1);
+        CloseMain(*w);
+    }
+
     void aFailedBackupLeavesNoFolderBehind() {
         TempAppDir dir;
         Hooks hooks;

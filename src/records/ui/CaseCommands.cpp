@@ -324,7 +324,9 @@ bool offerComment(TFrmMain& w, const std::function<void()>& save) {
         return false;
     }
     save();
-    return true;
+    // A save that did not go through (refused, or its file not written)
+    // leaves the editor modified.
+    return !w.RedtPingYu->document()->isModified();
 }
 
 // Before a cast: the new lines are already in CurRecord, so only the comment
@@ -355,8 +357,8 @@ void endProgram() {
 // steps run first (the edited comment is offered, the settings written), only
 // the question whether to quit is not asked.
 void closeAndEnd(TFrmMain& w) {
-    w.CloseWithoutAsking();
-    endProgram();
+    // An edited comment that could not be saved keeps the window.
+    if (w.CloseWithoutAsking()) endProgram();
 }
 
 }  // namespace
@@ -603,6 +605,9 @@ void filesendClick(TFrmMain& w) {
         hex::ShowPlainMessage(&w, U("没有要还原的评语文件夹！"));
         return;
     }
+    // The restore replaces the cases: an edited comment can only reach its
+    // case before.
+    if (!offerComment(w, [&w] { SaveCase(w); })) return;
     // Restore checks the backup before it replaces anything; emptying the
     // store first would lose the data to a backup it then refuses.
     bool restored = false;
@@ -823,5 +828,5 @@ void InstallCaseCommands(TFrmMain& w) {
         run.closeAfter = true;
         return false;
     });
-    w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
+    w.AddCloseCheck(TFrmMain::kCloseComment, [&w] { return offerComment(w, [&w] { SaveCase(w); }); });
 }
