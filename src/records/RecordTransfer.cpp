@@ -660,6 +660,7 @@ bool MRecordBase::RegenerateComments() {
 bool MRecordBase::DeleteAllData() {
     if (refusedOpen()) return false;
     CloseConnection();
+    fileRead = false;  // emptied by this copy, not by another
     if (exists(dbPath)) {
         // The tables go under the write lock before the file does: a save that
         // another running copy of the program was waiting to make then fails

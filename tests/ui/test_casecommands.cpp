@@ -142,6 +142,19 @@ void CompactInAnotherProcess() {
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Another running copy of the program, a process of its own, deletes every case.
+void DeleteAllInAnotherProcess() {
+    const std::string db = hex::AppPath("dat/Hexlore.db");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        MRecordBase other;
+        _exit(other.Open(db, false) == 0 && other.DeleteAllData() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 bool Says(const MessageRecorder& rec, const QString& part) {
     for (const QString& t : rec.texts())
         if (t.contains(part)) return true;
@@ -534,6 +547,60 @@ private slots:
         Act(*w, "pop_ming_pai")->trigger();
         QVERIFY(CaseOpen);
         QCOMPARE(w->EdtName->text(), U("人5"));
+        CloseMain(*w);
+    }
+
+    // Another copy deleted every case: 存旧, opening a case from the tree and
+    // 存新 each say so and read the tree again; 存新 then saves into the
+    // store as it now is.
+    void afterAnotherCopyDeletedEveryCase_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("存旧") << QStringLiteral("save");
+        QTest::newRow("double click") << QStringLiteral("open");
+        QTest::newRow("存新") << QStringLiteral("new");
+    }
+    void afterAnotherCopyDeletedEveryCase() {
+        QFETCH(QString, command);
+        TempAppDir dir;
+        Hooks hooks;
+        StoreRenumberable();
+        auto w = OpenMain();
+        QCOMPARE(w->ShownCaseCount, 4);
+        if (command != QStringLiteral("new")) {
+            Select(*w, 5);
+            Act(*w, "pop_ming_pai")->trigger();
+            QVERIFY(CaseOpen);
+        } else {
+            QVERIFY(Cast(*w, "123412"));
+        }
+        TypeComment(*w, U("改过的评语"));
+        DeleteAllInAnotherProcess();
+        MessageRecorder rec;
+        if (command == QStringLiteral("save")) {
+            SaveCase(*w);
+        } else if (command == QStringLiteral("open")) {
+            rec.answers = {QMessageBox::No};  // the edited comment is let go
+            Select(*w, 3);
+            emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        } else {
+            SaveCase(*w);
+        }
+        QVERIFY2(Says(rec, U("已被另一个正在运行的本软件全部删除")), qPrintable(rec.texts().join('|')));
+        QVERIFY(!CaseOpen);
+        WaitForCaseLoader(*w);
+        QTRY_VERIFY(!CaseTreeLoading(*w));
+        QCOMPARE(w->ShownCaseCount, 0);
+        QVERIFY(!FindCaseNode(*w, 3));
+        // 存新 offers the categories of a new store and saves as case 1.
+        QVERIFY(Cast(*w, "123412"));
+        rec.seen.clear();
+        hooks.offered.clear();
+        SaveCase(*w);
+        QVERIFY2(!hooks.offered.isEmpty(), qPrintable(rec.texts().join('|')));
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, 1);
+        QCOMPARE(StoredCount(), 1);
+        QVERIFY(FindCaseNode(*w, 1));
         CloseMain(*w);
     }
 

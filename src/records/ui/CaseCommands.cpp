@@ -179,7 +179,9 @@ void showStoreError(TFrmMain& w) {
     const TRecordData was = w.OpenedRecord;
     closeOpenCase(w);
     if (edited) lostCase() = {true, was};
-    pop_s_fullClick(w);
+    // An emptied store has nothing to load: the tree is emptied with it.
+    if (RecordBase->GetPrimaryId() == 0) RebuildCaseTree(w, {});
+    else pop_s_fullClick(w);
 }
 
 bool askYesNo(TFrmMain& w, const QString& text, const QString& caption, QMessageBox::Icon icon,
@@ -259,7 +261,13 @@ bool saveStoredCase(TFrmMain& w, TRecordData rec) {
 
 void saveNewCase(TFrmMain& w) {
     QString chosen;
-    if (!CaseHooks().pickCategory(&w, storedClasses(), chosen)) return;
+    const QStringList classes = storedClasses();
+    // The categories could not be read because another copy emptied the store.
+    if (RecordBase->IdsChanged()) {
+        showStoreError(w);
+        return;
+    }
+    if (!CaseHooks().pickCategory(&w, classes, chosen)) return;
     CurRecord.className = chosen.toStdString();
     std::string base;
     const std::string path = RecordBase->NewCommentFileName(CurRecord, base);
