@@ -65,18 +65,21 @@ QString cannotPlay(const QString& path) {
     return U("音乐文件“%1”无法播放！").arg(QFileInfo(path).fileName());
 }
 
+// Music that does not play is said once and switched off: the menu follows
+// the real state, and the next start stays silent instead of saying it again.
+void musicFailed(TFrmMain& w) {
+    w.MusicPlaying = false;
+    CheckMusicItem(w, QString());
+    if (hex::IniFile* ini = w.UserSettingsIni()) ini->WriteBool("music", "use", false);
+    hex::ShowPlainMessage(&w, cannotPlay(QString::fromStdString(w.MusicFile)));
+}
+
 MusicPlayer& player(TFrmMain& w) {
     AppearanceState& s = state(w);
     if (!s.player) {
         s.player = CreateMusicPlayer(&s);
         TFrmMain* win = &w;
-        s.player->SetStoppedHandler([win] {
-            // The player gave up on its own: the menu follows the real state,
-            // but the stored wish stays the user's to change.
-            win->MusicPlaying = false;
-            CheckMusicItem(*win, QString());
-            hex::ShowPlainMessage(win, cannotPlay(QString::fromStdString(win->MusicFile)));
-        });
+        s.player->SetStoppedHandler([win] { musicFailed(*win); });
     }
     return *s.player;
 }
@@ -497,6 +500,7 @@ void InstallAppearanceCommands(TFrmMain& w) {
         if (!w.MusicPlaying || n == 0 || file.isEmpty() || !QFileInfo(QString::fromStdString(w.MusicFile)).isFile())
             return;
         if (player(w).Play(QString::fromStdString(w.MusicFile))) CheckMusicItem(w, file);
+        else musicFailed(w);
     });
     w.AddStartupStep(TFrmMain::kStartSkinSwitch, [&w] {
         AppearanceState& s = state(w);

@@ -299,7 +299,7 @@ private slots:
         QVERIFY(bars[0] >= 2.5 * QFontMetricsF(f).horizontalAdvance(U("国")) - 1);
     }
 
-    void musicThatCannotPlayIsSaidAndTheStoredChoiceStays() {
+    void musicThatCannotPlayIsSaidAndSwitchedOff() {
         TempAppDir dir;
         dir.write(QStringLiteral("dat/a.mp3"), QStringLiteral("x"));
         MainWindow m;
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
 
         // Given up later, as a broken file or a lost device is: said, the
-        // menu follows, the stored wish is the user's.
+        // menu follows, and the music stays off at the next start.
         item(music, QStringLiteral("a.mp3"))->trigger();
         QVERIFY(hex::IniFile(ini).ReadBool("music", "use", false));
         const size_t said = m.messages.seen.size();
@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“a.mp3”无法播放！"));
         QVERIFY(!item(music, QStringLiteral("a.mp3"))->isChecked());
         QVERIFY(!m.w->MusicPlaying);
-        QVERIFY(hex::IniFile(ini).ReadBool("music", "use", false));
+        QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
 
         // An imported file that does not play: the same message.
         QTemporaryDir src;
@@ -340,6 +340,53 @@ private slots:
         QVERIFY(pMenuMusic_ImportClick(*m.w));
         hex::SetFileDialogHook({});
         QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“broken.mp3”无法播放！"));
+    }
+
+    // A file named .mp3 that is no music, imported and then stored as the
+    // music of the start, with the real player: said once, and the next
+    // start is silent.
+    void musicThatCannotPlayIsSaidOnceNotAtEveryStart() {
+        SetMusicPlayerFactory([](QObject* parent) { return CreateQtMusicPlayer(parent); });
+        struct FakeAgain {
+            ~FakeAgain() { SetMusicPlayerFactory([](QObject*) { return std::make_unique<FakePlayer>(); }); }
+        } fakeAgain;
+        TempAppDir dir;
+        QTemporaryDir src;
+        QFile song(src.path() + QStringLiteral("/x.mp3"));
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.write(QByteArray(6000, 'q'));
+        song.close();
+        const std::string ini = dir.path(QStringLiteral("dat/hxinit.ini")).toStdString();
+        const QString sorry = U("音乐文件“x.mp3”无法播放！");
+        {
+            MainWindow m;
+            hex::SetFileDialogHook([&](const hex::FileDialogRequest&) {
+                hex::FileDialogAnswer a;
+                a.path = song.fileName();
+                return a;
+            });
+            pMenuMusic_ImportClick(*m.w);
+            hex::SetFileDialogHook({});
+            QTRY_VERIFY_WITH_TIMEOUT(m.messages.texts().contains(sorry), 10000);
+            QTest::qWait(300);
+            QCOMPARE(m.messages.texts().count(sorry), 1);
+            QVERIFY(!m.w->MusicPlaying);
+            QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
+        }
+        // Stored as wanted (as an earlier version left it): said at the next
+        // start only.
+        hex::IniFile(ini).WriteBool("music", "use", true);
+        for (int start = 1; start <= 2; ++start) {
+            testsupport::MessageRecorder said;
+            auto w = testsupport::OpenMain();
+            if (start == 1) QTRY_VERIFY_WITH_TIMEOUT(said.texts().contains(sorry), 10000);
+            else QTest::qWait(1000);
+            QTest::qWait(300);
+            QCOMPARE(said.texts().count(sorry), start == 1 ? 1 : 0);
+            QVERIFY(!w->MusicPlaying);
+            QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
+            testsupport::CloseMain(*w);
+        }
     }
 
     void theRealPlayerGivesUpOnABrokenFileOnce() {
