@@ -408,6 +408,64 @@ private slots:
         QVERIFY(!player->IsPlaying());
     }
 
+    // 背景色设置 shows at once under every skin, and after going back to
+    // 系统默认, as it does on a window never skinned.
+    void theChartBackgroundAppliesAtOnceUnderEverySkin() {
+        TempAppDir dir;
+        QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
+        const QDir skins(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
+        QStringList names;
+        for (const QString& f : skins.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
+            QFile::copy(skins.filePath(f), dir.path(QStringLiteral("skins/") + f));
+            names << QFileInfo(f).completeBaseName();
+        }
+        QVERIFY(!names.isEmpty());
+        MainWindow m;
+        QVERIFY(m.Cast());
+        m.w->PageMain->setCurrentWidget(m.w->Redt->parentWidget() == m.w->PageMain ? m.w->Redt
+                                                                                    : m.w->Redt->parentWidget());
+        int n = 0;
+        QColor last;
+        auto shown = [&] {
+            QApplication::processEvents();
+            const QImage im = m.w->Redt->viewport()->grab().toImage();
+            // A corner away from the text.
+            return QColor(im.pixel(im.width() - 3, im.height() - 3));
+        };
+        auto pick = [&](const QString& where) {
+            const QColor c = QColor::fromHsv((n++ * 47) % 360, 160, 170).toRgb();
+            last = c;
+            hex::SetColourDialogHook([c](QColor& colour) {
+                colour = c;
+                return true;
+            });
+            OmnusetcolorClick(*m.w);
+            hex::SetColourDialogHook({});
+            QCOMPARE(m.messages.texts().last(), U("设置完成"));
+            QVERIFY2(shown().rgb() == c.rgb(),
+                     qPrintable(where + QStringLiteral(": ") + shown().name() + QStringLiteral(" not ") + c.name()));
+        };
+        // A switch of skin keeps the colour chosen last.
+        auto kept = [&](const QString& where) {
+            QVERIFY2(shown().rgb() == last.rgb(),
+                     qPrintable(where + QStringLiteral(": ") + shown().name() + QStringLiteral(" not ") + last.name()));
+        };
+        pick(QStringLiteral("never skinned"));
+        for (const QString& name : names) {
+            item(m.w->MnuSkin, name)->trigger();
+            kept(name);
+            pick(name);
+            item(m.w->MnuSkin, U("系统默认"))->trigger();
+            kept(name + U(" then 系统默认"));
+            pick(name + U(" then 系统默认"));
+            if (QTest::currentTestFailed()) return;
+        }
+        m.w->close();
+        const QRgb stored = static_cast<QRgb>(hex::IniFile(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString())
+                                                   .ReadInteger("minggao", "bcolor", -1));
+        QCOMPARE(QColor(qBlue(stored), qGreen(stored), qRed(stored)).name(), last.name());
+    }
+
     // A skin changes colours and shapes, never the size of the interface
     // font; "系统默认" gives back the look of a fresh start.
     void skinsKeepTheInterfaceFont_data() {
