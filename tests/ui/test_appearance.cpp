@@ -4,6 +4,13 @@
 // cannot be played.
 #include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
@@ -185,6 +192,65 @@ private slots:
         QCOMPARE(m.w->Redt->font().family(), QStringLiteral("Noto Serif CJK SC"));
         QCOMPARE(m.w->ChartEngine->FontName(), std::string("Noto Serif CJK SC"));
         QCOMPARE(m.messages.texts().last(), U("设置完成"));
+    }
+
+    // With Qt's Chinese texts loaded, as the program loads them, the font
+    // and colour dialogs label nothing in English; the only Latin letters
+    // left are font names.
+    void qtsDialogsShowNoEnglishLabels() {
+        QTranslator qt;
+        QVERIFY(qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&qt);
+        auto labels = [](QWidget* dlg) {
+            QStringList out;
+            for (QLabel* l : dlg->findChildren<QLabel*>())
+                if (l->isVisible()) out << l->text();
+            for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+                if (b->isVisible()) out << b->text();
+            for (QGroupBox* g : dlg->findChildren<QGroupBox*>())
+                if (g->isVisible()) out << g->title();
+            out << dlg->windowTitle();
+            return out;
+        };
+        QStringList seen;
+        int dialogs = 0;
+        for (const char* face : {"Noto Sans CJK SC", "DejaVu Sans"}) {
+            withModal([face] { QFont f(QString::fromLatin1(face), 12, QFont::Bold); QColor c(Qt::red); hex::AskFont(nullptr, f, &c); },
+                      [&](QWidget* dlg) {
+                          ++dialogs;
+                          seen << labels(dlg);
+                          const QList<QListView*> lists = dlg->findChildren<QListView*>(Qt::FindDirectChildrenOnly);
+                          QCOMPARE(lists.size(), 3);
+                          const QStringList styles = modelStrings(lists[1]);
+                          QVERIFY(styles.size() >= 2);
+                          for (const QString& style : styles) {
+                              // Each style as it is highlighted, in the list and in the field above it.
+                              lists[1]->setCurrentIndex(lists[1]->model()->index(static_cast<int>(styles.indexOf(style)), 0));
+                              seen << static_cast<QStyledItemDelegate*>(lists[1]->itemDelegate())->displayText(style, QLocale());
+                              for (QLineEdit* e : dlg->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+                                  if (e->focusProxy() == lists[1]) seen << e->text();
+                          }
+                          // The colour dialog that follows it.
+                          QTimer::singleShot(0, [&] {
+                              if (QWidget* next = QApplication::activeModalWidget()) {
+                                  ++dialogs;
+                                  seen << labels(next);
+                                  next->close();
+                              }
+                          });
+                          qobject_cast<QDialog*>(dlg)->accept();
+                      });
+        }
+        withModal([] { QColor c(Qt::red); hex::AskColour(nullptr, c); }, [&](QWidget* dlg) {
+            ++dialogs;
+            seen << labels(dlg);
+        });
+        QCoreApplication::removeTranslator(&qt);
+        QCOMPARE(dialogs, 5);
+        // Shortcut letters, "(&F)", are the only letters a Chinese label has.
+        static const QRegularExpression shortcut(QStringLiteral("\\(&[A-Za-z]\\)"));
+        for (QString text : seen) QVERIFY2(!hasLatinLetter(text.remove(shortcut)), qPrintable(text));
     }
 
     void styleNamesInChinese_data() {
