@@ -125,6 +125,18 @@ bool sameLook(const QString& part, int now, int fresh) {
     return part.startsWith(QStringLiteral("menu ")) ? now >= fresh : now == fresh;
 }
 
+// The skins the program ships, copied into the program folder; their names.
+QStringList shippedSkins(const TempAppDir& dir) {
+    QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
+    const QDir skins(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
+    QStringList names;
+    for (const QString& f : skins.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
+        QFile::copy(skins.filePath(f), dir.path(QStringLiteral("skins/") + f));
+        names << QFileInfo(f).completeBaseName();
+    }
+    return names;
+}
+
 // Point sizes of the parts of the main window the interface font reaches.
 std::map<QString, int> interfaceSizes(TFrmMain& w) {
     std::map<QString, int> out;
@@ -478,13 +490,7 @@ private slots:
     // 系统默认, as it does on a window never skinned.
     void theChartBackgroundAppliesAtOnceUnderEverySkin() {
         TempAppDir dir;
-        QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
-        const QDir skins(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
-        QStringList names;
-        for (const QString& f : skins.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
-            QFile::copy(skins.filePath(f), dir.path(QStringLiteral("skins/") + f));
-            names << QFileInfo(f).completeBaseName();
-        }
+        const QStringList names = shippedSkins(dir);
         QVERIFY(!names.isEmpty());
         MainWindow m;
         QVERIFY(m.Cast());
@@ -542,13 +548,7 @@ private slots:
     void skinsKeepTheInterfaceFont() {
         QFETCH(bool, menusToo);
         TempAppDir dir;
-        QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
-        const QDir skins(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
-        QStringList names;
-        for (const QString& f : skins.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
-            QFile::copy(skins.filePath(f), dir.path(QStringLiteral("skins/") + f));
-            names << QFileInfo(f).completeBaseName();
-        }
+        const QStringList names = shippedSkins(dir);
         QVERIFY(!names.isEmpty());
         MUiFont scaler(5, menusToo);
         MUiFont* saved = UiFont;

@@ -155,6 +155,26 @@ void DeleteAllInAnotherProcess() {
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Case 1, 甲, with its own comment file c1.rtf, stored before the window opens.
+void StoreCaseWithCommentFile() {
+    TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
+    a.remarkFile = "c1";
+    StoreCases({a});
+}
+
+// The comment folder of case 1 cannot be written until FreeCommentFolder.
+// The superuser writes into any folder: the file's name is taken by a folder then.
+QString BlockCommentFile(const TempAppDir& dir) {
+    const QString folder = dir.path(QStringLiteral("Hexlore_f"));
+    QDir().mkpath(folder);
+    if (geteuid() == 0) QDir().mkpath(folder + QStringLiteral("/c1.rtf"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    return folder;
+}
+void FreeCommentFolder(const QString& folder) {
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool Says(const MessageRecorder& rec, const QString& part) {
     for (const QString& t : rec.texts())
         if (t.contains(part)) return true;
@@ -609,21 +629,15 @@ private slots:
     void aCommentThatCannotBeWrittenIsNotReportedSaved() {
         TempAppDir dir;
         Hooks hooks;
-        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
-        a.remarkFile = "c1";
-        StoreCases({a});
+        StoreCaseWithCommentFile();
         auto w = OpenMain();
         Select(*w, 1);
         Act(*w, "pop_ming_pai")->trigger();
         TypeComment(*w, U("新评语"));
-        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
-        QVERIFY(QDir().mkpath(folder));
-        // The superuser writes into any folder: the file's name is taken by a folder then.
-        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const QString folder = BlockCommentFile(dir);
         MessageRecorder rec;
         SaveCase(*w);
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        FreeCommentFolder(folder);
         QCOMPARE(rec.texts().size(), 2);
         QCOMPARE(rec.texts()[0], U("要修改“甲”这条记录吗？"));
         QVERIFY2(rec.texts()[1].startsWith(U("无法写入评语文件：")), qPrintable(rec.texts()[1]));
@@ -760,21 +774,16 @@ private slots:
     void aCloseWhoseCommentSaveFailsKeepsTheWindow() {
         TempAppDir dir;
         Hooks hooks;
-        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
-        a.remarkFile = "c1";
-        StoreCases({a});
+        StoreCaseWithCommentFile();
         auto w = OpenMain();
         Select(*w, 1);
         Act(*w, "pop_ming_pai")->trigger();
         TypeComment(*w, U("关闭前的评语"));
-        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
-        QVERIFY(QDir().mkpath(folder));
-        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const QString folder = BlockCommentFile(dir);
         {
             MessageRecorder rec(QMessageBox::Yes);
             QVERIFY(!w->close());
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            FreeCommentFolder(folder);
             QVERIFY2(Says(rec, U("编辑后的评语没有保存")), qPrintable(rec.texts().join('|')));
             QVERIFY(w->isVisible());
             QVERIFY(!w->Closing());
@@ -795,9 +804,7 @@ private slots:
         TempAppDir dir;
         Hooks hooks;
         QTemporaryDir scratch;
-        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
-        a.remarkFile = "c1";
-        StoreCases({a});
+        StoreCaseWithCommentFile();
         auto w = OpenMain();
         dir.write(QStringLiteral("Hexlore_f/c1.rtf"), QStringLiteral("{\\rtf1 x}"));
         hooks.folder = scratch.path();
@@ -813,14 +820,12 @@ private slots:
         TypeComment(*w, U("还原前的评语"));
 
         // The save fails: nothing is restored, the edit stays.
-        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
-        QFile::remove(folder + QStringLiteral("/c1.rtf"));
-        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        QFile::remove(dir.path(QStringLiteral("Hexlore_f/c1.rtf")));
+        const QString folder = BlockCommentFile(dir);
         {
             MessageRecorder rec(QMessageBox::Yes);
             Act(*w, "filesend")->trigger();
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            FreeCommentFolder(folder);
             QCOMPARE(rec.texts().value(1), U("当前评语文本已改变，要保存吗？"));
             QVERIFY(Says(rec, U("编辑后的评语没有保存")));
             QVERIFY(!Says(rec, U("成功还原")));
