@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,30 +130,25 @@ void StoreRenumberable() {
     QVERIFY(other.Delete(1) && other.Delete(2));
 }
 
-// Another running copy of the program, a process of its own, compacts the store.
-void CompactInAnotherProcess() {
+// Another running copy of the program, a process of its own, works on the store.
+void InAnotherProcess(const std::function<bool(MRecordBase&)>& work) {
     const std::string db = hex::AppPath("dat/Hexlore.db");
     const pid_t pid = fork();
     if (pid == 0) {
         MRecordBase other;
-        _exit(other.Open(db, false) == 0 && other.Compact(nullptr) == 4 ? 0 : 1);
+        _exit(other.Open(db, false) == 0 && work(other) ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// Another running copy of the program, a process of its own, deletes every case.
+void CompactInAnotherProcess() {
+    InAnotherProcess([](MRecordBase& other) { return other.Compact(nullptr) == 4; });
+}
+
 void DeleteAllInAnotherProcess() {
-    const std::string db = hex::AppPath("dat/Hexlore.db");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        MRecordBase other;
-        _exit(other.Open(db, false) == 0 && other.DeleteAllData() ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    InAnotherProcess([](MRecordBase& other) { return other.DeleteAllData(); });
 }
 
 // Case 1, 甲, with its own comment file c1.rtf, stored before the window opens.
