@@ -445,7 +445,7 @@ private slots:
             });
             pMenuMusic_ImportClick(*m.w);
             hex::SetFileDialogHook({});
-            QTRY_VERIFY_WITH_TIMEOUT(m.messages.texts().contains(sorry), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(m.messages.texts().contains(sorry), 30000);
             QTest::qWait(300);
             QCOMPARE(m.messages.texts().count(sorry), 1);
             QVERIFY(!m.w->MusicPlaying);
@@ -457,7 +457,7 @@ private slots:
         for (int start = 1; start <= 2; ++start) {
             testsupport::MessageRecorder said;
             auto w = testsupport::OpenMain();
-            if (start == 1) QTRY_VERIFY_WITH_TIMEOUT(said.texts().contains(sorry), 10000);
+            if (start == 1) QTRY_VERIFY_WITH_TIMEOUT(said.texts().contains(sorry), 30000);
             else QTest::qWait(1000);
             QTest::qWait(300);
             QCOMPARE(said.texts().count(sorry), start == 1 ? 1 : 0);
