@@ -66,18 +66,21 @@ QString cannotPlay(const QString& path) {
     return U("音乐文件“%1”无法播放！").arg(QFileInfo(path).fileName());
 }
 
+// Music that does not play is said once and switched off: the menu follows
+// the real state, and the next start stays silent instead of saying it again.
+void musicFailed(TFrmMain& w) {
+    w.MusicPlaying = false;
+    CheckMusicItem(w, QString());
+    if (hex::IniFile* ini = w.UserSettingsIni()) ini->WriteBool("music", "use", false);
+    hex::ShowPlainMessage(&w, cannotPlay(QString::fromStdString(w.MusicFile)));
+}
+
 MusicPlayer& player(TFrmMain& w) {
     AppearanceState& s = state(w);
     if (!s.player) {
         s.player = CreateMusicPlayer(&s);
         TFrmMain* win = &w;
-        s.player->SetStoppedHandler([win] {
-            // The player gave up on its own: the menu follows the real state,
-            // but the stored wish stays the user's to change.
-            win->MusicPlaying = false;
-            CheckMusicItem(*win, QString());
-            hex::ShowPlainMessage(win, cannotPlay(QString::fromStdString(win->MusicFile)));
-        });
+        s.player->SetStoppedHandler([win] { musicFailed(*win); });
     }
     return *s.player;
 }
@@ -87,10 +90,26 @@ MusicPlayer& player(TFrmMain& w) {
 class SkinExemption : public QObject {
 public:
     using QObject::QObject;
+    // While one lives, palette changes leave the sheets as they are.
+    struct Hold {
+        Hold() { ++held(); }
+        ~Hold() { --held(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+    // A background the program gave the control (SetBase) is its own: a
+    // style sheet's polish keeps the palette it found and gives that back
+    // when the sheet goes, so the colour is not left to the palette alone.
+    static void SetBase(QWidget* w, const QColor& colour) {
+        w->setProperty("exemptBase", colour);
+        refresh(w);
+    }
     static void refresh(QWidget* w) {
+        const QColor own = w->property("exemptBase").value<QColor>();
         QString sheet;
         if (!skinSheet().isEmpty()) {
-            const QPalette& p = w->palette();
+            QPalette p = w->palette();
+            if (own.isValid()) p.setColor(QPalette::Base, own);
             if (qobject_cast<QAbstractButton*>(w)) {
                 // Text and face of their own, so the meaning of the colour stays
                 // legible on a dark skin as on a light one.
@@ -110,13 +129,26 @@ public:
             }
         }
         if (sheet != w->styleSheet()) w->setStyleSheet(sheet);
+        if (!own.isValid() || !sheet.isEmpty()) return;
+        const Hold hold;
+        // The viewport kept the palette a sheet gave it: it takes its pane's again.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->setPalette(QPalette());
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, own);
+        w->setPalette(p);
     }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::PaletteChange)
+        if (e->type() == QEvent::PaletteChange && held() == 0)
             if (auto* w = qobject_cast<QWidget*>(o)) refresh(w);
         return false;
+    }
+
+private:
+    static int& held() {
+        static int n = 0;
+        return n;
     }
 };
 
@@ -283,13 +315,17 @@ void applyChartFont(TFrmMain& w, const QString& family, int pointSize) {
                    now.pointSizeF() - before.pointSizeF());
 }
 
+// Under a skin the chart pane keeps its colours through a style sheet of its
+// own (SkinExemption), which a new palette alone does not reach.
+void setChartBackground(TFrmMain& w, const QColor& colour) {
+    SkinExemption::SetBase(w.Redt, colour);
+}
+
 }  // namespace
 
 void OsetmoClick(TFrmMain& w) {
     applyChartFont(w, U("黑体"), 12);
-    QPalette p = w.Redt->palette();
-    p.setColor(QPalette::Base, Qt::white);
-    w.Redt->setPalette(p);
+    setChartBackground(w, Qt::white);
     hex::ShowPlainMessage(&w, U("设置完成"));
 }
 
@@ -306,9 +342,7 @@ void OmnusetfontClick(TFrmMain& w) {
 void OmnusetcolorClick(TFrmMain& w) {
     QColor c = w.Redt->palette().color(QPalette::Active, QPalette::Base);
     if (!hex::AskColour(&w, c)) return;
-    QPalette p = w.Redt->palette();
-    p.setColor(QPalette::Base, c);
-    w.Redt->setPalette(p);
+    setChartBackground(w, c);
     hex::ShowPlainMessage(&w, U("设置完成"));
 }
 
@@ -506,6 +540,7 @@ void InstallAppearanceCommands(TFrmMain& w) {
         if (!w.MusicPlaying || n == 0 || file.isEmpty() || !QFileInfo(QString::fromStdString(w.MusicFile)).isFile())
             return;
         if (player(w).Play(QString::fromStdString(w.MusicFile))) CheckMusicItem(w, file);
+        else musicFailed(w);
     });
     w.AddStartupStep(TFrmMain::kStartSkinSwitch, [&w] {
         AppearanceState& s = state(w);

@@ -678,6 +678,10 @@ void TFrmMain::AddCloseStep(int order, std::function<void()> step) {
     closeSteps_.push_back({order, [s = std::move(step)] { s(); return true; }});
 }
 
+void TFrmMain::AddCloseCheck(int order, std::function<bool()> step) {
+    closeSteps_.push_back({order, std::move(step)});
+}
+
 bool TFrmMain::runSteps(std::vector<OrderedStep>& steps) {
     std::stable_sort(steps.begin(), steps.end(),
                      [](const OrderedStep& a, const OrderedStep& b) { return a.order < b.order; });
@@ -872,24 +876,32 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    runCloseSteps();
+    if (!runCloseSteps()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
-void TFrmMain::runCloseSteps() {
+bool TFrmMain::runCloseSteps() {
     closing_ = true;
-    runSteps(closeSteps_);
+    if (!runSteps(closeSteps_)) {
+        closing_ = false;
+        return false;
+    }
     closed_ = true;
     // A command that was waiting below this close may still hold a nested
     // event loop: ending the application's loops unwinds it too, and a
     // window that no longer exists cannot keep the process alive.
     if (endsApplication_) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    return true;
 }
 
-void TFrmMain::CloseWithoutAsking() {
-    if (closed_ || closing_) return;
-    runCloseSteps();
+bool TFrmMain::CloseWithoutAsking() {
+    if (closed_ || closing_) return closed_;
+    if (!runCloseSteps()) return false;
     close();
+    return true;
 }
 
 namespace {

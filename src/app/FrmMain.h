@@ -211,8 +211,9 @@ public:
     void SetEndsApplication(bool on) { endsApplication_ = on; }
     // Runs the close steps (offering to save an edited comment, writing the
     // settings, ...) without asking whether to quit, then closes the window.
-    // For commands after which the program must end.
-    void CloseWithoutAsking();
+    // For commands after which the program must end. False when a close
+    // step kept the window open.
+    bool CloseWithoutAsking();
 
     // The introduction the chart text shows before the first chart.
     static QString IntroductionText();
@@ -265,6 +266,9 @@ public:
     // A close query returns false to keep the window open.
     void AddCloseQuery(int order, std::function<bool()> query);
     void AddCloseStep(int order, std::function<void()> step);
+    // A close step that returns false stops the close there and keeps the
+    // window (what it had to keep could not be kept otherwise).
+    void AddCloseCheck(int order, std::function<bool()> step);
 
 public slots:
     void BtnGuaStyleClick();  // "起卦": the default method, or the picker
@@ -305,7 +309,7 @@ private:
     bool closed_ = false;
     bool closing_ = false;
     bool endsApplication_ = false;
-    void runCloseSteps();
+    bool runCloseSteps();
     bool firstPainted_ = false;  // the first frame is being painted or out
     bool firstFrameOut_ = false;  // ... and the work after it has run
     std::vector<std::function<void()>> afterFirstPaint_;

@@ -118,6 +118,19 @@ void TFrmPrint::showTopOfPage() {
 
 void TFrmPrint::printDocument(QPrinter* printer) { doc_->print(printer); }
 
+void TFrmPrint::printOnPrinter() {
+    // Without an installed printer Qt offers a PDF file with no name yet:
+    // printing there writes nothing, and a printer that failed to start
+    // stays busy and takes no later choice of the print dialog.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty()) {
+        hex::ShowPlainMessage(this, U("没有可以使用的打印机！请点击“打印设置”选择打印机，或者选择打印到文件（PDF）。"));
+        return;
+    }
+    printDocument(printer_.get());
+    if (printer_->printerState() == QPrinter::Error || printer_->printerState() == QPrinter::Aborted)
+        hex::ShowMessageBox(this, U("打印错误，请检查打印设备！"), U("打印错误"), QMessageBox::Critical, QMessageBox::Ok);
+}
+
 int TFrmPrint::PageCount() const { return Preview->pageCount(); }
 int TFrmPrint::CurrentPage() const { return Preview->currentPage(); }
 
@@ -187,11 +200,11 @@ void TFrmPrint::ToolButton7Click() {
         hex::ShowPlainMessage(this, U("文档只有%1页，将打印第%2页到第%1页。").arg(pages).arg(from));
     printer_->setPrintRange(QPrinter::PageRange);
     printer_->setFromTo(from, std::min(to, pages));
-    printDocument(printer_.get());
+    printOnPrinter();
     allPages();
 }
 
 void TFrmPrint::ToolBtoPrtClick() {
     allPages();
-    printDocument(printer_.get());
+    printOnPrinter();
 }

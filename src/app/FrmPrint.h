@@ -48,6 +48,8 @@ private:
     void updatePageLabel();
     void showTopOfPage();
     void printDocument(QPrinter* printer);
+    // Prints on the preview's printer, or says why nothing was printed.
+    void printOnPrinter();
     // Back to the whole document after a ranged print (or none).
     void allPages();
 

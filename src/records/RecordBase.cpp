@@ -41,6 +41,8 @@ const char* const kIdsChanged =
 const char* const kIdsChangedRead =
     "案例数据已被另一个正在运行的本软件整理、还原或删除，案例编号已经改变！"
     "案例列表将重新加载，请在其中重新打开案例。";
+const char* const kStoreDeleted =
+    "案例数据已被另一个正在运行的本软件全部删除，这次操作没有执行！案例列表将重新加载。";
 const char* const kRestorePending =
     "另一个正在运行的本软件的还原还没有完成，现在不能修改案例数据！请重新打开本软件后再试。";
 
@@ -255,8 +257,15 @@ MRecordBase::~MRecordBase() = default;
 
 bool MRecordBase::openOwn(SqliteDb& c) {
     if (refusedOpen()) return false;
+    // The ids this copy holds name nothing any more, as after a compaction.
+    if (storeDeleted()) {
+        idsChanged = true;
+        return false;
+    }
     return !dbPathUtf8.empty() && c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite);
 }
+
+bool MRecordBase::storeDeleted() const { return fileRead && !fileExists(dbPath); }
 
 // A file Open refused stays as it is: nothing opens it again until the next
 // successful Open, so no call can write a row or touch its header.
@@ -274,7 +283,9 @@ bool MRecordBase::refusedOpen() {
 
 bool MRecordBase::Reopen() { return !otherCopyBusy || !refusedOpen(); }
 
-void MRecordBase::failOpen(const std::string& own) { lastError = refusal.empty() ? own : refusal; }
+void MRecordBase::failOpen(const std::string& own) {
+    lastError = !refusal.empty() ? refusal : storeDeleted() ? kStoreDeleted : own;
+}
 
 int MRecordBase::refuse() {
     refusal = lastError.empty() ? "无法创建或者打开数据库！" : lastError;
@@ -413,6 +424,7 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
     appDir = appDirectory.empty() ? hex::AppDir() : appDirectory;
     if (appDir.empty() || appDir.back() != '/') appDir.push_back('/');
     primaryId = 0;
+    fileRead = false;
     lastError.clear();
     refusal.clear();
     otherCopyBusy = false;
@@ -495,12 +507,18 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
             st->Reset();
         }
     }
+    fileRead = true;
     c.Close();
     if (convertOld) return ConvertOldData();
     return 0;
 }
 
 bool MRecordBase::Resync() {
+    // Emptied by another copy: the store starts anew, as at the next start.
+    if (storeDeleted()) {
+        const std::string path = dbPath, dir = appDir;
+        return Open(path, false, dir) == 0;
+    }
     SqliteDb c;
     if (!openOwn(c)) {
         failOpen(c.ErrorReason());

@@ -273,6 +273,10 @@ private:
     bool openConvert = false;    // Open's convertOld, for opening again
     int64_t generation = 0;  // the file's generation when this object read it
     bool idsChanged = false;
+    // Open read the file: when it is missing now, another running copy
+    // deleted every case since.
+    bool fileRead = false;
+    bool storeDeleted() const;
     bool staging = false;    // this object's Restore holds the staging lock
     std::string cutNotice;   // fields the last RecordToValues cut
 

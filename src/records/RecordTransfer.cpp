@@ -452,18 +452,34 @@ bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::f
 // remains of a crash, nor finishes the restore at the same time; the kernel
 // lets go of it when the process ends. A backup holds it shared: it copies
 // the rows and the comment files of one state, never a restore's half-way one.
+// Its file goes with the last hold, removed while held alone: a copy that
+// took the lock of a file removed meanwhile finds its path gone or another
+// file there, and takes the lock of the file the path names now.
 class StagingLock {
 public:
-    explicit StagingLock(const std::string& path, bool shared = false) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) return;  // a folder without room for it: nothing to tell
-        if (::flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return;
-        busy_ = errno == EWOULDBLOCK;
-        ::close(fd_);
-        fd_ = -1;
+    explicit StagingLock(const std::string& path, bool shared = false) : path_(path), shared_(shared) {
+        for (int tries = 0; tries < 100; ++tries) {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd_ < 0) return;  // a folder without room for it: nothing to tell
+            if (::flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+                busy_ = errno == EWOULDBLOCK;
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            struct stat held {}, named {};
+            if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                return;
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     ~StagingLock() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        // A shared hold becomes the only one, or lets go (another holds it still).
+        if (!shared_ || ::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::unlink(path_.c_str());
+        ::close(fd_);
     }
     StagingLock(const StagingLock&) = delete;
     StagingLock& operator=(const StagingLock&) = delete;
@@ -471,6 +487,8 @@ public:
     bool Busy() const { return busy_; }
 
 private:
+    std::string path_;
+    bool shared_;
     int fd_ = -1;
     bool busy_ = false;
 };
@@ -708,6 +726,7 @@ bool MRecordBase::DeleteAllData(IRecordProgress* progress) {
     Progress prog{progress, "删除进度：", {}, 1};
     prog.step(0, 1);
     CloseConnection();
+    fileRead = false;  // emptied by this copy, not by another
     if (exists(dbPath)) {
         // The tables go under the write lock before the file does: a save that
         // another running copy of the program was waiting to make then fails

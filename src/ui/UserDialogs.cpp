@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QHash>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QListView>
@@ -185,6 +186,16 @@ void showStylesInChinese(QFontDialog& dialog) {
     }
 }
 
+// Qt's own colour dialog, whatever the desktop offers: its labels are then
+// the program's; the one Qt's Chinese texts leave in English is put right.
+QColor pickColour(QWidget* parent, const QColor& start) {
+    QColorDialog dialog(start, parent);
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text().contains(QLatin1String("HTML"))) label->setText(QString::fromUtf8("颜色代码(&H)："));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
+}
+
 }  // namespace
 
 bool AskFont(QWidget* parent, QFont& font, QColor* colour, bool monospacedOnly) {
@@ -199,7 +210,7 @@ bool AskFont(QWidget* parent, QFont& font, QColor* colour, bool monospacedOnly) 
     const QFont chosen = dialog.selectedFont();
     // Qt's font dialog has no colour: a colour dialog follows it when asked.
     if (colour) {
-        const QColor c = QColorDialog::getColor(*colour, parent);
+        const QColor c = pickColour(parent, *colour);
         if (c.isValid()) *colour = c;
     }
     font = chosen;
@@ -208,7 +219,7 @@ bool AskFont(QWidget* parent, QFont& font, QColor* colour, bool monospacedOnly) 
 
 bool AskColour(QWidget* parent, QColor& colour) {
     if (auto& hook = hookOf<ColourDialogHook>()) return hook(colour);
-    const QColor c = QColorDialog::getColor(colour, parent);
+    const QColor c = pickColour(parent, colour);
     if (!c.isValid()) return false;
     colour = c;
     return true;

@@ -22,8 +22,18 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
-QValidator::State DisplayWidthValidator::validate(QString& input, int&) const {
-    return displayWidth(input.toStdString()) > maxWidth_ ? Invalid : Acceptable;
+QValidator::State DisplayWidthValidator::validate(QString& input, int& pos) const {
+    // Too wide after a paste (or a key at the limit): what was just put in,
+    // before the cursor, is cut from its end until the text fits, whole
+    // characters only, so a paste keeps what fits instead of nothing.
+    int width = displayWidth(input.toStdString());
+    while (width > maxWidth_ && pos > 0) {
+        const int n = pos >= 2 && input[pos - 1].isLowSurrogate() && input[pos - 2].isHighSurrogate() ? 2 : 1;
+        width -= displayWidth(input.mid(pos - n, n).toStdString());
+        input.remove(pos - n, n);
+        pos -= n;
+    }
+    return width > maxWidth_ ? Invalid : Acceptable;
 }
 
 QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* title,

@@ -14,8 +14,9 @@ class QWidget;
 
 namespace hex {
 
-// Refuses a text wider than `maxWidth` display columns (a Chinese character
-// is two): the limits of these edits were byte counts of the old code page.
+// Holds a text to `maxWidth` display columns (a Chinese character is two):
+// the limits of these edits were byte counts of the old code page. What
+// does not fit of a paste is cut off.
 class DisplayWidthValidator : public QValidator {
 public:
     DisplayWidthValidator(int maxWidth, QObject* parent) : QValidator(parent), maxWidth_(maxWidth) {}

@@ -440,7 +440,7 @@ pid_t startSaver(const TempApp& app, const std::string& reported, int ms) {
 // One running copy of the program compacts, restores or deletes everything
 // while another saves: no save is reported stored and then lost. (A save
 // made before a restore or a deletion is meant to go; one reported after it
-// finished must be there, or, after a deletion, must not have been reported.)
+// finished must be there, in a store begun anew after a deletion.)
 TEST(Faults, AnotherProgramSavesMeanwhile) {
     struct Case { const char* what; int times; };
     const Case cases[] = {{"compaction", 5}, {"restore", 3}, {"delete all", 1}};
@@ -498,7 +498,10 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
             if (mustStay && !stored.count(name)) ++lost;
         }
         EXPECT_GT(saves, 5);  // the saver did run alongside
-        if (what == "delete all") EXPECT_EQ(after, 0);  // nothing to save into any more
+        // After a deletion the saver reloads into the store begun anew, as the
+        // program does: no case of before comes back with its saves.
+        if (what == "delete all")
+            for (const std::string& name : stored) EXPECT_NE(name.rfind("旧", 0), 0u) << name;
         EXPECT_EQ(lost, 0) << "of " << saves << " reported saves";
         if (what != "delete all") expectStoreSound(app);
         std::printf("%s: %d done, %d saves reported stored (%d after the last), %d lost\n", c.what, done, saves,

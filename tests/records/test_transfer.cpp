@@ -124,6 +124,39 @@ TEST(Restore, BringsBackTheBackedUpCasesAndComments) {
     expectStoreSound(app);
 }
 
+// The lock file of restores and backups goes when the last one lets go of
+// it, and stays while another running copy holds it.
+TEST(Restore, LeavesNoLockFileBehindUnlessAnotherCopyHoldsIt) {
+    TempApp app, target;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1)});
+    const std::string lock = app.path("dat/Hexlore.db.restore-lock");
+    ASSERT_TRUE(s.Backup(target.dir())) << s.lastError;
+    EXPECT_FALSE(fs::exists(lock));
+    ASSERT_TRUE(s.Restore(target.dir())) << s.lastError;
+    EXPECT_FALSE(fs::exists(lock));
+    MRecordBase again;
+    ASSERT_EQ(again.Open(app.db(), false, app.dir()), 0) << again.lastError;
+    EXPECT_FALSE(fs::exists(lock));
+
+    // Another copy backs up (a shared hold) meanwhile: its file stays its file.
+    const int other = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
+    TempApp second;
+    ASSERT_TRUE(s.Backup(second.dir())) << s.lastError;
+    struct stat held {}, named {};
+    ASSERT_EQ(::fstat(other, &held), 0);
+    ASSERT_EQ(::stat(lock.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    EXPECT_FALSE(s.Restore(target.dir()));  // a restore waits for that copy
+    ASSERT_EQ(::stat(lock.c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    ::close(other);
+    ASSERT_TRUE(s.Restore(target.dir())) << s.lastError;
+    EXPECT_FALSE(fs::exists(lock));
+}
+
 TEST(Restore, RefusesABadBackupAndKeepsEverything) {
     struct Case { const char* what; std::function<void(const TempApp& backup, const TempApp& live)> spoil; const char* error; };
     const Case cases[] = {

@@ -4,6 +4,13 @@
 // cannot be played.
 #include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
@@ -118,6 +125,18 @@ bool sameLook(const QString& part, int now, int fresh) {
     return part.startsWith(QStringLiteral("menu ")) ? now >= fresh : now == fresh;
 }
 
+// The skins the program ships, copied into the program folder; their names.
+QStringList shippedSkins(const TempAppDir& dir) {
+    QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
+    const QDir skins(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
+    QStringList names;
+    for (const QString& f : skins.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
+        QFile::copy(skins.filePath(f), dir.path(QStringLiteral("skins/") + f));
+        names << QFileInfo(f).completeBaseName();
+    }
+    return names;
+}
+
 // Point sizes of the parts of the main window the interface font reaches.
 std::map<QString, int> interfaceSizes(TFrmMain& w) {
     std::map<QString, int> out;
@@ -185,6 +204,65 @@ private slots:
         QCOMPARE(m.w->Redt->font().family(), QStringLiteral("Noto Serif CJK SC"));
         QCOMPARE(m.w->ChartEngine->FontName(), std::string("Noto Serif CJK SC"));
         QCOMPARE(m.messages.texts().last(), U("设置完成"));
+    }
+
+    // With Qt's Chinese texts loaded, as the program loads them, the font
+    // and colour dialogs label nothing in English; the only Latin letters
+    // left are font names.
+    void qtsDialogsShowNoEnglishLabels() {
+        QTranslator qt;
+        QVERIFY(qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&qt);
+        auto labels = [](QWidget* dlg) {
+            QStringList out;
+            for (QLabel* l : dlg->findChildren<QLabel*>())
+                if (l->isVisible()) out << l->text();
+            for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+                if (b->isVisible()) out << b->text();
+            for (QGroupBox* g : dlg->findChildren<QGroupBox*>())
+                if (g->isVisible()) out << g->title();
+            out << dlg->windowTitle();
+            return out;
+        };
+        QStringList seen;
+        int dialogs = 0;
+        for (const char* face : {"Noto Sans CJK SC", "DejaVu Sans"}) {
+            withModal([face] { QFont f(QString::fromLatin1(face), 12, QFont::Bold); QColor c(Qt::red); hex::AskFont(nullptr, f, &c); },
+                      [&](QWidget* dlg) {
+                          ++dialogs;
+                          seen << labels(dlg);
+                          const QList<QListView*> lists = dlg->findChildren<QListView*>(Qt::FindDirectChildrenOnly);
+                          QCOMPARE(lists.size(), 3);
+                          const QStringList styles = modelStrings(lists[1]);
+                          QVERIFY(styles.size() >= 2);
+                          for (const QString& style : styles) {
+                              // Each style as it is highlighted, in the list and in the field above it.
+                              lists[1]->setCurrentIndex(lists[1]->model()->index(static_cast<int>(styles.indexOf(style)), 0));
+                              seen << static_cast<QStyledItemDelegate*>(lists[1]->itemDelegate())->displayText(style, QLocale());
+                              for (QLineEdit* e : dlg->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+                                  if (e->focusProxy() == lists[1]) seen << e->text();
+                          }
+                          // The colour dialog that follows it.
+                          QTimer::singleShot(0, [&] {
+                              if (QWidget* next = QApplication::activeModalWidget()) {
+                                  ++dialogs;
+                                  seen << labels(next);
+                                  next->close();
+                              }
+                          });
+                          qobject_cast<QDialog*>(dlg)->accept();
+                      });
+        }
+        withModal([] { QColor c(Qt::red); hex::AskColour(nullptr, c); }, [&](QWidget* dlg) {
+            ++dialogs;
+            seen << labels(dlg);
+        });
+        QCoreApplication::removeTranslator(&qt);
+        QCOMPARE(dialogs, 5);
+        // Shortcut letters, "(&F)", are the only letters a Chinese label has.
+        static const QRegularExpression shortcut(QStringLiteral("\\(&[A-Za-z]\\)"));
+        for (QString text : seen) QVERIFY2(!hasLatinLetter(text.remove(shortcut)), qPrintable(text));
     }
 
     void styleNamesInChinese_data() {
@@ -299,7 +377,7 @@ private slots:
         QVERIFY(bars[0] >= 2.5 * QFontMetricsF(f).horizontalAdvance(U("国")) - 1);
     }
 
-    void musicThatCannotPlayIsSaidAndTheStoredChoiceStays() {
+    void musicThatCannotPlayIsSaidAndSwitchedOff() {
         TempAppDir dir;
         dir.write(QStringLiteral("dat/a.mp3"), QStringLiteral("x"));
         MainWindow m;
@@ -314,7 +392,7 @@ private slots:
         QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
 
         // Given up later, as a broken file or a lost device is: said, the
-        // menu follows, the stored wish is the user's.
+        // menu follows, and the music stays off at the next start.
         item(music, QStringLiteral("a.mp3"))->trigger();
         QVERIFY(hex::IniFile(ini).ReadBool("music", "use", false));
         const size_t said = m.messages.seen.size();
@@ -323,7 +401,7 @@ private slots:
         QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“a.mp3”无法播放！"));
         QVERIFY(!item(music, QStringLiteral("a.mp3"))->isChecked());
         QVERIFY(!m.w->MusicPlaying);
-        QVERIFY(hex::IniFile(ini).ReadBool("music", "use", false));
+        QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
 
         // An imported file that does not play: the same message.
         QTemporaryDir src;
@@ -340,6 +418,53 @@ private slots:
         QVERIFY(pMenuMusic_ImportClick(*m.w));
         hex::SetFileDialogHook({});
         QCOMPARE(m.messages.texts().value(m.messages.texts().size() - 1), U("音乐文件“broken.mp3”无法播放！"));
+    }
+
+    // A file named .mp3 that is no music, imported and then stored as the
+    // music of the start, with the real player: said once, and the next
+    // start is silent.
+    void musicThatCannotPlayIsSaidOnceNotAtEveryStart() {
+        SetMusicPlayerFactory([](QObject* parent) { return CreateQtMusicPlayer(parent); });
+        struct FakeAgain {
+            ~FakeAgain() { SetMusicPlayerFactory([](QObject*) { return std::make_unique<FakePlayer>(); }); }
+        } fakeAgain;
+        TempAppDir dir;
+        QTemporaryDir src;
+        QFile song(src.path() + QStringLiteral("/x.mp3"));
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.write(QByteArray(6000, 'q'));
+        song.close();
+        const std::string ini = dir.path(QStringLiteral("dat/hxinit.ini")).toStdString();
+        const QString sorry = U("音乐文件“x.mp3”无法播放！");
+        {
+            MainWindow m;
+            hex::SetFileDialogHook([&](const hex::FileDialogRequest&) {
+                hex::FileDialogAnswer a;
+                a.path = song.fileName();
+                return a;
+            });
+            pMenuMusic_ImportClick(*m.w);
+            hex::SetFileDialogHook({});
+            QTRY_VERIFY_WITH_TIMEOUT(m.messages.texts().contains(sorry), 30000);
+            QTest::qWait(300);
+            QCOMPARE(m.messages.texts().count(sorry), 1);
+            QVERIFY(!m.w->MusicPlaying);
+            QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
+        }
+        // Stored as wanted (as an earlier version left it): said at the next
+        // start only.
+        hex::IniFile(ini).WriteBool("music", "use", true);
+        for (int start = 1; start <= 2; ++start) {
+            testsupport::MessageRecorder said;
+            auto w = testsupport::OpenMain();
+            if (start == 1) QTRY_VERIFY_WITH_TIMEOUT(said.texts().contains(sorry), 30000);
+            else QTest::qWait(1000);
+            QTest::qWait(300);
+            QCOMPARE(said.texts().count(sorry), start == 1 ? 1 : 0);
+            QVERIFY(!w->MusicPlaying);
+            QVERIFY(!hex::IniFile(ini).ReadBool("music", "use", true));
+            testsupport::CloseMain(*w);
+        }
     }
 
     void theRealPlayerGivesUpOnABrokenFileOnce() {
@@ -361,6 +486,58 @@ private slots:
         QVERIFY(!player->IsPlaying());
     }
 
+    // 背景色设置 shows at once under every skin, and after going back to
+    // 系统默认, as it does on a window never skinned.
+    void theChartBackgroundAppliesAtOnceUnderEverySkin() {
+        TempAppDir dir;
+        const QStringList names = shippedSkins(dir);
+        QVERIFY(!names.isEmpty());
+        MainWindow m;
+        QVERIFY(m.Cast());
+        m.w->PageMain->setCurrentWidget(m.w->Redt->parentWidget() == m.w->PageMain ? m.w->Redt
+                                                                                    : m.w->Redt->parentWidget());
+        int n = 0;
+        QColor last;
+        auto shown = [&] {
+            QApplication::processEvents();
+            const QImage im = m.w->Redt->viewport()->grab().toImage();
+            // A corner away from the text.
+            return QColor(im.pixel(im.width() - 3, im.height() - 3));
+        };
+        auto pick = [&](const QString& where) {
+            const QColor c = QColor::fromHsv((n++ * 47) % 360, 160, 170).toRgb();
+            last = c;
+            hex::SetColourDialogHook([c](QColor& colour) {
+                colour = c;
+                return true;
+            });
+            OmnusetcolorClick(*m.w);
+            hex::SetColourDialogHook({});
+            QCOMPARE(m.messages.texts().last(), U("设置完成"));
+            QVERIFY2(shown().rgb() == c.rgb(),
+                     qPrintable(where + QStringLiteral(": ") + shown().name() + QStringLiteral(" not ") + c.name()));
+        };
+        // A switch of skin keeps the colour chosen last.
+        auto kept = [&](const QString& where) {
+            QVERIFY2(shown().rgb() == last.rgb(),
+                     qPrintable(where + QStringLiteral(": ") + shown().name() + QStringLiteral(" not ") + last.name()));
+        };
+        pick(QStringLiteral("never skinned"));
+        for (const QString& name : names) {
+            item(m.w->MnuSkin, name)->trigger();
+            kept(name);
+            pick(name);
+            item(m.w->MnuSkin, U("系统默认"))->trigger();
+            kept(name + U(" then 系统默认"));
+            pick(name + U(" then 系统默认"));
+            if (QTest::currentTestFailed()) return;
+        }
+        m.w->close();
+        const QRgb stored = static_cast<QRgb>(hex::IniFile(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString())
+                                                   .ReadInteger("minggao", "bcolor", -1));
+        QCOMPARE(QColor(qBlue(stored), qGreen(stored), qRed(stored)).name(), last.name());
+    }
+
     // A skin changes colours and shapes, never the size of the interface
     // font; "系统默认" gives back the look of a fresh start.
     void skinsKeepTheInterfaceFont_data() {
@@ -371,13 +548,7 @@ private slots:
     void skinsKeepTheInterfaceFont() {
         QFETCH(bool, menusToo);
         TempAppDir dir;
-        QDir(dir.path(QStringLiteral("skins"))).mkpath(QStringLiteral("."));
-        const QDir skins(QStringLiteral(HEX_RESOURCES_DIR "/skins"));
-        QStringList names;
-        for (const QString& f : skins.entryList({QStringLiteral("*.qss")}, QDir::Files)) {
-            QFile::copy(skins.filePath(f), dir.path(QStringLiteral("skins/") + f));
-            names << QFileInfo(f).completeBaseName();
-        }
+        const QStringList names = shippedSkins(dir);
         QVERIFY(!names.isEmpty());
         MUiFont scaler(5, menusToo);
         MUiFont* saved = UiFont;

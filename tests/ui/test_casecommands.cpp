@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,17 +130,45 @@ void StoreRenumberable() {
     QVERIFY(other.Delete(1) && other.Delete(2));
 }
 
-// Another running copy of the program, a process of its own, compacts the store.
-void CompactInAnotherProcess() {
+// Another running copy of the program, a process of its own, works on the store.
+void InAnotherProcess(const std::function<bool(MRecordBase&)>& work) {
     const std::string db = hex::AppPath("dat/Hexlore.db");
     const pid_t pid = fork();
     if (pid == 0) {
         MRecordBase other;
-        _exit(other.Open(db, false) == 0 && other.Compact(nullptr) == 4 ? 0 : 1);
+        _exit(other.Open(db, false) == 0 && work(other) ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void CompactInAnotherProcess() {
+    InAnotherProcess([](MRecordBase& other) { return other.Compact(nullptr) == 4; });
+}
+
+void DeleteAllInAnotherProcess() {
+    InAnotherProcess([](MRecordBase& other) { return other.DeleteAllData(); });
+}
+
+// Case 1, 甲, with its own comment file c1.rtf, stored before the window opens.
+void StoreCaseWithCommentFile() {
+    TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
+    a.remarkFile = "c1";
+    StoreCases({a});
+}
+
+// The comment folder of case 1 cannot be written until FreeCommentFolder.
+// The superuser writes into any folder: the file's name is taken by a folder then.
+QString BlockCommentFile(const TempAppDir& dir) {
+    const QString folder = dir.path(QStringLiteral("Hexlore_f"));
+    QDir().mkpath(folder);
+    if (geteuid() == 0) QDir().mkpath(folder + QStringLiteral("/c1.rtf"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    return folder;
+}
+void FreeCommentFolder(const QString& folder) {
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 bool Says(const MessageRecorder& rec, const QString& part) {
@@ -537,26 +566,74 @@ private slots:
         CloseMain(*w);
     }
 
+    // Another copy deleted every case: 存旧, opening a case from the tree and
+    // 存新 each say so and read the tree again; 存新 then saves into the
+    // store as it now is.
+    void afterAnotherCopyDeletedEveryCase_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("存旧") << QStringLiteral("save");
+        QTest::newRow("double click") << QStringLiteral("open");
+        QTest::newRow("存新") << QStringLiteral("new");
+    }
+    void afterAnotherCopyDeletedEveryCase() {
+        QFETCH(QString, command);
+        TempAppDir dir;
+        Hooks hooks;
+        StoreRenumberable();
+        auto w = OpenMain();
+        QCOMPARE(w->ShownCaseCount, 4);
+        if (command != QStringLiteral("new")) {
+            Select(*w, 5);
+            Act(*w, "pop_ming_pai")->trigger();
+            QVERIFY(CaseOpen);
+        } else {
+            QVERIFY(Cast(*w, "123412"));
+        }
+        TypeComment(*w, U("改过的评语"));
+        DeleteAllInAnotherProcess();
+        MessageRecorder rec;
+        if (command == QStringLiteral("save")) {
+            SaveCase(*w);
+        } else if (command == QStringLiteral("open")) {
+            rec.answers = {QMessageBox::No};  // the edited comment is let go
+            Select(*w, 3);
+            emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        } else {
+            SaveCase(*w);
+        }
+        QVERIFY2(Says(rec, U("已被另一个正在运行的本软件全部删除")), qPrintable(rec.texts().join('|')));
+        QVERIFY(!CaseOpen);
+        WaitForCaseLoader(*w);
+        QTRY_VERIFY(!CaseTreeLoading(*w));
+        QCOMPARE(w->ShownCaseCount, 0);
+        QVERIFY(!FindCaseNode(*w, 3));
+        // 存新 offers the categories of a new store and saves as case 1.
+        QVERIFY(Cast(*w, "123412"));
+        rec.seen.clear();
+        hooks.offered.clear();
+        SaveCase(*w);
+        QVERIFY2(!hooks.offered.isEmpty(), qPrintable(rec.texts().join('|')));
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, 1);
+        QCOMPARE(StoredCount(), 1);
+        QVERIFY(FindCaseNode(*w, 1));
+        CloseMain(*w);
+    }
+
     // 存旧 with a comment folder that cannot be written: the comment is said
     // not saved, the edited text stays, and the case reads back as before.
     void aCommentThatCannotBeWrittenIsNotReportedSaved() {
         TempAppDir dir;
         Hooks hooks;
-        TRecordData a = Case("甲", {2020, 1, 1, 1, 1});
-        a.remarkFile = "c1";
-        StoreCases({a});
+        StoreCaseWithCommentFile();
         auto w = OpenMain();
         Select(*w, 1);
         Act(*w, "pop_ming_pai")->trigger();
         TypeComment(*w, U("新评语"));
-        const QString folder = dir.path(QStringLiteral("Hexlore_f"));
-        QVERIFY(QDir().mkpath(folder));
-        // The superuser writes into any folder: the file's name is taken by a folder then.
-        if (geteuid() == 0) QVERIFY(QDir().mkpath(folder + QStringLiteral("/c1.rtf")));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const QString folder = BlockCommentFile(dir);
         MessageRecorder rec;
         SaveCase(*w);
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        FreeCommentFolder(folder);
         QCOMPARE(rec.texts().size(), 2);
         QCOMPARE(rec.texts()[0], U("要修改“甲”这条记录吗？"));
         QVERIFY2(rec.texts()[1].startsWith(U("无法写入评语文件：")), qPrintable(rec.texts()[1]));
@@ -748,6 +825,82 @@ private slots:
         QVERIFY(w->close());
         QVERIFY(rec.texts().contains(U("当前评语文本已改变，要保存吗？")));
         QCOMPARE(Stored(1).remarkText, std::string("关闭前"));
+    }
+
+    // 是 to every question of the close, but the comment folder cannot be
+    // written: the close stops at the failed save and the window keeps the
+    // edit; once the folder can be written, the next close saves it.
+    void aCloseWhoseCommentSaveFailsKeepsTheWindow() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCaseWithCommentFile();
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("关闭前的评语"));
+        const QString folder = BlockCommentFile(dir);
+        {
+            MessageRecorder rec(QMessageBox::Yes);
+            QVERIFY(!w->close());
+            FreeCommentFolder(folder);
+            QVERIFY2(Says(rec, U("编辑后的评语没有保存")), qPrintable(rec.texts().join('|')));
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->Closing());
+            QVERIFY(w->ChartEngine);
+            QCOMPARE(w->RedtPingYu->toPlainText(), U("关闭前的评语"));
+            QVERIFY(w->RedtPingYu->document()->isModified());
+            QCOMPARE(hooks.exits, 0);
+        }
+        QDir(folder + QStringLiteral("/c1.rtf")).removeRecursively();
+        MessageRecorder rec(QMessageBox::Yes);
+        QVERIFY(w->close());
+        QCOMPARE(Stored(1).remarkText, std::string("关闭前的评语"));
+    }
+
+    // 还原 replaces the cases under the open one: its edited comment is
+    // offered before the restore starts (and a save that fails stops it).
+    void aRestoreOffersTheEditedCommentFirst() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCaseWithCommentFile();
+        auto w = OpenMain();
+        dir.write(QStringLiteral("Hexlore_f/c1.rtf"), QStringLiteral("{\\rtf1 x}"));
+        hooks.folder = scratch.path();
+        {
+            MessageRecorder rec;
+            Act(*w, "fileImport")->trigger();
+            QVERIFY(rec.texts().value(0).startsWith(U("成功备份")));
+        }
+        hooks.folder = QDir(scratch.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        hooks.folder = scratch.path() + QLatin1Char('/') + hooks.folder;
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("还原前的评语"));
+
+        // The save fails: nothing is restored, the edit stays.
+        QFile::remove(dir.path(QStringLiteral("Hexlore_f/c1.rtf")));
+        const QString folder = BlockCommentFile(dir);
+        {
+            MessageRecorder rec(QMessageBox::Yes);
+            Act(*w, "filesend")->trigger();
+            FreeCommentFolder(folder);
+            QCOMPARE(rec.texts().value(1), U("当前评语文本已改变，要保存吗？"));
+            QVERIFY(Says(rec, U("编辑后的评语没有保存")));
+            QVERIFY(!Says(rec, U("成功还原")));
+            QCOMPARE(hooks.exits, 0);
+            QVERIFY(CaseOpen);
+            QCOMPARE(w->RedtPingYu->toPlainText(), U("还原前的评语"));
+        }
+        QDir(folder + QStringLiteral("/c1.rtf")).removeRecursively();
+        // Asked before the restore; 否 lets the restore replace it.
+        MessageRecorder rec(QMessageBox::Yes);
+        rec.answers = {QMessageBox::Yes, QMessageBox::No};
+        Act(*w, "filesend")->trigger();
+        QCOMPARE(rec.texts().value(1), U("当前评语文本已改变，要保存吗？"));
+        QCOMPARE(rec.texts().back(), U("成功还原，请重新打开软件！"));
+        QCOMPARE(hooks.exits, 1);
+        CloseMain(*w);
     }
 
     void aFailedBackupLeavesNoFolderBehind() {

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -141,6 +142,35 @@ private slots:
             if (i % 4) QCOMPARE(b->y(), w->AnalysisButtons[i - 1]->y());
             if (i >= 4) QVERIFY(b->y() > w->AnalysisButtons[i - 4]->y());
         }
+        CloseMain(*w);
+    }
+
+    // A paste into a field held to a display width keeps what fits, cut
+    // after a whole character, where the paste went in.
+    void pastingKeepsWhatFits_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("eleven characters") << QString() << 0 << U("一二三四五六七八九十甲") << U("一二三四五六七八九十");
+        QTest::newRow("a character over the last column") << U("abcdefghijklmnopqrs") << 19 << U("国") << U("abcdefghijklmnopqrs");
+        QTest::newRow("letters after characters") << U("某") << 1 << U("人abcdefghijklmnopqrstu") << U("某人abcdefghijklmnop");
+        QTest::newRow("into the middle") << U("张三") << 1 << U("一二三四五六七八九") << U("张一二三四五六七八三");
+        QTest::newRow("beyond the basic plane") << U("一二三四五六七八九") << 9 << U("𠀀𠀁") << U("一二三四五六七八九𠀀");
+    }
+    void pastingKeepsWhatFits() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        TempAppDir dir;
+        auto w = OpenMain();
+        w->EdtName->setText(before);
+        w->EdtName->setCursorPosition(cursor);
+        QApplication::clipboard()->setText(pasted);
+        w->EdtName->setFocus();
+        QTest::keySequence(w->EdtName, QKeySequence::Paste);
+        QCOMPARE(w->EdtName->text(), after);
         CloseMain(*w);
     }
 

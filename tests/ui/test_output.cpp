@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -218,6 +220,67 @@ private slots:
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(U("乾为天")), qPrintable(text.left(400)));
         QVERIFY2(text.contains(U("爻像解析")), qPrintable(text.mid(text.size() / 2, 400)));
+    }
+
+    // The preview's own "打印" and Qt's print dialog as the user has them
+    // (no print dialog stand-in), on a machine without a printer: "打印"
+    // says why it printed nothing, and "打印设置" with "Print to File (PDF)"
+    // and a file name then prints the whole case into that file.
+    void aCasePrintsFromThePreviewThroughQtsDialog() {
+        TempAppDir dir;
+        MainWindow m;
+        QVERIFY(m.Cast("111113", "111112"));
+        const QString pdf = dir.path(U("卦例.pdf"));
+        int pages = 0;
+        QStringList offered;
+        withModal([&] { PrintRichEdit(m.w.get(), m.w->Redt, true); },
+                  [&](QWidget* w) {
+                      auto* p = qobject_cast<TFrmPrint*>(w);
+                      QVERIFY(p);
+                      pages = p->PageCount();
+                      QVERIFY(pages >= 2);
+                      const bool noPrinter = p->Printer().outputFormat() == QPrinter::PdfFormat &&
+                                             p->Printer().outputFileName().isEmpty();
+                      m.messages.seen.clear();
+                      if (noPrinter) {
+                          p->ToolBtoPrtClick();
+                          QCOMPARE(m.messages.texts(),
+                                   QStringList{U("没有可以使用的打印机！请点击“打印设置”选择打印机，或者选择打印到文件（PDF）。")});
+                      }
+                      QTimer::singleShot(0, [&] {
+                          auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                          QVERIFY(d);
+                          auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
+                          auto* file = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+                          QVERIFY(printers && file);
+                          for (int i = 0; i < printers->count(); ++i) offered << printers->itemText(i);
+                          // Qt's PDF printer comes last.
+                          printers->setCurrentIndex(printers->count() - 1);
+                          file->setText(pdf);
+                          d->accept();
+                      });
+                      m.messages.seen.clear();
+                      p->ToolButton7Click();
+                      QCOMPARE(m.messages.texts(), QStringList{});
+                  });
+        QVERIFY2(!offered.isEmpty(), "no print dialog");
+        QCOMPARE(pdfPages(pdf), pages);
+        QVERIFY(pdfText(pdf).contains(U("乾为天")));
+    }
+
+    // A file that cannot be written is said, not passed over.
+    void aPrintThatFailsIsSaid() {
+        TempAppDir dir;
+        MainWindow m;
+        QVERIFY(m.Cast("111113", "111112"));
+        PrintToPdf printer(dir.path(QStringLiteral("no-such-folder/x.pdf")));
+        withModal([&] { PrintRichEdit(m.w.get(), m.w->Redt, true); },
+                  [&](QWidget* w) {
+                      m.messages.seen.clear();
+                      qobject_cast<TFrmPrint*>(w)->ToolButton7Click();
+                      QCOMPARE(m.messages.texts(), QStringList{U("打印错误，请检查打印设备！")});
+                      QCOMPARE(m.messages.seen[0].caption, U("打印错误"));
+                  });
     }
 
     void pageRangesAreCheckedBeforePrinting() {

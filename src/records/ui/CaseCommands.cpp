@@ -181,7 +181,9 @@ void showStoreError(TFrmMain& w) {
     const TRecordData was = w.OpenedRecord;
     closeOpenCase(w);
     if (edited) lostCase() = {true, was};
-    pop_s_fullClick(w);
+    // An emptied store has nothing to load: the tree is emptied with it.
+    if (RecordBase->GetPrimaryId() == 0) RebuildCaseTree(w, {});
+    else pop_s_fullClick(w);
 }
 
 bool askYesNo(TFrmMain& w, const QString& text, const QString& caption, QMessageBox::Icon icon,
@@ -255,7 +257,13 @@ bool saveStoredCase(TFrmMain& w, TRecordData rec) {
 
 void saveNewCase(TFrmMain& w) {
     QString chosen;
-    if (!CaseHooks().pickCategory(&w, storedClasses(), chosen)) return;
+    const QStringList classes = storedClasses();
+    // The categories could not be read because another copy emptied the store.
+    if (RecordBase->IdsChanged()) {
+        showStoreError(w);
+        return;
+    }
+    if (!CaseHooks().pickCategory(&w, classes, chosen)) return;
     CurRecord.className = chosen.toStdString();
     CurRecord.remarkText = CommentText(w);
     // The store names the comment file (a name no other case holds) and
@@ -320,7 +328,9 @@ bool offerComment(TFrmMain& w, const std::function<void()>& save) {
         return false;
     }
     save();
-    return true;
+    // A save that did not go through (refused, or its file not written)
+    // leaves the editor modified.
+    return !w.RedtPingYu->document()->isModified();
 }
 
 // Before a cast: the new lines are already in CurRecord, so only the comment
@@ -351,8 +361,8 @@ void endProgram() {
 // steps run first (the edited comment is offered, the settings written), only
 // the question whether to quit is not asked.
 void closeAndEnd(TFrmMain& w) {
-    w.CloseWithoutAsking();
-    endProgram();
+    // An edited comment that could not be saved keeps the window.
+    if (w.CloseWithoutAsking()) endProgram();
 }
 
 }  // namespace
@@ -595,6 +605,9 @@ void filesendClick(TFrmMain& w) {
         hex::ShowPlainMessage(&w, U("没有要还原的评语文件夹！"));
         return;
     }
+    // The restore replaces the cases: an edited comment can only reach its
+    // case before.
+    if (!offerComment(w, [&w] { SaveCase(w); })) return;
     // Restore checks the backup before it replaces anything; emptying the
     // store first would lose the data to a backup it then refuses.
     bool restored = false;
@@ -830,5 +843,5 @@ void InstallCaseCommands(TFrmMain& w) {
         run.closeAfter = true;
         return false;
     });
-    w.AddCloseStep(TFrmMain::kCloseComment, [&w] { offerComment(w, [&w] { SaveCase(w); }); });
+    w.AddCloseCheck(TFrmMain::kCloseComment, [&w] { return offerComment(w, [&w] { SaveCase(w); }); });
 }
