@@ -131,6 +131,10 @@ public:
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
     bool Restore(const std::string& folder, IRecordProgress* progress = nullptr);
+    // The replaced comment files of a restore go after it returns; this
+    // waits until those of this process are gone (the process does so as it
+    // ends).
+    static void WaitForRemovals();
     // On success lastError says how many source rows were skipped as
     // unreadable (empty when none).
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
@@ -212,6 +216,10 @@ private:
     std::string stagingLock() const;
     bool completeRestore(hex::SqliteDb& live);
     bool swapCommentFolders();
+    bool swapCommentsInPlace();
+    // The comment folder is a link or has a file system of its own: a
+    // restore works inside it instead of putting it aside.
+    bool commentsInPlace() const;
     // Takes the write lock, runs whileLocked, then installRows.
     bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
                          int64_t generationTo = 0);

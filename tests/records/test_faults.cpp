@@ -295,6 +295,7 @@ struct RestoreScene {
 
 // Nothing of a restore's staging may stay behind once a store has opened.
 void expectNoRestoreLeftovers(const TempApp& app) {
+    MRecordBase::WaitForRemovals();  // the replaced comment files go after the restore returns
     for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~",
                             "Hexlore_f.old~", "dat/Hexlore.db.restore-ready.tmp~"})
         EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
@@ -990,12 +991,70 @@ private:
 int restoreIn(const TempApp& app, const std::string& folder) {
     MRecordBase s;
     if (s.Open(app.db(), false, app.dir()) != 0) return 2;
-    if (s.Restore(folder)) return 0;
+    if (s.Restore(folder)) {
+        MRecordBase::WaitForRemovals();  // as the program does when it ends after a restore
+        return 0;
+    }
     std::fprintf(stderr, "restore: %s\n", s.lastError.c_str());
     return 1;
 }
 
 }  // namespace
+
+// A restore killed at each of its file steps, with the comment folder as a
+// folder of its own and as a link to the user's folder elsewhere: the next
+// Open finishes it (or drops it before its marker), rows and comment files
+// agree, the link and the user's own files in the folder stay as they were,
+// and nothing of the restore is left.
+TEST(Faults, ARestoreKilledAtEachFileStepKeepsTheUsersFiles) {
+    RestoreScene scene(30);
+    struct Step {
+        const char* step;
+        int skip;
+    };
+    const Step steps[] = {{"restore:staged", 0},          {"restore:marker", 0},
+                          {"restore:installed", 0},       {"restore:live-folder-aside", 0},
+                          {"restore:live-comments-removed", 0}, {"restore:comment-moved-in", 0},
+                          {"restore:comment-moved-in", 12}, {"restore:folders-swapped", 0},
+                          {"restore:comments-regenerated", 0}, {"restore:marker-removed", 0}};
+    const std::map<std::string, std::string> own = {{"读我.txt", "用户的笔记"}, {"图片/1.png", "\x89PNG\r\n"}};
+    int killed = 0;
+    for (const bool linked : {false, true}) {
+        for (const Step& st : steps) {
+            SCOPED_TRACE(std::string(linked ? "linked folder, " : "own folder, ") + st.step + " +" +
+                         std::to_string(st.skip));
+            TempApp app, bk, elsewhere;
+            copyTree(scene.live, app);
+            copyTree(scene.backup, bk);
+            const std::string folder = linked ? elsewhere.path("评语") : app.path("Hexlore_f");
+            if (linked) {
+                fs::rename(app.path("Hexlore_f"), folder);
+                fs::create_directory_symlink(folder, app.path("Hexlore_f"));
+            }
+            fs::create_directories(folder + "/图片");
+            for (const auto& [rel, bytes] : own) ASSERT_TRUE(hex::writeFileAtomic(folder + "/" + rel, bytes));
+            // A step this kind of folder does not pass lets the restore finish.
+            if (!killAtStep(st.step, st.skip, [&] { restoreIn(app, bk.dir() + "bk/"); })) continue;
+            ++killed;
+            MRecordBase next;
+            ASSERT_EQ(next.Open(app.db(), false, app.dir()), 0) << next.lastError;
+            const auto now = RestoreScene::state(app);
+            const bool isOld = now == scene.before;
+            EXPECT_TRUE(isOld || now == scene.after);
+            EXPECT_EQ(rtfNames(folder), isOld ? scene.filesBefore : scene.filesAfter);
+            EXPECT_EQ(fs::is_symlink(app.path("Hexlore_f")), linked);
+            for (const auto& [rel, bytes] : own) EXPECT_EQ(readBytes(folder + "/" + rel), bytes) << rel;
+            EXPECT_TRUE(fs::exists(folder + "/keep.txt"));
+            expectEveryCommentPresent(app);
+            expectNoRestoreLeftovers(app);
+            for (const std::string& rel : {app.path("Hexlore_f.old~"), folder + "/.restore~", folder + "/.restore-in~"}) {
+                struct stat lst {};
+                EXPECT_NE(::lstat(rel.c_str(), &lst), 0) << rel;
+            }
+        }
+    }
+    EXPECT_GE(killed, 14);
+}
 
 // A second copy starts while the first finishes a restore: only the first
 // finishes it. The second is told that another copy is restoring, touches
