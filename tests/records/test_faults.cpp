@@ -1398,3 +1398,68 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
     }
     hex::StoreStepHook = nullptr;
 }
+
+// Another program (a database tool) holds the store open in WAL mode, with
+// the pages of its latest changes still in its WAL file: the store is not
+// called damaged. Open says that another program holds it in another journal
+// mode; once that program has closed it, the store opens with every case,
+// those the tool wrote included, and is kept in the rollback journal again.
+TEST(Copies, AStoreHeldInWalModeByAnotherProgramIsSaidSo) {
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < 200; ++i) {
+            TRecordData r = sampleCase("外" + std::to_string(i), i % 60);
+            r.remarkText = std::string(2000, 'a' + static_cast<char>(i % 26));
+            ASSERT_GT(s.InsertOpen(r), 0);
+        }
+        ASSERT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+    }
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t tool = fork();
+    if (tool == 0) {
+        sqlite3* db = nullptr;
+        char b = 1;
+        if (sqlite3_open_v2(app.db().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db,
+                         "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+                         "insert into case_data select id+1000,name,sex,className,dateY,dateNum,dateStyle,addrInd,"
+                         "addrName,addrNum,remarkFile||'_w',tag1,tag2,guaSymbol,event,guaExtend,guaTag,remarkText "
+                         "from case_data; update case_extra set primaryId=(select max(id) from case_data);",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            b = 0;
+        if (::write(ready[1], &b, 1) != 1 || ::read(done[0], &b, 1) != 1) _exit(3);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    char b = 0;
+    ASSERT_EQ(::read(ready[0], &b, 1), 1);
+    ASSERT_EQ(b, 1) << "the tool could not switch the store to WAL";
+    ASSERT_GT(fs::file_size(app.db() + "-wal"), 0u);
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+    EXPECT_NE(s.lastError.find("另一个程序以另一种日志方式"), std::string::npos) << s.lastError;
+    EXPECT_EQ(s.lastError.find("损坏"), std::string::npos) << s.lastError;
+    TRecordData r;
+    EXPECT_FALSE(s.SelectById(1, r));  // asked again while the tool holds it: said again
+    EXPECT_NE(s.lastError.find("另一种日志方式"), std::string::npos) << s.lastError;
+    ASSERT_EQ(::write(done[1], &b, 1), 1);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    // The same store object opens afresh at its next use.
+    ASSERT_TRUE(s.SelectById(1200, r)) << s.lastError;
+    EXPECT_EQ(r.cast.name, "外199");
+    MRecordBase next;
+    ASSERT_EQ(next.Open(app.db(), false, app.dir()), 0) << next.lastError;
+    EXPECT_EQ(next.GetPrimaryId(), 1200);
+    EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), 400);
+    EXPECT_EQ(sql(app.db(), "pragma journal_mode")[0][0], "delete");
+    EXPECT_FALSE(fs::exists(app.db() + "-wal"));
+}
