@@ -1003,16 +1003,6 @@ int MRecordBase::scanOn(SqliteDb& c, int from, int to,
     return scanRows(c, from, to, {}, wanted, fn, lastError);
 }
 
-int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
-                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
-    SqliteDb c;
-    if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
-        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorReason();
-        return -1;
-    }
-    return scanRows(c, from, to, wantedId, {}, fn, error);
-}
-
 bool MRecordBase::SelectById(int id, TRecordData& rec) {
     SqliteDb c;
     if (!openOwn(c)) {

@@ -80,13 +80,6 @@ public:
     bool DeleteOpen(int id);
     bool SelectById(int id, TRecordData& rec);
     bool SelectByIdOpen(int id, TRecordData& rec);
-    // Every case with an id in from..to, in id order, on a read-only connection
-    // of its own: wantedId (may be empty) picks the ids before a row is turned
-    // into a record, fn returns false to stop. It touches no state of the
-    // store beyond the file's path, so a worker thread may scan while the GUI
-    // thread uses the store. 1 done, 0 stopped, -1 failure (reason in error).
-    int ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
-                  const std::function<bool(TRecordData&)>& fn, std::string& error);
     bool OpenConnection();
     void CloseConnection();
     // One transaction over a batch: thousands of inserts cost one commit, and
