@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/TextUtil.h"
+#include "records/CarriedException.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
@@ -31,7 +32,7 @@ constexpr int kCommentColumn = 17;
 // The same columns of one id, looked up through the table's tree from its root.
 const char* const kLookupSql =
     "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag from case_data where id=?1";
+    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id=?1";
 
 // Below this many ids one connection is quicker than starting more.
 constexpr int kIdsPerSlice = 20000;
@@ -163,6 +164,32 @@ int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, i
         sqlite3_bind_int64(st, 1, id);
         return sqlite3_step(st);
     };
+    // Hands over the row a statement stands on; false when the caller stops.
+    auto handOver = [&](sqlite3_stmt* from) {
+        for (int i = 0; i < kCommentColumn; ++i) values[static_cast<size_t>(i)].assign(columnView(from, i));
+        values[kCommentColumn].clear();
+        r.rec = TRecordData();
+        store.ValuesToRecord(values, r.rec);
+        r.rawComment = columnView(from, kCommentColumn);
+        return row(slice, r);
+    };
+    // With verify, the ids the walk passed over are looked up: a stored case
+    // among them was left out by a damaged page (a list of its rows cut
+    // short), and is read by its id. False when the caller stops.
+    auto lookUpGap = [&](int64_t end) {
+        for (int64_t id = next; verify && id < end; ++id) {
+            if (wantedId && !wantedId(static_cast<int>(id))) continue;
+            sqlite3_reset(c.lookup);
+            sqlite3_bind_int64(c.lookup, 1, id);
+            if (sqlite3_step(c.lookup) != SQLITE_ROW || sqlite3_column_int64(c.lookup, 0) != id) continue;
+            markDamaged();
+            const bool more = handOver(c.lookup);
+            sqlite3_reset(c.lookup);
+            if (!more) return false;
+        }
+        sqlite3_reset(c.lookup);
+        return true;
+    };
     auto stored = [&](int64_t id) {
         sqlite3_reset(c.lookup);
         sqlite3_bind_int64(c.lookup, 1, id);
@@ -200,18 +227,15 @@ int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, i
                 // A row that is not what its id names takes no place in the order.
                 if (wanted && verify && !stored(id)) {
                     markDamaged();
-                } else if (next = id + 1; wanted) {
-                    for (int i = 0; i < kCommentColumn; ++i)
-                        values[static_cast<size_t>(i)].assign(columnView(st, i));
-                    values[kCommentColumn].clear();
-                    r.rec = TRecordData();
-                    store.ValuesToRecord(values, r.rec);
-                    r.rawComment = columnView(st, kCommentColumn);
-                    if (!row(slice, r)) return 0;
+                } else {
+                    if (!lookUpGap(id)) return 0;
+                    next = id + 1;
+                    if (wanted && !handOver(st)) return 0;
                 }
             }
             rc = sqlite3_step(st);
         }
+        if (rc == SQLITE_DONE && !lookUpGap(static_cast<int64_t>(to) + 1)) return 0;
         if (rc == SQLITE_DONE && !damaged) return 1;
         if (rc != SQLITE_DONE && !isDamage(rc)) {
             error = c.db.ErrorReason();
@@ -324,7 +348,7 @@ int scanCases(MRecordBase& store, int from, int to, const std::function<bool(int
     std::vector<std::string> errors(static_cast<size_t>(slices));
     // A slice that ends early (stopped or failed) stops the others too.
     std::atomic<bool> stopAll{false};
-    auto runSlice = [&](int k) {
+    auto readOne = [&](int k) {
         const auto kk = static_cast<size_t>(k);
         const int rc = readSlice(
             store, *conns[kk], first[kk], sliceFrom(k), sliceFrom(k + 1) - 1, k, wantedId,
@@ -338,6 +362,15 @@ int scanCases(MRecordBase& store, int from, int to, const std::function<bool(int
         if (rc == -1) conns[kk]->close();  // opened afresh by the next scan
         if (rc != 1 && rc != 2) stopAll = true;
     };
+    // What a slice throws stops the scan and is thrown again here, once
+    // every slice has ended.
+    hex::CarriedException thrown;
+    auto runSlice = [&](int k) {
+        if (!thrown.Run([&] { readOne(k); })) {
+            results[static_cast<size_t>(k)] = 0;
+            stopAll = true;
+        }
+    };
     std::vector<std::thread> others;
     int started = 1;
     try {
@@ -348,6 +381,7 @@ int scanCases(MRecordBase& store, int from, int to, const std::function<bool(int
     runSlice(0);
     for (int k = started; k < slices; ++k) runSlice(k);
     for (std::thread& t : others) t.join();
+    thrown.Rethrow();
     int result = 1;
     for (int k = 0; k < slices; ++k) {
         const int rc = results[static_cast<size_t>(k)];

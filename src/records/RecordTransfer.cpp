@@ -29,6 +29,7 @@
 #include "common/Rtf.h"
 #include "common/TextUtil.h"
 #include "records/BulkJournal.h"
+#include "records/CarriedException.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
@@ -542,12 +543,17 @@ bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::f
     constexpr size_t kBlock = 2048;
     const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::atomic<bool> failed{false};
+    // What a call throws ends the work and is thrown again on this thread.
+    hex::CarriedException thrown;
     for (size_t from = 0; from < n && !failed; from += kBlock) {
         const size_t to = std::min(n, from + kBlock);
         std::atomic<size_t> next{from};
         auto run = [&] {
-            for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
-                if (!work(i)) failed = true;
+            if (!thrown.Run([&] {
+                    for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
+                        if (!work(i)) failed = true;
+                }))
+                failed = true;
         };
         std::vector<std::thread> helpers;
         try {
@@ -557,6 +563,7 @@ bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::f
         }
         run();
         for (std::thread& t : helpers) t.join();
+        thrown.Rethrow();
         if (failed) break;
         for (size_t i = from; i < to; ++i) progress(i + 1);
     }
@@ -1371,13 +1378,25 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     if (liveExists) live.QueryInt("pragma page_size", pageSize);
     src.Close();
     bool rowsStaged = false;
-    auto stageRows = [&] { rowsStaged = stageRowsFrom(source, stagedDatabase(), pageSize, staged); };
+    hex::CarriedException stagerThrew;
+    auto stageRows = [&] {
+        stagerThrew.Run([&] { rowsStaged = stageRowsFrom(source, stagedDatabase(), pageSize, staged); });
+    };
     std::thread rowStager;
     try {
         rowStager = std::thread(stageRows);
     } catch (const std::system_error&) {
         stageRows();
     }
+    // Waited for however this call ends (what the copying below throws
+    // passes on only after it).
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{rowStager};
+    std::atomic<bool> noRoom{false};
     std::error_code ec;
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
@@ -1393,11 +1412,21 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
             if (sameContentAt(sourceFd.fd, liveFd.fd, name) &&
                 ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0)
                 return true;
-            return copyChecked(sourceFd.fd, stagedFd.fd, name, false);
+            if (copyChecked(sourceFd.fd, stagedFd.fd, name, false)) return true;
+            if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
+            return false;
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
     const bool flushed = copied && sync.Flush();
     if (rowStager.joinable()) rowStager.join();
+    stagerThrew.Rethrow();
+    // The comment files are what the disk had no room for, even when the
+    // rows staged beside them failed for the same reason.
+    if (!copied && noRoom) {
+        dropStaged();
+        lastError = "磁盘空间不足，无法复制评语文件！没有还原，原有的案例和评语文件保持不变。";
+        return false;
+    }
     if (!rowsStaged) {
         dropStaged();
         lastError = "无法复制db文件！";

@@ -542,8 +542,9 @@ const char* const kNoMount = "a full disk needs a small tmpfs, and mounting one 
 
 }  // namespace
 
-// A full disk stops a restore while it stages: reported, and the live store
-// and its comments stay as they were.
+// A full disk stops a restore while it stages: reported as the lack of room
+// for the comment files it is, and the live store and its comments stay as
+// they were.
 TEST(Restore, AFullDiskChangesNothing) {
     TempApp source, backup, scratch;
     {
@@ -572,7 +573,8 @@ TEST(Restore, AFullDiskChangesNothing) {
             MRecordBase c;
             if (c.Open(db, false, app) != 0) return 3;
             if (c.Restore(backup.dir())) return 4;
-            if (c.lastError.empty()) return 5;
+            // The backup's large comment file is what finds no room.
+            if (c.lastError != "磁盘空间不足，无法复制评语文件！没有还原，原有的案例和评语文件保持不变。") return 5;
             if (readBytes(db) != before || folderBytes(app + "Hexlore_f") != comments) return 6;
             for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~"})
                 if (fs::exists(app + rel)) return 7;
