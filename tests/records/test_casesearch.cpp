@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <stdexcept>
 
@@ -522,11 +523,11 @@ TEST(CaseScan, AnExceptionOnASliceComesBackToTheCaller) {
                          },
                          nullptr, used, error),
                      std::runtime_error);
-        int read = 0;
+        std::atomic<int> read{0};
         ASSERT_EQ(ScanCases(s, 1, 80000, {}, [&](int, const CaseScanRow&) { ++read; return true; }, nullptr, used,
                             error),
                   1)
             << error;
-        EXPECT_EQ(read, 40);
+        EXPECT_EQ(read.load(), 40);
     }
 }
