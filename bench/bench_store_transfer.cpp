@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
         report(what, ms, 10000);
     };
     restore(store, "Restore, comments unchanged since the backup (each file linked): call to return (100,000 + files)");
+    // The replaced comment files go after the call returns; not on the next restore's time.
+    MRecordBase::WaitForRemovals();
 
     // Every comment edited since the backup: the restore copies each one back.
     // The program ends after a restore; this one is made by the next start.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/TextUtil.h"
+#include "records/CarriedException.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
@@ -28,6 +29,10 @@ const char* const kScanSql =
     "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
     "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id>=?1 order by id";
 constexpr int kCommentColumn = 17;
+// The same columns of one id, looked up through the table's tree from its root.
+const char* const kLookupSql =
+    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
+    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id=?1";
 
 // Below this many ids one connection is quicker than starting more.
 constexpr int kIdsPerSlice = 20000;
@@ -45,11 +50,14 @@ struct ScanConnection {
     ino_t ino = 0;
     hex::SqliteDb db;
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* lookup = nullptr;
 
     ~ScanConnection() { close(); }
     void close() {
         sqlite3_finalize(st);
         st = nullptr;
+        sqlite3_finalize(lookup);
+        lookup = nullptr;
         db.Close();
         path.clear();
     }
@@ -65,7 +73,8 @@ struct ScanConnection {
         }
         // Reading the mapped file spares a copy of every page through a system call.
         db.Exec("pragma mmap_size=4294967296");
-        if (sqlite3_prepare_v2(db.Handle(), kScanSql, -1, &st, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db.Handle(), kScanSql, -1, &st, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db.Handle(), kLookupSql, -1, &lookup, nullptr) != SQLITE_OK) {
             error = db.ErrorReason();
             close();
             return false;
@@ -94,6 +103,21 @@ constexpr auto kWaitForWriter = std::chrono::milliseconds(3000);
 
 bool isBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
+// The failures a damaged page gives: its rows are passed over, the scan goes on.
+bool isDamage(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_TOOBIG:
+        case SQLITE_FORMAT:
+        case SQLITE_NOTADB:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Ends a slice's read: the statement is reset and its read transaction ended.
 void endRead(ScanConnection& c) {
     if (!c.st) return;
@@ -116,11 +140,14 @@ int beginRead(ScanConnection& c, int from) {
 // shows a damaged page, whose rows are then passed over while the scan goes
 // on. A damaged page SQLite itself refuses is stepped over too: the ids
 // after it are looked up one by one until the scan can go on from one. So
-// every case that can be read is read. 1 done, 2 done with rows left out
-// (error says why), 0 stopped, -1 failure.
+// every case that can be read is read. With verify, a row is handed over
+// only when looking its id up through the tree from the root gives the same
+// row: a damaged list of a page's rows can point into the middle of another
+// row and give a case that was never stored, in its place in the order.
+// 1 done, 2 done with rows left out (error says why), 0 stopped, -1 failure.
 int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, int slice,
               const std::function<bool(int)>& wantedId, const std::function<bool(int, const CaseScanRow&)>& row,
-              const std::atomic<bool>* stop, std::string& error) {
+              const std::atomic<bool>* stop, bool verify, std::string& error) {
     sqlite3_stmt* st = c.st;
     std::vector<std::string> values(18);
     CaseScanRow r;
@@ -130,18 +157,64 @@ int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, i
         if (!damaged) error = hex::SqliteDb::ReasonOf(SQLITE_CORRUPT);
         damaged = true;
     };
-    int64_t next = from;  // the lowest id not yet passed
+    int64_t next = from;    // the lowest id not yet passed
+    int64_t resume = from;  // where looking up ids one by one goes on
     auto scanFrom = [&](int64_t id) {
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, id);
         return sqlite3_step(st);
+    };
+    // Hands over the row a statement stands on; false when the caller stops.
+    auto handOver = [&](sqlite3_stmt* from) {
+        for (int i = 0; i < kCommentColumn; ++i) values[static_cast<size_t>(i)].assign(columnView(from, i));
+        values[kCommentColumn].clear();
+        r.rec = TRecordData();
+        store.ValuesToRecord(values, r.rec);
+        r.rawComment = columnView(from, kCommentColumn);
+        return row(slice, r);
+    };
+    // With verify, the ids the walk passed over are looked up: a stored case
+    // among them was left out by a damaged page (a list of its rows cut
+    // short), and is read by its id. False when the caller stops.
+    auto lookUpGap = [&](int64_t end) {
+        for (int64_t id = next; verify && id < end; ++id) {
+            if (wantedId && !wantedId(static_cast<int>(id))) continue;
+            sqlite3_reset(c.lookup);
+            sqlite3_bind_int64(c.lookup, 1, id);
+            if (sqlite3_step(c.lookup) != SQLITE_ROW || sqlite3_column_int64(c.lookup, 0) != id) continue;
+            markDamaged();
+            const bool more = handOver(c.lookup);
+            sqlite3_reset(c.lookup);
+            if (!more) return false;
+        }
+        sqlite3_reset(c.lookup);
+        return true;
+    };
+    auto stored = [&](int64_t id) {
+        sqlite3_reset(c.lookup);
+        sqlite3_bind_int64(c.lookup, 1, id);
+        bool same = sqlite3_step(c.lookup) == SQLITE_ROW;
+        // The store writes only whole numbers and texts: a row read from the
+        // wrong bytes mostly holds other kinds of value.
+        for (int i = 0; same && i < kCommentColumn; ++i) {
+            const int type = sqlite3_column_type(st, i);
+            same = type != SQLITE_BLOB && type != SQLITE_FLOAT && columnView(c.lookup, i) == columnView(st, i);
+        }
+        sqlite3_reset(c.lookup);
+        return same;
     };
     for (;;) {
         while (rc == SQLITE_ROW) {
             if (stop && stop->load(std::memory_order_relaxed)) return 0;
             const int64_t id = sqlite3_column_int64(st, 0);
             if (id > to) {
-                // The slice ends here unless the row after comes lower.
+                // The slice ends here unless the row after comes lower, or
+                // (verified) the row is not what its id names.
+                if (verify && !stored(id)) {
+                    markDamaged();
+                    rc = SQLITE_CORRUPT;
+                    break;
+                }
                 rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW || sqlite3_column_int64(st, 0) > id) return damaged ? 2 : 1;
                 markDamaged();
@@ -150,30 +223,34 @@ int readSlice(MRecordBase& store, ScanConnection& c, int rc, int from, int to, i
             if (id < next) {
                 markDamaged();
             } else {
-                next = id + 1;
-                if (!wantedId || wantedId(static_cast<int>(id))) {
-                    for (int i = 0; i < kCommentColumn; ++i)
-                        values[static_cast<size_t>(i)].assign(columnView(st, i));
-                    values[kCommentColumn].clear();
-                    r.rec = TRecordData();
-                    store.ValuesToRecord(values, r.rec);
-                    r.rawComment = columnView(st, kCommentColumn);
-                    if (!row(slice, r)) return 0;
+                const bool wanted = !wantedId || wantedId(static_cast<int>(id));
+                // A row that is not what its id names takes no place in the order.
+                if (wanted && verify && !stored(id)) {
+                    markDamaged();
+                } else {
+                    if (!lookUpGap(id)) return 0;
+                    next = id + 1;
+                    if (wanted && !handOver(st)) return 0;
                 }
             }
             rc = sqlite3_step(st);
         }
-        if (rc == SQLITE_DONE) return damaged ? 2 : 1;
-        if ((rc & 0xFF) != SQLITE_CORRUPT) {
+        if (rc == SQLITE_DONE && !lookUpGap(static_cast<int64_t>(to) + 1)) return 0;
+        if (rc == SQLITE_DONE && !damaged) return 1;
+        if (rc != SQLITE_DONE && !isDamage(rc)) {
             error = c.db.ErrorReason();
             return -1;
         }
         markDamaged();
+        // In a damaged file the end of the walk is no end either: the ids
+        // after the last one read are looked up, each after the one looked
+        // up before, until the walk can go on from one.
         rc = SQLITE_DONE;
-        for (int64_t id = next; id <= to; ++id) {
+        for (int64_t id = std::max(next, resume); id <= to; ++id) {
             if (stop && stop->load(std::memory_order_relaxed)) return 0;
             rc = scanFrom(id);
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE) break;
+            resume = id + 1;
+            if (rc == SQLITE_ROW) break;
         }
         if (rc != SQLITE_ROW) return 2;
     }
@@ -211,9 +288,11 @@ int CaseScanSlices(int from, int to) {
     return static_cast<int>(std::min<long>({ids / kIdsPerSlice, kMaxSlices, std::max(1, cores / 2)}));
 }
 
-int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
-              const std::function<bool(int, const CaseScanRow&)>& row, const std::atomic<bool>* stop, int& slices,
-              std::string& error) {
+namespace {
+
+int scanCases(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
+              const std::function<bool(int, const CaseScanRow&)>& row, const std::atomic<bool>* stop, bool oneSlice,
+              int& slices, std::string& error) {
     slices = 1;
     hex::StoreStep("scan:begins");
     if (store.DbPath().empty()) {
@@ -221,7 +300,7 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
         return -1;
     }
     if (to < from) return 1;
-    slices = CaseScanSlices(from, to);
+    slices = oneSlice ? 1 : CaseScanSlices(from, to);
     const long span = static_cast<long>(to) - from + 1;
     auto sliceFrom = [&](int k) { return static_cast<int>(from + span * k / slices); };
     // The connections are taken in one order by every scan, so two scans at
@@ -270,7 +349,7 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
     std::vector<std::string> errors(static_cast<size_t>(slices));
     // A slice that ends early (stopped or failed) stops the others too.
     std::atomic<bool> stopAll{false};
-    auto runSlice = [&](int k) {
+    auto readOne = [&](int k) {
         const auto kk = static_cast<size_t>(k);
         const int rc = readSlice(
             store, *conns[kk], first[kk], sliceFrom(k), sliceFrom(k + 1) - 1, k, wantedId,
@@ -279,10 +358,19 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
                 if (stop && stop->load(std::memory_order_relaxed)) return false;
                 return row(s, r);
             },
-            &stopAll, errors[kk]);
+            &stopAll, oneSlice, errors[kk]);
         results[kk] = rc;
         if (rc == -1) conns[kk]->close();  // opened afresh by the next scan
         if (rc != 1 && rc != 2) stopAll = true;
+    };
+    // What a slice throws stops the scan and is thrown again here, once
+    // every slice has ended.
+    hex::CarriedException thrown;
+    auto runSlice = [&](int k) {
+        if (!thrown.Run([&] { readOne(k); })) {
+            results[static_cast<size_t>(k)] = 0;
+            stopAll = true;
+        }
     };
     std::vector<std::thread> others;
     int started = 1;
@@ -294,6 +382,7 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
     runSlice(0);
     for (int k = started; k < slices; ++k) runSlice(k);
     for (std::thread& t : others) t.join();
+    thrown.Rethrow();
     int result = 1;
     for (int k = 0; k < slices; ++k) {
         const int rc = results[static_cast<size_t>(k)];
@@ -308,4 +397,19 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
         }
     }
     return result;
+}
+
+}  // namespace
+
+int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
+              const std::function<bool(int, const CaseScanRow&)>& row, const std::atomic<bool>* stop, int& slices,
+              std::string& error) {
+    return scanCases(store, from, to, wantedId, row, stop, false, slices, error);
+}
+
+int ScanCasesInOrder(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
+                     const std::function<bool(int, const CaseScanRow&)>& row, const std::atomic<bool>* stop,
+                     std::string& error) {
+    int slices = 1;
+    return scanCases(store, from, to, wantedId, row, stop, true, slices, error);
 }

@@ -43,5 +43,12 @@ int ScanCases(MRecordBase& store, int from, int to, const std::function<bool(int
               const std::function<bool(int slice, const CaseScanRow& row)>& row, const std::atomic<bool>* stop,
               int& slices, std::string& error);
 
+// The same scan as one slice on the calling thread: row(0, case) for every
+// case in id order (for work that must stay on one thread, such as a search
+// that lets a window's messages through between cases). The same results.
+int ScanCasesInOrder(MRecordBase& store, int from, int to, const std::function<bool(int)>& wantedId,
+                     const std::function<bool(int slice, const CaseScanRow& row)>& row,
+                     const std::atomic<bool>* stop, std::string& error);
+
 // How many slices ScanCases cuts from..to into.
 int CaseScanSlices(int from, int to);

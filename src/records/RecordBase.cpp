@@ -46,6 +46,21 @@ const char* const kStoreDeleted =
 const char* const kRestorePending =
     "另一个正在运行的本软件的还原还没有完成，现在不能修改案例数据！请重新打开本软件后再试。";
 
+const char* const kOtherJournal =
+    "案例数据库正被另一个程序以另一种日志方式（WAL预写日志）打开，本软件现在无法使用它！"
+    "请先关闭那个程序，再重新打开本软件。";
+
+// Whether the file's header says it is kept in WAL mode (another program
+// switched it; SQLite writes 2 into both version bytes then).
+bool headerSaysWal(const std::string& path) {
+    unsigned char h[20] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const size_t got = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    return got == sizeof h && std::memcmp(h, "SQLite format 3", 16) == 0 && (h[18] == 2 || h[19] == 2);
+}
+
 const char* const kExtraColumns[5] = {"PlatformId", "verCode", "primaryId", "className", "baseType"};
 
 const char* const kInsertSql =
@@ -441,6 +456,22 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
         if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
             lastError = "无法创建或者打开数据库！";
             return refuse();
+        }
+        // The store relies on the rollback journal: a search reads one
+        // committed state across its connections through the file's locks.
+        // A store another program switched to WAL is switched back, which
+        // SQLite allows only while no other program holds it open; until
+        // then its pages may lie in the WAL file, and the file alone would
+        // look cut short.
+        std::string journal;
+        if (!c.QueryText("pragma journal_mode=delete", journal) || journal != "delete") {
+            if (headerSaysWal(path)) {
+                lastError = kOtherJournal;
+                otherCopyBusy = true;  // opened afresh at the next use
+                return refuse();
+            }
+            if (busy(c)) return refuseBusy();
+            // Anything else is the file's own fault, which the checks below name.
         }
         // Nothing is written to a file before it has shown itself to be ours.
         // Reading every page of a large store costs most of a start, so that
@@ -1103,16 +1134,6 @@ int MRecordBase::scanOn(SqliteDb& c, int from, int to,
                         const std::function<bool(const std::vector<std::string>&)>& wanted,
                         const std::function<bool(TRecordData&)>& fn) {
     return scanRows(c, from, to, {}, wanted, fn, lastError);
-}
-
-int MRecordBase::ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
-                           const std::function<bool(TRecordData&)>& fn, std::string& error) {
-    SqliteDb c;
-    if (dbPathUtf8.empty() || !c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
-        error = dbPathUtf8.empty() ? std::string("无法打开数据库！") : c.ErrorReason();
-        return -1;
-    }
-    return scanRows(c, from, to, wantedId, {}, fn, error);
 }
 
 bool MRecordBase::SelectById(int id, TRecordData& rec) {

@@ -96,13 +96,6 @@ public:
                            const CommentWriter& writeComment);
     // A stored case and its comment file at commentPath ("" for none).
     bool DeleteWithComment(int id, const std::string& commentPath);
-    // Every case with an id in from..to, in id order, on a read-only connection
-    // of its own: wantedId (may be empty) picks the ids before a row is turned
-    // into a record, fn returns false to stop. It touches no state of the
-    // store beyond the file's path, so a worker thread may scan while the GUI
-    // thread uses the store. 1 done, 0 stopped, -1 failure (reason in error).
-    int ScanRange(int from, int to, const std::function<bool(int)>& wantedId,
-                  const std::function<bool(TRecordData&)>& fn, std::string& error);
     bool OpenConnection();
     void CloseConnection();
     // One transaction over a batch: thousands of inserts cost one commit, and
@@ -151,6 +144,10 @@ public:
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
     bool Restore(const std::string& folder, IRecordProgress* progress = nullptr);
+    // The replaced comment files of a restore go after it returns; this
+    // waits until those of this process are gone (the process does so as it
+    // ends).
+    static void WaitForRemovals();
     // On success lastError says how many source rows were skipped as
     // unreadable (empty when none).
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
@@ -238,6 +235,10 @@ private:
     std::string stagingLock() const;
     bool completeRestore(hex::SqliteDb& live);
     bool swapCommentFolders();
+    bool swapCommentsInPlace();
+    // The comment folder is a link or has a file system of its own: a
+    // restore works inside it instead of putting it aside.
+    bool commentsInPlace() const;
     // Takes the write lock, runs whileLocked, then installRows.
     bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
                          int64_t generationTo = 0);

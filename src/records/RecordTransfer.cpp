@@ -11,13 +11,16 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -27,6 +30,7 @@
 #include "common/Rtf.h"
 #include "common/TextUtil.h"
 #include "records/BulkJournal.h"
+#include "records/CarriedException.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
@@ -62,6 +66,11 @@ bool isDirectory(const std::string& path) {
 std::string withSlash(std::string folder) {
     if (folder.empty()) return "./";
     if (folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+std::string bare(std::string folder) {
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
 
@@ -152,24 +161,68 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+// Removes a folder the program made and filled (a staged copy), without
+// following a link in its place.
 void removeTree(const std::string& path) {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove_all(bare(path), ec);
 }
 
-// Removes a folder of many files with many threads at once: on a file
-// system that gives freed blocks back to the disk as it frees them, each
-// file whose last name goes waits for its own discard, and most of the time
-// goes in that waiting, not on a core; the disk serves several at once.
-void removeFolderOfFiles(const std::string& folder) {
+bool hasSuffix(const std::string& name, const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// The files of a comment folder that are the program's own: comment files
+// and the temporary files they are written through. Everything else in the
+// folder (the user's notes, pictures, sub-folders, links) is the user's.
+bool isOwnFile(int folder, const dirent& e, bool commentsOnly = false) {
+    const std::string name(e.d_name);
+    if (!hasSuffix(name, ".rtf") && (commentsOnly || !hasSuffix(name, ".tmp~"))) return false;
+    if (e.d_type == DT_REG) return true;
+    if (e.d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::fstatat(folder, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// The names of the program's own files in an open folder (only the comment
+// files when commentsOnly).
+std::vector<std::string> ownFilesOf(int folder, bool commentsOnly) {
     std::vector<std::string> names;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* d = fd >= 0 ? ::fdopendir(::dup(fd)) : nullptr) {
+    if (DIR* d = folder >= 0 ? ::fdopendir(::dup(folder)) : nullptr) {
         while (const dirent* e = ::readdir(d))
-            if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) names.emplace_back(e->d_name);
+            if (isOwnFile(folder, *e, commentsOnly)) names.emplace_back(e->d_name);
         ::closedir(d);
     }
-    if (fd >= 0 && !names.empty()) {
+    return names;
+}
+
+// Whether anything, a link that leads nowhere included, has that name.
+bool named(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Removes the program's own files from a folder the program put aside (a
+// replaced comment folder, a staged one), with many threads at once: on a
+// file system that gives freed blocks back to the disk as it frees them,
+// each file whose last name goes waits for its own discard, and most of the
+// time goes in that waiting, not on a core; the disk serves several at once.
+// The folder itself goes only when nothing else is left in it, and a link
+// in its place (an older version left one to the user's own folder) loses
+// only the link: nothing is ever followed out of it.
+void removeOwnFolder(const std::string& path) {
+    const std::string folder = bare(path);
+    struct stat at {};
+    if (::lstat(folder.c_str(), &at) != 0) return;
+    if (!S_ISDIR(at.st_mode)) {
+        if (S_ISLNK(at.st_mode)) ::unlink(folder.c_str());
+        return;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::vector<std::string> names = ownFilesOf(fd, false);
+    if (!names.empty()) {
         std::atomic<size_t> next{0};
         auto run = [&] {
             for (size_t i; (i = next.fetch_add(1)) < names.size();) ::unlinkat(fd, names[i].c_str(), 0);
@@ -183,14 +236,83 @@ void removeFolderOfFiles(const std::string& folder) {
         run();
         for (std::thread& t : helpers) t.join();
     }
-    if (fd >= 0) ::close(fd);
-    removeTree(folder);  // whatever else it holds, and the folder itself
+    // Only the folder this removal emptied: the name may by now be another
+    // one's (a later restore puts its replaced folder there), whose work
+    // is its own.
+    struct stat mine {}, now {};
+    if (::fstat(fd, &mine) == 0 && ::lstat(folder.c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
+        mine.st_ino == now.st_ino)
+        ::rmdir(folder.c_str());
+    ::close(fd);
 }
 
-bool hasSuffix(const std::string& name, const char* suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+// Moves what a replaced comment folder holds besides the program's own
+// files back into the live folder, under the same names; a name the live
+// folder already has stays where it is (nothing is ever overwritten).
+void moveBackUserEntries(const std::string& from, const std::string& to) {
+    const int src = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (src < 0) return;
+    const int dst = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> names;
+    if (DIR* d = dst >= 0 ? ::fdopendir(::dup(src)) : nullptr) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name(e->d_name);
+            if (name == "." || name == ".." || isOwnFile(src, *e)) continue;
+            names.emplace_back(name);
+        }
+        ::closedir(d);
+    }
+    for (const std::string& name : names) ::renameat2(src, name.c_str(), dst, name.c_str(), RENAME_NOREPLACE);
+    if (!names.empty()) ::fsync(dst);
+    if (dst >= 0) ::close(dst);
+    ::close(src);
 }
+
+// Removals of replaced comment folders that run on after the restore that
+// replaced them has returned. The process waits for them when it ends; one
+// killed meanwhile is finished by the next Open.
+struct PendingRemovals {
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock);
+        done.wait(hold, [this] { return running == 0; });
+    }
+    ~PendingRemovals() { wait(); }
+};
+
+PendingRemovals& pendingRemovals() {
+    static PendingRemovals removals;
+    return removals;
+}
+
+void removeOwnFolderInBackground(const std::string& folder) {
+    PendingRemovals& p = pendingRemovals();
+    {
+        const std::lock_guard<std::mutex> hold(p.lock);
+        ++p.running;
+    }
+    auto finished = [&p] {
+        const std::lock_guard<std::mutex> hold(p.lock);
+        --p.running;
+        p.done.notify_all();
+    };
+    try {
+        std::thread([folder, finished] {
+            try {
+                removeOwnFolder(folder);
+            } catch (...) {
+                // Whatever is left, the next Open removes.
+            }
+            finished();
+        }).detach();
+    } catch (const std::system_error&) {
+        removeOwnFolder(folder);  // no thread to be had: removed here
+        finished();
+    }
+}
+
 
 // Copies the file `name` of one open folder into another under the same
 // name; a short read or write is a failure. Through a temporary
@@ -426,12 +548,17 @@ bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::f
     constexpr size_t kBlock = 2048;
     const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::atomic<bool> failed{false};
+    // What a call throws ends the work and is thrown again on this thread.
+    hex::CarriedException thrown;
     for (size_t from = 0; from < n && !failed; from += kBlock) {
         const size_t to = std::min(n, from + kBlock);
         std::atomic<size_t> next{from};
         auto run = [&] {
-            for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
-                if (!work(i)) failed = true;
+            if (!thrown.Run([&] {
+                    for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
+                        if (!work(i)) failed = true;
+                }))
+                failed = true;
         };
         std::vector<std::thread> helpers;
         try {
@@ -441,6 +568,7 @@ bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::f
         }
         run();
         for (std::thread& t : helpers) t.join();
+        thrown.Rethrow();
         if (failed) break;
         for (size_t i = from; i < to; ++i) progress(i + 1);
     }
@@ -969,9 +1097,25 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
 // data stay.
 std::string MRecordBase::restoreMarker() const { return dbPath + ".restore-ready"; }
 std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
-std::string MRecordBase::stagedComments() const { return appDir + kBaseName + "_f.restore~/"; }
+std::string MRecordBase::stagedComments() const {
+    return commentsInPlace() ? CommentFolder() + ".restore~/" : appDir + kBaseName + "_f.restore~/";
+}
 std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
 std::string MRecordBase::stagingLock() const { return dbPath + ".restore-lock"; }
+
+// A comment folder that is a link (users move their data to another disk
+// that way), or that has a file system of its own mounted on it, stays where
+// the user put it: a restore works inside it. Moved aside, a link would
+// take the user's folder along, and nothing can be renamed from one file
+// system to another.
+bool MRecordBase::commentsInPlace() const {
+    std::string live = CommentFolder();
+    live.pop_back();
+    struct stat st {}, parent {};
+    if (::lstat(live.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) return true;
+    return S_ISDIR(st.st_mode) && ::stat(appDir.c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
+}
 
 namespace {
 
@@ -1167,14 +1311,13 @@ int64_t MRecordBase::markerGeneration() const {
 }
 
 bool MRecordBase::swapCommentFolders() {
-    auto bare = [](std::string f) {
-        if (!f.empty() && f.back() == '/') f.pop_back();
-        return f;
-    };
+    if (commentsInPlace()) return swapCommentsInPlace();
     const std::string live = bare(CommentFolder()), staged = bare(stagedComments()), old = bare(replacedComments());
     if (isDirectory(staged)) {
         if (exists(live)) {
-            removeTree(old);
+            // What an earlier restore's removal left goes first.
+            moveBackUserEntries(old, live);
+            removeOwnFolder(old);
             if (std::rename(live.c_str(), old.c_str()) != 0) return false;
             step("restore:live-folder-aside");
         }
@@ -1183,12 +1326,47 @@ bool MRecordBase::swapCommentFolders() {
         step("restore:folders-swapped");
     }
     // What the old folder held besides comment files is the user's: it goes back.
-    std::error_code ec;
-    for (fs::directory_iterator it(old, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (hasSuffix(name, ".rtf") || hasSuffix(name, ".tmp~")) continue;
-        const std::string target = live + "/" + name;
-        if (!exists(target)) std::rename(it->path().c_str(), target.c_str());
+    moveBackUserEntries(old, live);
+    return true;
+}
+
+// Inside a comment folder that stays where it is, the staged folder is a
+// folder of it. The live comment files the backup does not hold go first;
+// then the staged folder takes a second name to say so, and its files take
+// their places one by one. Either stage may be cut short and run again: a
+// staged folder under its first name has replaced nothing yet, one under its
+// second name has only files left to move in. Only comment files are ever
+// removed or replaced; whatever else the folder holds stays as it is.
+bool MRecordBase::swapCommentsInPlace() {
+    const std::string staged = bare(stagedComments()), moving = CommentFolder() + ".restore-in~";
+    const FolderFd live(CommentFolder());
+    if (live.fd < 0) return false;
+    if (isDirectory(staged)) {
+        const FolderFd from(staged);
+        if (from.fd < 0) return false;
+        for (const std::string& name : ownFilesOf(live.fd, true)) {
+            struct stat st {};
+            if (::fstatat(from.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ::unlinkat(live.fd, name.c_str(), 0);
+        }
+        ::fsync(live.fd);
+        step("restore:live-comments-removed");
+        if (std::rename(staged.c_str(), moving.c_str()) != 0) return false;
+        ::fsync(live.fd);
+    }
+    if (isDirectory(moving)) {
+        const FolderFd from(moving);
+        if (from.fd < 0) return false;
+        for (const std::string& name : ownFilesOf(from.fd, false)) {
+            if (::renameat(from.fd, name.c_str(), live.fd, name.c_str()) != 0) return false;
+            // A file linked from the live folder is the one it replaces:
+            // renamed onto itself, it keeps this name too.
+            ::unlinkat(from.fd, name.c_str(), 0);
+            step("restore:comment-moved-in");
+        }
+        ::fsync(live.fd);
+        step("restore:folders-swapped");
+        if (::rmdir(moving.c_str()) != 0) return false;
+        ::fsync(live.fd);
     }
     return true;
 }
@@ -1200,10 +1378,17 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
         // may be there without the other); but not while another running
         // copy is still staging them (held while they go, so that none
         // starts meanwhile).
-        if (!exists(stagedComments()) && !exists(stagedDatabase())) return true;
+        // A restore's replaced comment folder outlives it when the process
+        // ended before its removal did.
+        const bool replaced = named(bare(replacedComments()));
+        if (!exists(stagedComments()) && !exists(stagedDatabase()) && !replaced) return true;
         std::optional<StagingLock> held;
         if (!staging && held.emplace(stagingLock()).Busy()) return true;
         removeTree(stagedComments());
+        if (replaced) {
+            moveBackUserEntries(replacedComments(), CommentFolder());
+            removeOwnFolder(replacedComments());
+        }
         if (exists(stagedDatabase())) {
             removeFile(stagedDatabase());
             removeJournals(stagedDatabase());
@@ -1238,22 +1423,17 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
         lastError = "无法替换评语文件夹！";
         return false;
     }
-    // The old comment files go while the cases are checked against the new
-    // ones: the two share no folder, and each waits mostly on its own kind
-    // of work. They are gone before the call returns, so that no file of the
-    // live folder keeps a second name in them.
-    std::thread removing;
-    try {
-        removing = std::thread([old = replacedComments()] { removeFolderOfFiles(old); });
-    } catch (const std::system_error&) {
-        // No thread to be had: removed below instead.
-    }
     RegenerateComments();
     step("restore:comments-regenerated");
-    if (removing.joinable()) removing.join();
-    else removeFolderOfFiles(replacedComments());
     removeFile(restoreMarker());
     syncFolderOf(restoreMarker());
+    step("restore:marker-removed");
+    // The replaced comment files are of no use once the restore is whole:
+    // they go while the caller goes on (the program ends after a restore,
+    // and waits for the removal as it ends; a kill leaves them to the next
+    // Open). Only the program's own files go, and a second name of a live
+    // comment file in them costs nothing but that name.
+    if (named(bare(replacedComments()))) removeOwnFolderInBackground(replacedComments());
     return true;
 }
 
@@ -1352,13 +1532,25 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     if (liveExists) live.QueryInt("pragma page_size", pageSize);
     src.Close();
     bool rowsStaged = false;
-    auto stageRows = [&] { rowsStaged = stageRowsFrom(source, stagedDatabase(), pageSize, staged); };
+    hex::CarriedException stagerThrew;
+    auto stageRows = [&] {
+        stagerThrew.Run([&] { rowsStaged = stageRowsFrom(source, stagedDatabase(), pageSize, staged); });
+    };
     std::thread rowStager;
     try {
         rowStager = std::thread(stageRows);
     } catch (const std::system_error&) {
         stageRows();
     }
+    // Waited for however this call ends (what the copying below throws
+    // passes on only after it).
+    struct Joined {
+        std::thread& t;
+        ~Joined() {
+            if (t.joinable()) t.join();
+        }
+    } joined{rowStager};
+    std::atomic<bool> noRoom{false};
     std::error_code ec;
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
@@ -1374,11 +1566,21 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
             if (sameContentAt(sourceFd.fd, liveFd.fd, name) &&
                 ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0)
                 return true;
-            return copyChecked(sourceFd.fd, stagedFd.fd, name, false);
+            if (copyChecked(sourceFd.fd, stagedFd.fd, name, false)) return true;
+            if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
+            return false;
         },
         [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
     const bool flushed = copied && sync.Flush();
     if (rowStager.joinable()) rowStager.join();
+    stagerThrew.Rethrow();
+    // The comment files are what the disk had no room for, even when the
+    // rows staged beside them failed for the same reason.
+    if (!copied && noRoom) {
+        dropStaged();
+        lastError = "磁盘空间不足，无法复制评语文件！没有还原，原有的案例和评语文件保持不变。";
+        return false;
+    }
     if (!rowsStaged) {
         dropStaged();
         lastError = "无法复制db文件！";
@@ -1452,6 +1654,8 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     lastError.clear();
     return true;
 }
+
+void MRecordBase::WaitForRemovals() { pendingRemovals().wait(); }
 
 // --- import, export, compaction ------------------------------------------------------
 

@@ -4,7 +4,10 @@
 // the GBK order of categories and the batches that re-file or delete them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
+#include <stdexcept>
 
 #include "RecordTestUtil.h"
 #include "casting/CastTime.h"
@@ -423,4 +426,142 @@ TEST(CategoryEditor, AStopEndsScansAndBatchesWithNothingChanged) {
               "1疾病,2疾病,3出行");
     // Unstopped, the same calls do their work.
     EXPECT_EQ(s.fuzzy("甲"), (Ids{1, 3}));
+}
+
+namespace {
+
+// The table leaf pages of a database file (page numbers from 1).
+std::vector<size_t> leafPages(const std::string& bytes, size_t pageSize) {
+    std::vector<size_t> pages;
+    for (size_t p = 1; p * pageSize <= bytes.size(); ++p)
+        if (static_cast<unsigned char>(bytes[(p - 1) * pageSize + (p == 1 ? 100 : 0)]) == 0x0D) pages.push_back(p);
+    return pages;
+}
+
+}  // namespace
+
+// Random bytes over the head of leaf pages of a 4,000-case store, the way
+// outside checks damaged it: a scan in id order on one thread (what the
+// chart-condition search reads) hands over only cases that are stored, each
+// once, in id order; it reads every case a lookup by id finds whole, also
+// past the damage, and says that the file is damaged when it met damage.
+TEST(CaseScan, InOrderOnADamagedPageHandsOverOnlyStoredCases) {
+    TempApp base;
+    ASSERT_NO_FATAL_FAILURE(storeMany(base, 4000, [](int i) { return sampleCase("张" + std::to_string(i + 1), i % 60); }));
+    const std::string good = readBytes(base.db());
+    const std::vector<size_t> leaves = leafPages(good, 4096);
+    ASSERT_GT(leaves.size(), 20u);
+    std::vector<std::string> pristine(4001);  // each case's columns as stored
+    for (const auto& r : sql(base.db(), "select id,quote(id)||quote(name)||quote(sex)||quote(className)||quote(dateY)||"
+                                        "quote(dateNum)||quote(dateStyle)||quote(addrInd)||quote(addrName)||"
+                                        "quote(addrNum)||quote(remarkFile)||quote(guaSymbol)||quote(event)||"
+                                        "quote(guaExtend)||quote(guaTag)||quote(remarkText) from case_data"))
+        pristine[static_cast<size_t>(std::stoi(r[0]))] = r[1];
+    struct Pattern {
+        const char* what;
+        size_t within, length;
+        int pages;
+    };
+    const Pattern patterns[] = {
+        {"13 bytes in the first 64 of a leaf page", 64, 13, 1},
+        {"4 bytes in the first 16 of a leaf page", 16, 4, 1},
+        {"13 bytes in the first 64 of three leaf pages", 64, 13, 3},
+        {"64 bytes in the first 200 of a leaf page", 200, 64, 1},
+        {"1 byte in the first 12 of two leaf pages", 12, 1, 2},
+    };
+    std::mt19937 rng(55);
+    int damagedRuns = 0;
+    for (const Pattern& p : patterns) {
+        for (int run = 0; run < 24; ++run) {
+            SCOPED_TRACE(std::string(p.what) + ", run " + std::to_string(run));
+            std::string bytes = good;
+            for (int k = 0; k < p.pages; ++k) {
+                const size_t page = leaves[1 + rng() % (leaves.size() - 2)];
+                const size_t at = (page - 1) * 4096 + rng() % (p.within - p.length + 1);
+                for (size_t i = 0; i < p.length; ++i) bytes[at + i] = static_cast<char>(rng());
+            }
+            TempApp app;
+            ASSERT_TRUE(hex::writeFileAtomic(app.db(), bytes));
+            std::set<int> found;  // the cases a lookup by id still finds whole, every column as stored
+            {
+                const std::string row =
+                    "select quote(id)||quote(name)||quote(sex)||quote(className)||quote(dateY)||quote(dateNum)||"
+                    "quote(dateStyle)||quote(addrInd)||quote(addrName)||quote(addrNum)||quote(remarkFile)||"
+                    "quote(guaSymbol)||quote(event)||quote(guaExtend)||quote(guaTag)||quote(remarkText) "
+                    "from case_data where id=";
+                sqlite3* db = nullptr;
+                sqlite3_open(app.db().c_str(), &db);
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, (row + "?1").c_str(), -1, &st, nullptr);
+                for (int id = 1; st && id <= 4000; ++id) {
+                    sqlite3_reset(st);
+                    sqlite3_bind_int(st, 1, id);
+                    if (sqlite3_step(st) == SQLITE_ROW &&
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) == pristine[static_cast<size_t>(id)])
+                        found.insert(id);
+                }
+                sqlite3_finalize(st);
+                sqlite3_close(db);
+            }
+            MRecordBase s;
+            if (s.Open(app.db(), false, app.dir()) != 0) continue;  // refused whole: nothing to search
+            std::vector<int> read;
+            bool stored = true;
+            std::string error;
+            const int rc = ScanCasesInOrder(
+                s, 1, 4000, {},
+                [&](int slice, const CaseScanRow& row) {
+                    EXPECT_EQ(slice, 0);
+                    if (row.rec.id < 1 || row.rec.id > 4000) stored = false;
+                    read.push_back(row.rec.id);
+                    return true;
+                },
+                nullptr, error);
+            EXPECT_TRUE(stored) << "a case handed over that was never stored";
+            EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+            EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
+            for (int id : found) EXPECT_TRUE(std::binary_search(read.begin(), read.end(), id)) << id;
+            // (A page whose count of rows alone was cut reads as a page of fewer
+            // cases: neither the walk nor a lookup finds the rest.)
+            if (rc == 2) {
+                EXPECT_EQ(error, "数据库文件已损坏");
+                ++damagedRuns;
+            } else {
+                EXPECT_EQ(rc, 1) << error;
+            }
+        }
+    }
+    EXPECT_GT(damagedRuns, 20);
+}
+
+// What the work on a case throws on a slice's own thread ends neither the
+// program nor the other slices' reading unfinished: it comes back to the
+// caller of the scan, whatever slice threw it, and the next scan runs.
+TEST(CaseScan, AnExceptionOnASliceComesBackToTheCaller) {
+    TempApp app;
+    ASSERT_NO_FATAL_FAILURE(storeMany(app, 40, [](int i) { return sampleCase("抛" + std::to_string(i + 1), i % 60); }));
+    // Ids far apart: several slices, as many as this machine's cores allow.
+    sql(app.db(), "update case_data set id=id*2000; update case_extra set primaryId=80000");
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    const int slices = CaseScanSlices(1, 80000);
+    for (int thrower = 0; thrower < slices; ++thrower) {
+        SCOPED_TRACE(thrower);
+        int used = 0;
+        std::string error;
+        EXPECT_THROW(ScanCases(
+                         s, 1, 80000, {},
+                         [&](int slice, const CaseScanRow&) {
+                             if (slice == thrower) throw std::runtime_error("算不出来");
+                             return true;
+                         },
+                         nullptr, used, error),
+                     std::runtime_error);
+        std::atomic<int> read{0};
+        ASSERT_EQ(ScanCases(s, 1, 80000, {}, [&](int, const CaseScanRow&) { ++read; return true; }, nullptr, used,
+                            error),
+                  1)
+            << error;
+        EXPECT_EQ(read.load(), 40);
+    }
 }

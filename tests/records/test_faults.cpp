@@ -301,6 +301,7 @@ struct RestoreScene {
 
 // Nothing of a restore's staging may stay behind once a store has opened.
 void expectNoRestoreLeftovers(const TempApp& app) {
+    MRecordBase::WaitForRemovals();  // the replaced comment files go after the restore returns
     for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~",
                             "Hexlore_f.old~", "dat/Hexlore.db.restore-ready.tmp~"})
         EXPECT_FALSE(fs::exists(app.path(rel))) << rel;
@@ -999,12 +1000,70 @@ private:
 int restoreIn(const TempApp& app, const std::string& folder) {
     MRecordBase s;
     if (s.Open(app.db(), false, app.dir()) != 0) return 2;
-    if (s.Restore(folder)) return 0;
+    if (s.Restore(folder)) {
+        MRecordBase::WaitForRemovals();  // as the program does when it ends after a restore
+        return 0;
+    }
     std::fprintf(stderr, "restore: %s\n", s.lastError.c_str());
     return 1;
 }
 
 }  // namespace
+
+// A restore killed at each of its file steps, with the comment folder as a
+// folder of its own and as a link to the user's folder elsewhere: the next
+// Open finishes it (or drops it before its marker), rows and comment files
+// agree, the link and the user's own files in the folder stay as they were,
+// and nothing of the restore is left.
+TEST(Faults, ARestoreKilledAtEachFileStepKeepsTheUsersFiles) {
+    RestoreScene scene(30);
+    struct Step {
+        const char* step;
+        int skip;
+    };
+    const Step steps[] = {{"restore:staged", 0},          {"restore:marker", 0},
+                          {"restore:installed", 0},       {"restore:live-folder-aside", 0},
+                          {"restore:live-comments-removed", 0}, {"restore:comment-moved-in", 0},
+                          {"restore:comment-moved-in", 12}, {"restore:folders-swapped", 0},
+                          {"restore:comments-regenerated", 0}, {"restore:marker-removed", 0}};
+    const std::map<std::string, std::string> own = {{"读我.txt", "用户的笔记"}, {"图片/1.png", "\x89PNG\r\n"}};
+    int killed = 0;
+    for (const bool linked : {false, true}) {
+        for (const Step& st : steps) {
+            SCOPED_TRACE(std::string(linked ? "linked folder, " : "own folder, ") + st.step + " +" +
+                         std::to_string(st.skip));
+            TempApp app, bk, elsewhere;
+            copyTree(scene.live, app);
+            copyTree(scene.backup, bk);
+            const std::string folder = linked ? elsewhere.path("评语") : app.path("Hexlore_f");
+            if (linked) {
+                fs::rename(app.path("Hexlore_f"), folder);
+                fs::create_directory_symlink(folder, app.path("Hexlore_f"));
+            }
+            fs::create_directories(folder + "/图片");
+            for (const auto& [rel, bytes] : own) ASSERT_TRUE(hex::writeFileAtomic(folder + "/" + rel, bytes));
+            // A step this kind of folder does not pass lets the restore finish.
+            if (!killAtStep(st.step, st.skip, [&] { restoreIn(app, bk.dir() + "bk/"); })) continue;
+            ++killed;
+            MRecordBase next;
+            ASSERT_EQ(next.Open(app.db(), false, app.dir()), 0) << next.lastError;
+            const auto now = RestoreScene::state(app);
+            const bool isOld = now == scene.before;
+            EXPECT_TRUE(isOld || now == scene.after);
+            EXPECT_EQ(rtfNames(folder), isOld ? scene.filesBefore : scene.filesAfter);
+            EXPECT_EQ(fs::is_symlink(app.path("Hexlore_f")), linked);
+            for (const auto& [rel, bytes] : own) EXPECT_EQ(readBytes(folder + "/" + rel), bytes) << rel;
+            EXPECT_TRUE(fs::exists(folder + "/keep.txt"));
+            expectEveryCommentPresent(app);
+            expectNoRestoreLeftovers(app);
+            for (const std::string& rel : {app.path("Hexlore_f.old~"), folder + "/.restore~", folder + "/.restore-in~"}) {
+                struct stat lst {};
+                EXPECT_NE(::lstat(rel.c_str(), &lst), 0) << rel;
+            }
+        }
+    }
+    EXPECT_GE(killed, 14);
+}
 
 // A second copy starts while the first finishes a restore: only the first
 // finishes it. The second is told that another copy is restoring, touches
@@ -1360,6 +1419,7 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
     }
     hex::StoreStepHook = nullptr;
 }
+
 
 // --- a backup beside another copy's saves, one comment file per case -----------
 
@@ -1722,4 +1782,70 @@ TEST(Copies, ABackupBesideAnotherCopysImportHoldsOnlyTheFilesItsCasesName) {
     for (const auto& r : sql(target.path("Hexlore.db"), "select remarkFile from case_data")) named.insert(r[0] + ".rtf");
     EXPECT_EQ(rtfNames(target.path("Hexlore_f")), named);
     EXPECT_TRUE(named.size() == 3 || named.size() == 153) << named.size();
+}
+
+
+// Another program (a database tool) holds the store open in WAL mode, with
+// the pages of its latest changes still in its WAL file: the store is not
+// called damaged. Open says that another program holds it in another journal
+// mode; once that program has closed it, the store opens with every case,
+// those the tool wrote included, and is kept in the rollback journal again.
+TEST(Copies, AStoreHeldInWalModeByAnotherProgramIsSaidSo) {
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
+        for (int i = 0; i < 200; ++i) {
+            TRecordData r = sampleCase("外" + std::to_string(i), i % 60);
+            r.remarkText = std::string(2000, 'a' + static_cast<char>(i % 26));
+            ASSERT_GT(s.InsertOpen(r), 0);
+        }
+        ASSERT_TRUE(s.CommitTransaction());
+        s.CloseConnection();
+    }
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t tool = fork();
+    if (tool == 0) {
+        sqlite3* db = nullptr;
+        char b = 1;
+        if (sqlite3_open_v2(app.db().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db,
+                         "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+                         "insert into case_data select id+1000,name,sex,className,dateY,dateNum,dateStyle,addrInd,"
+                         "addrName,addrNum,remarkFile||'_w',tag1,tag2,guaSymbol,event,guaExtend,guaTag,remarkText "
+                         "from case_data; update case_extra set primaryId=(select max(id) from case_data);",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            b = 0;
+        if (::write(ready[1], &b, 1) != 1 || ::read(done[0], &b, 1) != 1) _exit(3);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    char b = 0;
+    ASSERT_EQ(::read(ready[0], &b, 1), 1);
+    ASSERT_EQ(b, 1) << "the tool could not switch the store to WAL";
+    ASSERT_GT(fs::file_size(app.db() + "-wal"), 0u);
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), -1);
+    EXPECT_NE(s.lastError.find("另一个程序以另一种日志方式"), std::string::npos) << s.lastError;
+    EXPECT_EQ(s.lastError.find("损坏"), std::string::npos) << s.lastError;
+    TRecordData r;
+    EXPECT_FALSE(s.SelectById(1, r));  // asked again while the tool holds it: said again
+    EXPECT_NE(s.lastError.find("另一种日志方式"), std::string::npos) << s.lastError;
+    ASSERT_EQ(::write(done[1], &b, 1), 1);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    // The same store object opens afresh at its next use.
+    ASSERT_TRUE(s.SelectById(1200, r)) << s.lastError;
+    EXPECT_EQ(r.cast.name, "外199");
+    MRecordBase next;
+    ASSERT_EQ(next.Open(app.db(), false, app.dir()), 0) << next.lastError;
+    EXPECT_EQ(next.GetPrimaryId(), 1200);
+    EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), 400);
+    EXPECT_EQ(sql(app.db(), "pragma journal_mode")[0][0], "delete");
+    EXPECT_FALSE(fs::exists(app.db() + "-wal"));
 }

@@ -575,8 +575,9 @@ const char* const kNoMount = "a full disk needs a small tmpfs, and mounting one 
 
 }  // namespace
 
-// A full disk stops a restore while it stages: reported, and the live store
-// and its comments stay as they were.
+// A full disk stops a restore while it stages: reported as the lack of room
+// for the comment files it is, and the live store and its comments stay as
+// they were.
 TEST(Restore, AFullDiskChangesNothing) {
     TempApp source, backup, scratch;
     {
@@ -605,12 +606,79 @@ TEST(Restore, AFullDiskChangesNothing) {
             MRecordBase c;
             if (c.Open(db, false, app) != 0) return 3;
             if (c.Restore(backup.dir())) return 4;
-            if (c.lastError.empty()) return 5;
+            // The backup's large comment file is what finds no room.
+            if (c.lastError != "磁盘空间不足，无法复制评语文件！没有还原，原有的案例和评语文件保持不变。") return 5;
             if (readBytes(db) != before || folderBytes(app + "Hexlore_f") != comments) return 6;
             for (const char* rel : {"dat/Hexlore.db.restore~", "dat/Hexlore.db.restore-ready", "Hexlore_f.restore~"})
                 if (fs::exists(app + rel)) return 7;
             return 0;
         });
+        if (code == 77) GTEST_SKIP() << kNoMount;
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// Users move their data to another disk by making the comment folder a link
+// to a folder there. A restore replaces the comment files inside that folder
+// and nothing else: the link stays, and the user's own files and sub-folders
+// in it stay byte for byte, on another file system (a small tmpfs, mounted
+// in a child of its own) as on the same disk. Nothing of the restore stays.
+TEST(Restore, KeepsALinkedCommentFolderAndTheUsersFilesInIt) {
+    struct Case {
+        const char* what;
+        bool otherDisk;
+    };
+    for (const Case c : {Case{"a link on the same disk", false}, Case{"a link to another file system", true}}) {
+        SCOPED_TRACE(c.what);
+        TempApp app, backup, elsewhere;
+        const std::string target = elsewhere.path("评语");
+        fs::create_directories(target);
+        auto run = [&]() -> int {
+            fs::remove_all(app.path("Hexlore_f"));
+            fs::create_directory_symlink(target, app.path("Hexlore_f"));
+            fs::create_directories(target + "/图片");
+            const std::map<std::string, std::string> own = {{"读我.txt", "用户自己的笔记\r\n"},
+                                                            {"图片/1.png", std::string("\x89PNG\r\n\x1a\n\0\x01", 10)}};
+            for (const auto& [rel, bytes] : own)
+                if (!hex::writeFileAtomic(target + "/" + rel, bytes)) return 2;
+            MRecordBase s;
+            if (s.Open(app.db(), false, app.dir()) != 0) return 3;
+            for (int i = 0; i < 50; ++i) {
+                TRecordData r = sampleCase("链" + std::to_string(i), i);
+                r.remarkText = "备份时的评语" + std::to_string(i);
+                if (s.Insert(r) <= 0 || !hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText)) return 4;
+            }
+            if (!s.Backup(backup.dir())) return 5;
+            const auto state = names(app.db());
+            const auto files = rtfNames(target);
+            // Later work: texts edited, a case added.
+            for (int id = 1; id <= 50; id += 3) {
+                TRecordData r;
+                if (!s.SelectById(id, r)) return 6;
+                r.remarkText = "后来改的";
+                if (!s.Update(id, r) || !hex::WriteCommentFile(s.CommentPath(r.remarkFile), r.remarkText)) return 6;
+            }
+            TRecordData extra = sampleCase("后加", 59);
+            if (s.Insert(extra) <= 0 || !hex::WriteCommentFile(s.CommentPath(extra.remarkFile), "x")) return 7;
+            if (!s.Restore(backup.dir())) return 8;
+            MRecordBase::WaitForRemovals();
+            if (!fs::is_symlink(app.path("Hexlore_f")) || fs::read_symlink(app.path("Hexlore_f")) != target) return 9;
+            for (const auto& [rel, bytes] : own)
+                if (!fs::exists(target + "/" + rel) || readBytes(target + "/" + rel) != bytes) return 10;
+            if (names(app.db()) != state || rtfNames(target) != files) return 11;
+            for (const auto& [name, bytes] : folderBytes(backup.path("Hexlore_f")))
+                if (name != "save.txt" && readBytes(target + "/" + name) != bytes) return 12;
+            for (const std::string& rel : {app.path("Hexlore_f.old~"), app.path("Hexlore_f.restore~"),
+                                           target + "/.restore~", target + "/.restore-in~"}) {
+                struct stat st {};
+                if (::lstat(rel.c_str(), &st) == 0) return 13;
+            }
+            // The next start finds nothing to finish and nothing lost.
+            MRecordBase next;
+            if (next.Open(app.db(), false, app.dir()) != 0 || names(app.db()) != state) return 14;
+            return fs::exists(target + "/读我.txt") && fs::exists(target + "/图片/1.png") ? 0 : 15;
+        };
+        const int code = c.otherDisk ? onSmallDisk(target, run) : run();
         if (code == 77) GTEST_SKIP() << kNoMount;
         EXPECT_EQ(code, 0);
     }
@@ -774,6 +842,7 @@ TEST(Restore, UnchangedCommentsComeBackAsFilesOfTheirOwn) {
     for (int i = 0; i < 10; i += 2)
         ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(ten[static_cast<size_t>(i)].remarkFile), "改过"));
     ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
+    MRecordBase::WaitForRemovals();  // the replaced files, which share the unchanged ones, go after the return
     auto live = folderBytes(app.path("Hexlore_f"));
     live["save.txt"] = backedUp.at("save.txt");
     EXPECT_EQ(live, backedUp);

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "CaseTestSupport.h"
@@ -538,6 +540,77 @@ private slots:
         QVERIFY(!OpenSearchWindow());
         w->Tree->setProperty("Tag", 0);
         CloseMain(*w);
+    }
+
+    // Random bytes over the head of leaf pages of a store of 3,000 cases that
+    // all chart (the first pattern as outside checks found it): the search
+    // over the saved cases steps over the damaged rows, lists only cases that
+    // are stored, each once, reads the cases past the damage, and says that
+    // some could not be read.
+    void aDamagedPageIsSteppedOverAndSaid() {
+        std::string good;
+        {
+            TempAppDir dir;
+            std::vector<TRecordData> cases;
+            for (int i = 0; i < 3000; ++i)
+                cases.push_back(Chartable("损" + std::to_string(i + 1),
+                                          {static_cast<int16_t>(1950 + i % 70), static_cast<int16_t>(1 + i % 12), 9,
+                                           static_cast<int16_t>(i % 24), 30}));
+            StoreCases(cases);
+            QVERIFY(hex::readFileBytes(hex::AppPath("dat/Hexlore.db"), good));
+        }
+        const size_t pageSize = 4096;
+        std::vector<size_t> leaves;  // table leaf pages past the first
+        for (size_t p = 2; p * pageSize <= good.size(); ++p)
+            if (static_cast<unsigned char>(good[(p - 1) * pageSize]) == 0x0D) leaves.push_back(p);
+        QVERIFY(leaves.size() > 20);
+        struct Pattern {
+            const char* what;
+            size_t within, length;
+            int pages;
+            unsigned seed;
+        };
+        const Pattern patterns[] = {
+            {"13 random bytes in the first 64 of a leaf page", 64, 13, 1, 1},
+            {"13 random bytes in the first 64 of a leaf page", 64, 13, 1, 2},
+            {"13 random bytes in the first 64 of three leaf pages", 64, 13, 3, 3},
+            {"4 random bytes in the first 16 of a leaf page", 16, 4, 1, 4},
+            {"64 random bytes in the first 200 of two leaf pages", 200, 64, 2, 5},
+        };
+        int toldDamaged = 0;
+        for (const Pattern& p : patterns) {
+            std::mt19937 rng(p.seed);
+            std::string bytes = good;
+            for (int k = 0; k < p.pages; ++k) {
+                const size_t page = leaves[rng() % (leaves.size() - 1)];
+                const size_t at = (page - 1) * pageSize + rng() % (p.within - p.length + 1);
+                for (size_t i = 0; i < p.length; ++i) bytes[at + i] = static_cast<char>(rng());
+            }
+            TempAppDir dir;
+            QVERIFY(hex::writeFileAtomic(hex::AppPath("dat/Hexlore.db"), bytes));
+            MessageRecorder rec(QMessageBox::Ok);
+            auto w = OpenMain();
+            std::vector<int> ids;
+            WithSearchWindow(*w, [&](TFrmSearchExt& f) {
+                const int before = static_cast<int>(rec.texts().size());
+                f.BtnNormal->click();
+                const QStringList said = rec.texts().mid(before);
+                for (const SearchHit& h : w->SearchHitList) ids.push_back(h.caseId);
+                std::sort(ids.begin(), ids.end());
+                const QString what = QString::fromUtf8(p.what) + QStringLiteral(", seed %1: %2 hits; said: %3")
+                                                                      .arg(p.seed).arg(ids.size()).arg(said.join(U(" / ")));
+                QVERIFY2(!ids.empty() && ids.front() >= 1 && ids.back() <= 3000, qPrintable(what));
+                QVERIFY2(std::adjacent_find(ids.begin(), ids.end()) == ids.end(), qPrintable(what));
+                // Cases on either side of the damage are found.
+                QVERIFY2(ids.front() <= 30 && ids.back() >= 2970, qPrintable(what));
+                if (ids.size() < 3000) {
+                    QVERIFY2(said.contains(U("数据库文件已损坏，有些案例读不出来，没有搜索。")), qPrintable(what));
+                    ++toldDamaged;
+                }
+            });
+            CloseMain(*w);
+        }
+        QVERIFY(toldDamaged >= 3);
     }
 
     void helpText() {

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -124,6 +125,7 @@ struct LoadResult {
     std::vector<TCusTreeItem> items;
     std::vector<std::string> categories;
     std::string error;
+    std::exception_ptr thrown;  // what the reading threw, thrown again on the GUI thread
 };
 
 // A tree that cannot show every case says why, as the searches do.
@@ -148,6 +150,8 @@ void loaderDone(TFrmMain& w, const std::shared_ptr<LoadResult>& r) {
     }
     setLoading(w, false);
     tellUnread(w, r->ok, r->error);
+    // Shown as any failure of the GUI thread is, the tree left usable.
+    if (r->thrown) std::rethrow_exception(r->thrown);
 }
 
 }  // namespace
@@ -431,7 +435,14 @@ void LoadCasesThreadProc(TFrmMain* w, QObject* target, int lastId, int sortMode,
     std::vector<int> ids;
     ids.reserve(static_cast<size_t>(std::max(lastId, 0)));
     for (int id = lastId; id >= 1; --id) ids.push_back(id);
-    r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &w->StopLoading, r->error);
+    // What the reading throws would end the program on this thread.
+    try {
+        r->ok = CollectCaseItems(*RecordBase, ids, sortMode, classes, r->items, r->categories, &w->StopLoading,
+                                 r->error);
+    } catch (...) {
+        r->ok = false;
+        r->thrown = std::current_exception();
+    }
     // The window's side runs on the GUI thread; the worker touches no window.
     QMetaObject::invokeMethod(target, [w, r] { loaderDone(*w, r); }, Qt::QueuedConnection);
 }

@@ -28,6 +28,7 @@
 #include "common/Constants.h"
 #include "common/Random.h"
 #include "common/TextUtil.h"
+#include "records/CaseSearchScan.h"
 #include "records/RecordBase.h"
 #include "ui/MessageBox.h"
 #include "ui/UiFont.h"
@@ -543,11 +544,17 @@ void TFrmSearchExt::SearchCases() {
     }
     beginSearch(n);
     std::string error;
-    const int done = Store->ScanRange(
-        1, n, {}, [this](TRecordData& rec) { return candidate(rec.id, &rec.cast, rec.id); }, error);
+    // The scan the case tree and the other searches make, on this thread: a
+    // damaged page is stepped over and said, and only stored cases come.
+    const int done = ScanCasesInOrder(
+        *Store, 1, n, {},
+        [this](int, const CaseScanRow& row) { return candidate(row.rec.id, &row.rec.cast, row.rec.id); }, nullptr,
+        error);
     if (done < 0 && !cancelled_)
         hex::ShowMessageBox(this, U("读取案例失败：") + Q(error), U("错误"), QMessageBox::Critical);
     endSearch();
+    if (done == 2 && !cancelled_)
+        hex::ShowPlainMessage(this, Q(error) + U("，有些案例读不出来，没有搜索。"));
 }
 
 void TFrmSearchExt::SearchRandom() {
