@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -126,7 +129,13 @@ int TextOnlyLoad(lua_State* L) {
         const char* name = luaL_optstring(L, 2, s);
         ScriptContext& c = hex::script::ContextOf(L);
         RenameInto(c.text, s, n);
-        status = luaL_loadbufferx(L, c.text.data(), c.text.size(), name, "t");
+        // Parsed from a string of its own: a load called while this one
+        // parses (from a reader, a finaliser) must not change its text.
+        lua_pushlstring(L, c.text.data(), c.text.size());
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        status = luaL_loadbufferx(L, text, length, name, "t");
+        lua_remove(L, -2);
     } else {
         const char* name = luaL_optstring(L, 2, "=(load)");
         luaL_checktype(L, 1, LUA_TFUNCTION);
@@ -228,7 +237,9 @@ void StopHook(lua_State* L, lua_Debug* ar);
 // instruction. The count hook alone looks only every few thousand
 // instructions: a loop around one call into C that takes a tenth of a second
 // (a full collection, a search through a long text) would run on for a minute.
-// Lua's hook setting is made to be changed from a signal handler.
+// Lua's hook setting is made to be changed from a signal handler. The signal
+// also ends a wait in the system (a read of a terminal or a pipe): such a
+// call returns with an error, and the next instruction stops.
 thread_local ScriptContext* tRunning = nullptr;
 
 void OnStopSignal(int) {
@@ -249,7 +260,7 @@ int StopSignal() {
         struct sigaction act {};
         act.sa_handler = OnStopSignal;
         sigemptyset(&act.sa_mask);
-        act.sa_flags = SA_RESTART;
+        act.sa_flags = 0;
         return sigaction(s, &act, nullptr) == 0 ? s : 0;
     }();
     return sig;
@@ -375,6 +386,39 @@ int OpenLibraries(lua_State* L) {
         lua_pushcfunction(L, table[i].function);
         lua_setglobal(L, table[i].asciiName);
     }
+    return hex::script::CheckScriptWorld(L);
+}
+
+// A write to a pipe whose reader has gone (a program the script started,
+// ended by a stop) raises SIGPIPE, which ends the whole program. While a
+// script runs or its state closes, the signal is held back on this thread,
+// so the write fails with an error instead, and one that came is dropped.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    }
+    ~PipeSignalHeld() {
+        if (!sigismember(&old_, SIGPIPE)) {
+            const timespec zero{};
+            while (sigtimedwait(&set_, nullptr, &zero) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t set_, old_;
+};
+
+// A full collection: files the script dropped are closed by the end of its
+// run, not whenever the collector next comes round.
+int CollectAll(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
 
@@ -418,7 +462,10 @@ MLuaMachine::MLuaMachine(hex::Random& random)
     context_->host = guard_.get();
 }
 
-MLuaMachine::~MLuaMachine() { Close(); }
+MLuaMachine::~MLuaMachine() {
+    PipeSignalHeld held;
+    Close();
+}
 
 void MLuaMachine::Close() {
     opened_ = false;
@@ -453,6 +500,7 @@ bool MLuaMachine::Open() {
 
 void MLuaMachine::Reset() {
     if (running_) return;  // a script's own input box cannot pull the state away under it
+    PipeSignalHeld held;
     Close();
     Open();
 }
@@ -473,9 +521,25 @@ void MLuaMachine::SetHost(ScriptHost* host) { guard_->host = host; }
 
 void MLuaMachine::Cancel() {
     context_->cancel = true;
+    context_->children.KillAll();
     const int sig = StopSignal();
     std::lock_guard<std::mutex> lock(threadMutex_);
-    if (sig && threadKnown_) pthread_kill(thread_, sig);
+    if (!threadKnown_ || !sig) return;
+    pthread_kill(thread_, sig);
+    // A signal that came just before the thread began to wait in the system
+    // did not end that wait: it is sent again until the script has unwound.
+    if (stopper_.joinable()) return;
+    try {
+        stopper_ = std::thread([this, sig] {
+            std::unique_lock<std::mutex> lock(threadMutex_);
+            while (!threadEnded_.wait_for(lock, std::chrono::milliseconds(50), [this] { return !threadKnown_; })) {
+                pthread_kill(thread_, sig);
+                context_->children.KillAll();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first signal has to do.
+    }
 }
 
 void MLuaMachine::SetNow(std::function<MDateRec()> now) { context_->now = now ? std::move(now) : LocalNow; }
@@ -489,7 +553,6 @@ int MLuaMachine::CallChunk() {
     c.resumed[0] = state_;
     c.resumedCount.store(1, std::memory_order_relaxed);
     lua_sethook(state_, StopHook, LUA_MASKCOUNT, kHookCount);
-    c.cancel = false;
     c.lastCheckMs = NowMs();
     StopSignal();
     {
@@ -498,12 +561,25 @@ int MLuaMachine::CallChunk() {
         threadKnown_ = true;
     }
     running_ = true;
-    const int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
+    // A stop asked for since Run began (before the thread was known, so
+    // without a signal), or one the host holds, stops the first instruction.
+    if (!c.cancel && !c.host->KeepRunning()) c.cancel = true;
+    if (c.cancel) lua_sethook(state_, StopHook, LUA_MASKCOUNT, 1);
+    int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
+    if (status == LUA_OK) {
+        lua_settop(state_, 0);
+        lua_pushcfunction(state_, CollectAll);
+        if (lua_pcall(state_, 0, 0, 0) != LUA_OK) lua_pop(state_, 1);
+    }
     running_ = false;
+    std::thread stopper;
     {
         std::lock_guard<std::mutex> lock(threadMutex_);
         threadKnown_ = false;
+        stopper = std::move(stopper_);
     }
+    threadEnded_.notify_all();
+    if (stopper.joinable()) stopper.join();
     // A signal still on its way finds no thread to hurry.
     c.resumedCount.store(0, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -516,6 +592,9 @@ bool MLuaMachine::Run(const std::string& path) {
         lastError_ = "已有脚本在运行，请等它结束";
         return false;
     }
+    // Cleared here, never later: a stop asked for from now on stops this run.
+    context_->cancel = false;
+    PipeSignalHeld held;
     lastError_.clear();
     if (!opened_ && !Open()) return false;
 
@@ -613,5 +692,23 @@ std::string ExplainScriptError(const std::string& message) {
         for (const char* part : kind.all) fits = fits && Has(message, part);
         if (fits) return std::string(kind.explanation) + "\r\n" + message;
     }
+    // The script functions word their own errors: "函数名：what is wrong"
+    // (the longest name that fits: 六亲 is the end of 主卦六亲).
+    std::string function;
+    for (const auto& f : hex::script::ScriptFunctions())
+        if (std::strlen(f.name) > function.size() && Has(message, (std::string(f.name) + "：").c_str()))
+            function = f.name;
+    if (!function.empty()) {
+        if (Has(message, "还没有卦象"))
+            return "没有卦象：“" + function + "”要读的卦还没有排出来，请先排盘再运行脚本。\r\n" + message;
+        return "脚本函数的参数不对：调用“" + function +
+               "”时给的参数超出了它能接受的范围或类型不对（爻位、年份、日期表等），原因见下。\r\n" + message;
+    }
+    // Limits of the Lua library (string.rep, table.unpack, string.format ...).
+    for (const char* limit : {"too large", "too big", "too many", "too long", "overflow", "out of range",
+                              "out of bounds", "out-of-bound"})
+        if (Has(message, limit))
+            return std::string("超出了 Lua 的限度：文字太长、表太大、数太大或结果太多，超出了 Lua 程序库能处理的范围，原因见下。") +
+                   "\r\n" + message;
     return "脚本运行出错：脚本用 error 报告了错误，或出了一个不常见的错误，原因见下。\r\n" + message;
 }
