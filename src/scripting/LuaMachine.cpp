@@ -562,8 +562,7 @@ int MLuaMachine::CallChunk() {
     }
     running_ = true;
     // A stop asked for since Run began (before the thread was known, so
-    // without a signal), or one the host holds, stops the first instruction.
-    if (!c.cancel && !c.host->KeepRunning()) c.cancel = true;
+    // without a signal) stops the first instruction.
     if (c.cancel) lua_sethook(state_, StopHook, LUA_MASKCOUNT, 1);
     int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
     if (status == LUA_OK) {

@@ -30,14 +30,13 @@ using scripttest::TempFolder;
 
 namespace {
 
-// Lets a loop run a few rounds, then asks it to stop. (The first question
-// comes as the script starts.)
+// Lets a loop run a few rounds, then asks it to stop.
 class StoppingHost : public ScriptHost {
 public:
     explicit StoppingHost(MLuaMachine* cancelThrough = nullptr) : machine_(cancelThrough) {}
     bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
     bool KeepRunning() override {
-        if (++calls == 1) return true;
+        ++calls;
         if (machine_) {
             machine_->Cancel();
             return true;
@@ -190,7 +189,7 @@ TEST(ScriptMachine, AnEndlessLoopIsStopped) {
         StoppingHost host;  // answers "stop" when asked
         m.SetHost(&host);
         EXPECT_FALSE(m.Run(loop));
-        EXPECT_GE(host.calls, 2);
+        EXPECT_GE(host.calls, 1);
         EXPECT_NE(m.LastError().find("中止"), std::string::npos) << m.LastError();
         EXPECT_EQ(AfterBanner(m.GetOutput()), "开始\r\n");
     }

@@ -626,3 +626,25 @@ TEST(ScriptSafety, AStopEndsAScriptThatWaits) {
     });
     EXPECT_EQ(how, "") << "io.read";
 }
+
+// os.execute and io.popen, run in process groups of their own, answer as
+// Lua's own do.
+TEST(ScriptSafety, ProgramsAScriptStartsAnswerAsInLua) {
+    TempFolder dir;
+    const std::string out = (dir.Path() / "out.txt").string();
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string script =
+        "local function all(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+        "return table.concat(t, ' ') end\n"
+        "输出(all(os.execute())) 输出(all(os.execute('exit 3'))) 输出(all(os.execute('true')))\n"
+        "输出(all(os.execute('kill -9 $$')))\n"
+        "local p = io.popen('echo 汉字; exit 2') 输出(p:read('l')) 输出(all(p:close()))\n"
+        "local q = io.popen('cat > " + out + "', 'w') q:write('写入') 输出(all(q:close()))\n"
+        "输出(io.open('" + out + "'):read('a'))\n"
+        "输出(io.type(io.popen('true'))) 输出(select(2, pcall(io.popen, 'true', 'rw')))\n";
+    ASSERT_TRUE(m.Run(dir.Write("programs.lua", script))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()),
+              "true\r\nnil exit 3\r\ntrue exit 0\r\nnil signal 9\r\n汉字\r\nnil exit 2\r\ntrue exit 0\r\n写入\r\n"
+              "file\r\nbad argument #2 to 'io.popen' (invalid mode)\r\n");
+}
