@@ -648,3 +648,38 @@ TEST(ScriptSafety, ProgramsAScriptStartsAnswerAsInLua) {
               "true\r\nnil exit 3\r\ntrue exit 0\r\nnil signal 9\r\n汉字\r\nnil exit 2\r\ntrue exit 0\r\n写入\r\n"
               "file\r\nbad argument #2 to 'io.popen' (invalid mode)\r\n");
 }
+
+// Each load parses its own copy of its text: a load run while another one
+// parses (from a finaliser, here one the test sets up past the guards) must
+// not change the text under it.
+TEST(ScriptSafety, ALoadInsideALoadKeepsBothTexts) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Open()) << m.LastError();
+    lua_State* L = m.State();
+    ASSERT_EQ(luaL_loadstring(L, "local long = 'return ' .. string.rep('1 + ', 5000) .. '1'\n"
+                                 "return function() inner = load(long)() end"),
+              LUA_OK);
+    lua_call(L, 0, 1);  // the finaliser
+    lua_newtable(L);    // its metatable
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "__gc");
+    for (int i = 0; i < 300; ++i) {
+        lua_newtable(L);
+        lua_pushvalue(L, -2);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    std::string body = "local s = 0 ";
+    for (int i = 1; i <= 200; ++i) body += "s = s + (function() local t = {" + std::to_string(i) + "} return t[1] end)() ";
+    const std::string how = InChild([&] {
+        const bool ok = m.Run(dir.Write("outer.lua", "local src = [[" + body + " return s]]\n"
+                                                     "for i = 1, 200 do local f, e = load(src) "
+                                                     "if not f or f() ~= 20100 then error(tostring(e)) end end\n"
+                                                     "输出(tostring(inner))"));
+        _exit(ok && AfterBanner(m.GetOutput()) == "5001\r\n" ? 0 : 3);
+    });
+    EXPECT_EQ(how, "");
+}
