@@ -206,7 +206,6 @@ local function drain()
   local head = 1
   while head <= #queue do
     local v, name = queue[head][1], queue[head][2] head = head + 1
-    if TRACE then io.stderr:write(head, ' ', #queue, ' ', name, '\n') end
     local t = type(v)
     -- (the walk's own functions, reached from a callback's stack, are not the program's)
     local own = t == 'function' and debug.getinfo(v, 'S').short_src == 'walk.lua'
@@ -311,8 +310,6 @@ TEST(ScriptSafety, EveryReachableValueWithstandsHostileValues) {
     lua_register(m.State(), "mark", Mark);
     lua_pushstring(m.State(), file.c_str());
     lua_setglobal(m.State(), "FILE");
-    lua_pushboolean(m.State(), std::getenv("HEX_SWEEP_TRACE") != nullptr);
-    lua_setglobal(m.State(), "TRACE");
     ASSERT_TRUE(m.Run(dir.Write("walk.lua", kWalk))) << m.LastError();
     lua_State* L = m.State();
     lua_getglobal(L, "__names");
@@ -382,10 +379,8 @@ TEST(ScriptSafety, EveryReachableValueWithstandsHostileValues) {
             if (how == "exit status " + std::to_string(10 + k)) fault = kFaults[k];
         if (fault == kFaults[kFinaliser]) ++withFinaliser;
         EXPECT_EQ(fault, "") << names[i - 1];
-        if (std::getenv("HEX_SWEEP_TRACE")) std::fprintf(stderr, "%d %s %s\n", i, names[i - 1].c_str(), fault.c_str());
     }
     EXPECT_EQ(withFinaliser, 0);
-    if (std::getenv("HEX_SWEEP_TRACE")) std::fprintf(stderr, "%d values\n", count);
 }
 
 // What a script may still do with the debug library, and what it gets where
