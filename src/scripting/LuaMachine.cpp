@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/TextUtil.h"
+#include "scripting/LuaSandbox.h"
 #include "scripting/ScriptContext.h"
 #include "scripting/ScriptFunctions.h"
 
@@ -22,7 +26,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+using hex::script::CloseInternals;
 using hex::script::ScriptContext;
+using hex::script::SetField;
 
 namespace {
 
@@ -140,6 +146,8 @@ int TextOnlyLoad(lua_State* L) {
     int status;
     if (s) {
         const char* name = luaL_optstring(L, 2, s);
+        // Parsed from its own argument string: a load called while this one
+        // parses (from a reader, a finaliser) has a text of its own.
         status = luaL_loadbufferx(L, s, n, name, "t");
     } else {
         const char* name = luaL_optstring(L, 2, "=(load)");
@@ -242,7 +250,9 @@ void StopHook(lua_State* L, lua_Debug* ar);
 // instruction. The count hook alone looks only every few thousand
 // instructions: a loop around one call into C that takes a tenth of a second
 // (a full collection, a search through a long text) would run on for a minute.
-// Lua's hook setting is made to be changed from a signal handler.
+// Lua's hook setting is made to be changed from a signal handler. The signal
+// also ends a wait in the system (a read of a terminal or a pipe): such a
+// call returns with an error, and the next instruction stops.
 thread_local ScriptContext* tRunning = nullptr;
 
 void OnStopSignal(int) {
@@ -263,7 +273,7 @@ int StopSignal() {
         struct sigaction act {};
         act.sa_handler = OnStopSignal;
         sigemptyset(&act.sa_mask);
-        act.sa_flags = SA_RESTART;
+        act.sa_flags = 0;
         return sigaction(s, &act, nullptr) == 0 ? s : 0;
     }();
     return sig;
@@ -356,150 +366,14 @@ int TrackedWrap(lua_State* L) {
     return 1;
 }
 
-// The stop check is the state's one hook, so a script may not set hooks of
-// its own; clearing them is allowed and changes nothing, as a script has none.
-int GuardedSetHook(lua_State* L) {
-    int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
-    if (lua_isnoneornil(L, arg)) return 0;
-    return luaL_error(L, "脚本不能设置调试钩子（程序用它来中止脚本）");
-}
-
-// ---- what a script may reach --------------------------------------------------
-// Lua's debug library takes any value and trusts it: a finaliser from the
-// registry called on a text, an iterator's upvalue replaced, a buffer on a C
-// function's stack overwritten, each crashes the program. A script keeps what
-// looks at its own code: traceback, getinfo, gethook, the locals of its Lua
-// functions, the upvalues of its Lua functions (and upvaluejoin, which takes
-// Lua functions only), and the metatables of tables. Closed are the registry,
-// the locals of functions written in C, the upvalues of C functions (they show
-// none), metatables of values other than tables (debug.getmetatable sees what
-// getmetatable sees), user values, and debug.debug, which reads a console the
-// program does not have. The guards call the library's own function, kept as
-// their upvalue (out of reach, as C functions show no upvalues).
-
-int CallOriginal(lua_State* L) { return lua_tocfunction(L, lua_upvalueindex(1))(L); }
-
-int RefuseDebug(lua_State* L) {
-    return luaL_error(L, "脚本不能使用 debug.%s：它会触及程序内部，可能让程序崩溃",
-                      lua_tostring(L, lua_upvalueindex(1)));
-}
-
-// getlocal and setlocal: a level (after an optional thread) must be that of a
-// Lua function; given a function, getlocal names only its parameters.
-int GuardedLocal(lua_State* L) {
-    const int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
-    lua_State* L1 = arg == 2 ? lua_tothread(L, 1) : L;
-    if (lua_type(L, arg) != LUA_TFUNCTION) {
-        const lua_Integer level = luaL_checkinteger(L, arg);
-        lua_Debug ar;
-        if (level >= 0 && level <= INT_MAX && lua_getstack(L1, static_cast<int>(level), &ar) &&
-            lua_getinfo(L1, "S", &ar) && ar.what[0] == 'C')
-            return luaL_argerror(L, arg, "这一层是程序内部的 C 函数，脚本只能查看和改动自己的 Lua 函数的局部变量");
-    }
-    return CallOriginal(L);
-}
-
-// getupvalue, setupvalue, upvalueid: C functions show no upvalues.
-int GuardedUpvalue(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    if (lua_iscfunction(L, 1)) return 0;
-    return CallOriginal(L);
-}
-
-// Lua runs finalisers with hooks off, so one that loops could never be
-// stopped (it would also run when the state is closed after the script
-// ended): a metatable with a __gc field is refused. Lua marks an object for
-// finalisation only when its metatable has the field as it is set, so a
-// field added afterwards never runs.
-void RefuseFinaliser(lua_State* L, int metatable) {
-    if (lua_type(L, metatable) != LUA_TTABLE) return;
-    lua_pushliteral(L, "__gc");
-    const bool has = lua_rawget(L, metatable) != LUA_TNIL;
-    lua_pop(L, 1);
-    if (has) luaL_error(L, "脚本不能设置终结函数（元表的 __gc）：它运行时程序无法中止脚本");
-}
-
-int GuardedSetMetatable(lua_State* L) {
-    RefuseFinaliser(L, 2);
-    return CallOriginal(L);
-}
-
-int GuardedDebugSetMetatable(lua_State* L) {
-    luaL_argcheck(L, lua_type(L, 1) == LUA_TTABLE, 1, "脚本只能给表设置元表");
-    RefuseFinaliser(L, 2);
-    return CallOriginal(L);
-}
-
-int GuardedDebugGetMetatable(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TTABLE) return CallOriginal(L);
-    luaL_checkany(L, 1);
-    if (!lua_getmetatable(L, 1)) {
-        lua_pushnil(L);
-        return 1;
-    }
-    luaL_getmetafield(L, 1, "__metatable");
-    return 1;
-}
-
-// package.loadlib runs any function of any library.
-int RefuseLoadLib(lua_State* L) { return luaL_error(L, "脚本不能载入 C 程序库（package.loadlib）：它可能让程序崩溃"); }
-
-void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f) {
-    lua_getglobal(L, table);
-    if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, f);
-        lua_setfield(L, -2, name);
-    }
-    lua_pop(L, 1);
-}
-
-// Replaces table[name] (the table on top of the stack) by `guard` holding the
-// original function as its upvalue.
-void Guard(lua_State* L, const char* name, lua_CFunction guard) {
-    if (lua_getfield(L, -1, name) != LUA_TFUNCTION || !lua_tocfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushcclosure(L, guard, 1);
-    lua_setfield(L, -2, name);
-}
-
-void CloseInternals(lua_State* L) {
-    lua_getglobal(L, "debug");
-    if (lua_istable(L, -1)) {
-        for (const char* name : {"getlocal", "setlocal"}) Guard(L, name, GuardedLocal);
-        for (const char* name : {"getupvalue", "setupvalue", "upvalueid"}) Guard(L, name, GuardedUpvalue);
-        Guard(L, "getmetatable", GuardedDebugGetMetatable);
-        Guard(L, "setmetatable", GuardedDebugSetMetatable);
-        for (const char* name : {"getregistry", "getuservalue", "setuservalue", "debug"}) {
-            lua_pushstring(L, name);
-            lua_pushcclosure(L, RefuseDebug, 1);
-            lua_setfield(L, -2, name);
-        }
-        lua_pushcfunction(L, GuardedSetHook);
-        lua_setfield(L, -2, "sethook");
-    }
-    lua_pop(L, 1);
-    lua_pushglobaltable(L);
-    Guard(L, "setmetatable", GuardedSetMetatable);
-    lua_pop(L, 1);
-    // File handles: their finaliser and methods stay the library's.
-    if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {
-        lua_pushliteral(L, "文件的元表不对脚本开放");
-        lua_setfield(L, -2, "__metatable");
-    }
-    lua_pop(L, 1);
-    SetField(L, "package", "loadlib", RefuseLoadLib);
-    SetField(L, "coroutine", "resume", TrackedResume);
-    SetField(L, "coroutine", "wrap", TrackedWrap);
-}
-
 // Runs in protected mode, so a memory error while opening ends here and not
 // in Lua's panic handler.
 int OpenLibraries(lua_State* L) {
     luaL_openlibs(L);
     SetField(L, "os", "exit", RefuseExit);
     CloseInternals(L);
+    SetField(L, "coroutine", "resume", TrackedResume);
+    SetField(L, "coroutine", "wrap", TrackedWrap);
     const std::pair<const char*, lua_CFunction> globals[] = {
         {"load", TextOnlyLoad}, {"loadfile", TextOnlyLoadFile}, {"dofile", TextOnlyDoFile},
         {"pcall", StoppablePcall}, {"xpcall", StoppableXpcall}, {"print", PrintToOutput}};
@@ -523,6 +397,39 @@ int OpenLibraries(lua_State* L) {
         lua_pushcfunction(L, table[i].function);
         lua_setglobal(L, table[i].name);
     }
+    return hex::script::CheckScriptWorld(L);
+}
+
+// A write to a pipe whose reader has gone (a program the script started,
+// ended by a stop) raises SIGPIPE, which ends the whole program. While a
+// script runs or its state closes, the signal is held back on this thread,
+// so the write fails with an error instead, and one that came is dropped.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    }
+    ~PipeSignalHeld() {
+        if (!sigismember(&old_, SIGPIPE)) {
+            const timespec zero{};
+            while (sigtimedwait(&set_, nullptr, &zero) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t set_, old_;
+};
+
+// A full collection: files the script dropped are closed by the end of its
+// run, not whenever the collector next comes round.
+int CollectAll(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
 
@@ -566,7 +473,10 @@ MLuaMachine::MLuaMachine(hex::Random& random)
     context_->host = guard_.get();
 }
 
-MLuaMachine::~MLuaMachine() { Close(); }
+MLuaMachine::~MLuaMachine() {
+    PipeSignalHeld held;
+    Close();
+}
 
 void MLuaMachine::Close() {
     opened_ = false;
@@ -601,6 +511,7 @@ bool MLuaMachine::Open() {
 
 void MLuaMachine::Reset() {
     if (running_) return;  // a script's own input box cannot pull the state away under it
+    PipeSignalHeld held;
     Close();
     Open();
 }
@@ -621,9 +532,25 @@ void MLuaMachine::SetHost(ScriptHost* host) { guard_->host = host; }
 
 void MLuaMachine::Cancel() {
     context_->cancel = true;
+    context_->children.KillAll();
     const int sig = StopSignal();
     std::lock_guard<std::mutex> lock(threadMutex_);
-    if (sig && threadKnown_) pthread_kill(thread_, sig);
+    if (!threadKnown_ || !sig) return;
+    pthread_kill(thread_, sig);
+    // A signal that came just before the thread began to wait in the system
+    // did not end that wait: it is sent again until the script has unwound.
+    if (stopper_.joinable()) return;
+    try {
+        stopper_ = std::thread([this, sig] {
+            std::unique_lock<std::mutex> lock(threadMutex_);
+            while (!threadEnded_.wait_for(lock, std::chrono::milliseconds(50), [this] { return !threadKnown_; })) {
+                pthread_kill(thread_, sig);
+                context_->children.KillAll();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first signal has to do.
+    }
 }
 
 void MLuaMachine::SetNow(std::function<MDateRec()> now) { context_->now = now ? std::move(now) : LocalNow; }
@@ -637,7 +564,6 @@ int MLuaMachine::CallChunk() {
     c.resumed[0] = state_;
     c.resumedCount.store(1, std::memory_order_relaxed);
     lua_sethook(state_, StopHook, LUA_MASKCOUNT, kHookCount);
-    c.cancel = false;
     c.lastCheckMs = NowMs();
     StopSignal();
     {
@@ -646,12 +572,24 @@ int MLuaMachine::CallChunk() {
         threadKnown_ = true;
     }
     running_ = true;
-    const int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
+    // A stop asked for since Run began (before the thread was known, so
+    // without a signal) stops the first instruction.
+    if (c.cancel) lua_sethook(state_, StopHook, LUA_MASKCOUNT, 1);
+    int status = lua_pcall(state_, 0, LUA_MULTRET, 0);
+    if (status == LUA_OK) {
+        lua_settop(state_, 0);
+        lua_pushcfunction(state_, CollectAll);
+        if (lua_pcall(state_, 0, 0, 0) != LUA_OK) lua_pop(state_, 1);
+    }
     running_ = false;
+    std::thread stopper;
     {
         std::lock_guard<std::mutex> lock(threadMutex_);
         threadKnown_ = false;
+        stopper = std::move(stopper_);
     }
+    threadEnded_.notify_all();
+    if (stopper.joinable()) stopper.join();
     // A signal still on its way finds no thread to hurry.
     c.resumedCount.store(0, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -664,6 +602,9 @@ bool MLuaMachine::Run(const std::string& path) {
         lastError_ = "已有脚本在运行，请等它结束";
         return false;
     }
+    // Cleared here, never later: a stop asked for from now on stops this run.
+    context_->cancel = false;
+    PipeSignalHeld held;
     lastError_.clear();
     if (!opened_ && !Open()) return false;
 
@@ -760,5 +701,23 @@ std::string ExplainScriptError(const std::string& message) {
         for (const char* part : kind.all) fits = fits && Has(message, part);
         if (fits) return std::string(kind.explanation) + "\r\n" + message;
     }
+    // The script functions word their own errors: "函数名：what is wrong"
+    // (the longest name that fits: 六亲 is the end of 主卦六亲).
+    std::string function;
+    for (const auto& f : hex::script::ScriptFunctions())
+        if (std::strlen(f.name) > function.size() && Has(message, (std::string(f.name) + "：").c_str()))
+            function = f.name;
+    if (!function.empty()) {
+        if (Has(message, "还没有卦象"))
+            return "没有卦象：“" + function + "”要读的卦还没有排出来，请先排盘再运行脚本。\r\n" + message;
+        return "脚本函数的参数不对：调用“" + function +
+               "”时给的参数超出了它能接受的范围或类型不对（爻位、年份、日期表等），原因见下。\r\n" + message;
+    }
+    // Limits of the Lua library (string.rep, table.unpack, string.format ...).
+    for (const char* limit : {"too large", "too big", "too many", "too long", "overflow", "out of range",
+                              "out of bounds", "out-of-bound"})
+        if (Has(message, limit))
+            return std::string("超出了 Lua 的限度：文字太长、表太大、数太大或结果太多，超出了 Lua 程序库能处理的范围，原因见下。") +
+                   "\r\n" + message;
     return "脚本运行出错：脚本用 error 报告了错误，或出了一个不常见的错误，原因见下。\r\n" + message;
 }

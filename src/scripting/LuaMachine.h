@@ -7,10 +7,12 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "calendar/DateRec.h"
 #include "chart/ChartRecords.h"
@@ -67,12 +69,16 @@ public:
 
     // The input box and the stop check; none: input counts as cancelled.
     void SetHost(ScriptHost* host);
-    // Asks the running script to stop; callable from any thread. From then on
-    // every check raises the stop again, so a script's own pcall cannot keep
-    // it going; Run returns once the script has unwound. The script's thread
-    // is signalled, so the stop takes effect at the next instruction; only
-    // one long call into C (a string search, a sort) is not interrupted until
-    // it returns.
+    // Asks the running script to stop; callable from any thread, and from
+    // the moment Run is called (a stop asked for before the script starts
+    // stops it at its first instruction). From then on every check raises
+    // the stop again, so a script's own pcall cannot keep it going; Run
+    // returns once the script has unwound. The script's thread is signalled,
+    // so the stop takes effect at the next instruction and a wait in the
+    // system (a read of a terminal or a pipe) ends; programs the script
+    // started (os.execute, io.popen) are ended with their process groups.
+    // Only one long call into C (a string search, a sort) is not interrupted
+    // until it returns.
     void Cancel();
     // "Now" for 现时 (default: the computer's local time).
     void SetNow(std::function<MDateRec()> now);
@@ -94,6 +100,8 @@ private:
     std::mutex threadMutex_;  // the thread running a script, for Cancel
     pthread_t thread_{};
     bool threadKnown_ = false;
+    std::condition_variable threadEnded_;
+    std::thread stopper_;  // repeats the stop signal until the script unwound
 };
 
 // The file name part of a path (either slash).

@@ -10,9 +10,13 @@
 // only then does a thin wrapper, which holds no object with a destructor,
 // push the result or raise the error. Every buffer lives in this object, which
 // outlives the state.
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +44,23 @@ struct ScriptArg {
     int64_t fields[5] = {0, 0, 0, 0, 0};
 };
 
+// The programs a script started (os.execute, io.popen), each the leader of a
+// process group of its own, so a stop ends them with whatever they started.
+class ScriptChildren {
+public:
+    // A started group (with the pipe to it, if any); a stop that came first
+    // ends it at once.
+    void Add(pid_t pid, FILE* pipe, const std::atomic<bool>& cancel) noexcept;
+    pid_t PidOf(FILE* pipe) noexcept;  // 0: none
+    void Remove(pid_t pid) noexcept;
+    // Ends every group; from any thread.
+    void KillAll() noexcept;
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<pid_t, FILE*>> groups_;
+};
+
 enum class ResultKind { None, Integer, Number, Boolean, Text, Table };
 
 // The highest argument position the wrapper reads; no function takes more.
@@ -61,6 +82,7 @@ struct ScriptContext {
     static constexpr int kMaxResumed = 256;
     lua_State* resumed[kMaxResumed] = {};
     std::atomic<int> resumedCount{0};
+    ScriptChildren children;
 
     // ---- the call in progress ------------------------------------------------
     const char* name = "";   // the function's name for error texts

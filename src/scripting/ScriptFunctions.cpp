@@ -63,6 +63,23 @@ const char* TypeName(int type) {
     }
 }
 
+// The same in the words of the Chinese messages.
+const char* ChineseTypeName(int type) {
+    switch (type) {
+        case LUA_TNONE: return "空缺（没有给出）";
+        case LUA_TNIL: return "空值（nil）";
+        case LUA_TBOOLEAN: return "布尔值";
+        case LUA_TLIGHTUSERDATA:
+        case LUA_TUSERDATA: return "用户数据（如文件）";
+        case LUA_TNUMBER: return "数字";
+        case LUA_TSTRING: return "文字";
+        case LUA_TTABLE: return "表";
+        case LUA_TFUNCTION: return "函数";
+        case LUA_TTHREAD: return "协程";
+        default: return "未知类型";
+    }
+}
+
 }  // namespace
 
 bool ScriptContext::Text(int i, std::string_view& out) {
@@ -278,7 +295,7 @@ bool DateFields(ScriptContext& c, MDateRec& raw) {
     const ScriptArg& a = c.Arg(1);
     if (a.type != LUA_TTABLE) {
         char buf[120];
-        std::snprintf(buf, sizeof buf, "%s：第1个参数应为日期表，不能是%s", c.name, TypeName(a.type));
+        std::snprintf(buf, sizeof buf, "%s：第1个参数应为日期表，不能是%s", c.name, ChineseTypeName(a.type));
         return c.Fail(buf);
     }
     if (!c.Present(2)) return c.Fail(std::string(c.name) + "：缺少第2个参数（日期表的项数，1到5）");

@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptFixture.h"
@@ -446,6 +453,15 @@ TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
         {"error('自己的话')", "脚本运行出错"},
         {"error()", "脚本运行出错"},
         {"=x.lua:1: 脚本已被中止", "脚本被中止"},
+        // raised by the script functions and by the limits of Lua's library,
+        // which the script never raised with error
+        {"主卦六亲(0)", "脚本函数的参数不对：调用“主卦六亲”"},
+        {"算四柱(1, 2)", "脚本函数的参数不对：调用“算四柱”"},
+        {"节气时间(20000, 1, 0)", "脚本函数的参数不对：调用“节气时间”"},
+        {"主卦阴阳(1)", "没有卦象"},
+        {"string.rep('x', math.maxinteger)", "超出了 Lua 的限度"},
+        {"table.unpack({}, 1, 1e8)", "超出了 Lua 的限度"},
+        {"os.setlocale('C.UTF-8')", "不允许的操作"},
     };
     for (const Case& c : cases) {
         std::string message;
@@ -461,6 +477,62 @@ TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
         EXPECT_EQ(explained.substr(explained.size() - message.size()), message) << c.script;
         EXPECT_EQ(explained.find("\r\n"), explained.size() - message.size() - 2) << c.script;
     }
+    // The functions' own words are Chinese, the type of a wrong value too.
+    ASSERT_FALSE(m.Run(dir.Write("bad.lua", "算四柱(1, 2)")));
+    EXPECT_NE(m.LastError().find("算四柱：第1个参数应为日期表，不能是数字"), std::string::npos) << m.LastError();
+}
+
+// A stop asked for once Run was called stops that run, even when it comes
+// before the script begins (here while Run still reads the script's file,
+// from a pipe that the test fills only after the stop).
+TEST(ScriptMachine, AStopAskedAsTheRunStartsIsNotLost) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Open()) << m.LastError();
+    const std::string fifo = (dir.Path() / "loop.lua").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::promise<bool> done;
+    std::future<bool> finished = done.get_future();
+    std::thread runner([&] { done.set_value(m.Run(fifo)); });
+    const int writer = open(fifo.c_str(), O_WRONLY);  // returns once Run opened the file
+    ASSERT_GE(writer, 0);
+    m.Cancel();
+    const std::string text = "while true do end";
+    ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(writer);
+    if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: the stop asked for as the run started was lost\n");
+        std::_Exit(1);
+    }
+    runner.join();
+    EXPECT_FALSE(finished.get());
+    EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << m.LastError();
+    // The next run is not stopped by the old request.
+    ASSERT_TRUE(m.Run(dir.Write("after.lua", "输出('后')"))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "后\r\n");
+}
+
+// The locale is the whole program's: a script may ask it, not change it.
+TEST(ScriptMachine, ScriptsMayAskTheLocaleButNotChangeIt) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(m.Run(dir.Write("locale.lua",
+                                "输出(os.setlocale()) 输出(os.setlocale(nil, 'numeric')) 输出(os.setlocale(os.setlocale()))\n"
+                                "for _, l in ipairs({'C.UTF-8', 'de_DE.UTF-8', '', 'POSIX'}) do\n"
+                                "  for _, c in ipairs({'all', 'numeric', 'ctype'}) do\n"
+                                "    local ok, e = pcall(os.setlocale, l, c)\n"
+                                "    if ok and e ~= os.setlocale(nil, c) then 输出('changed: ' .. l .. ' ' .. c) end\n"
+                                "    if not ok and not e:find('脚本不能改变程序的区域设置', 1, true) then 输出(e) end\n"
+                                "  end\n"
+                                "end\n"
+                                "输出(tostring(pcall(os.setlocale, 'C', 'nonsense')))")))
+        << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), before + "\r\n" + numeric + "\r\n" + before + "\r\nfalse\r\n");
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
 // Every function that can be called wrongly raises a Lua error naming it; the

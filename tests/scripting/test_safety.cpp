@@ -9,14 +9,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScriptFixture.h"
 
@@ -67,18 +71,6 @@ std::string InChild(const std::function<void()>& body) {
     if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "hung" : "killed by signal " + std::to_string(WTERMSIG(status));
     if (WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
     return "";
-}
-
-// probe(f): runs f in a child process; nil when it ended normally, else how.
-int ProbeInChild(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    const std::string how = InChild([L] {
-        lua_pushvalue(L, 1);
-        lua_pcall(L, 0, 0, 0);
-    });
-    if (how.empty()) return 0;
-    lua_pushstring(L, how.c_str());
-    return 1;
 }
 
 // The working folder of the test program, for a test (os.remove('x') and
@@ -154,73 +146,241 @@ TEST(ScriptSafety, HostileScriptsDoNotCrashTheProgram) {
     }
 }
 
-// Every function a script can reach (from its globals, the registry,
-// metatables and upvalues, and the iterators the libraries hand out) is
-// called with wrong values, with its upvalues replaced where it has any it
-// shows; each function in a child process of its own.
-TEST(ScriptSafety, EveryReachableFunctionTakesWrongValuesWithoutCrashing) {
+namespace {
+
+// Set by `mark` when it runs as the finaliser of its argument (the sweep
+// tries to plant it everywhere, and also passes it to functions that call it).
+bool gMarked = false;
+int Mark(lua_State* L) {
+    if (lua_getmetatable(L, 1)) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, -2) == LUA_TFUNCTION && lua_tocfunction(L, -1) == Mark) gMarked = true;
+    }
+    return 0;
+}
+
+std::set<std::string> OpenDescriptors() {
+    std::set<std::string> fds;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) fds.insert(e.path().filename().string());
+    return fds;
+}
+
+std::string ProcessLocale() {
+    const char* name = std::setlocale(LC_ALL, nullptr);
+    return name ? name : "";
+}
+
+// Everything a script can reach: its globals, the string metatable, the
+// handles and iterators the libraries hand out, the functions on the stack
+// of a callback, metatables, upvalues, and for userdata whatever indexing
+// them with any name gives. Leaves the values in __reach and their ways in
+// __names; changes nothing.
+const char* kWalk = R"(
+local skip = {[mark] = true}
+local queue, seen = {}, {}
+local reach, names = {}, {}
+local keys = {}
+for _, k in ipairs({'__index', '__newindex', '__gc', '__mode', '__len', '__eq', '__add', '__concat', '__call',
+    '__tostring', '__name', '__metatable', '__pairs', '__close', '__lt', '__le', '__unm'}) do keys[k] = true end
+local function push(v, name) queue[#queue + 1] = {v, name} end
+push(_G, '_G') push(getmetatable(''), 'string metatable') push(io.stdout, 'io.stdout') push(io.stdin, 'io.stdin')
+push(io.stderr, 'io.stderr') push(io.input(), 'io.input()') push(io.output(), 'io.output()')
+push(string.gmatch('ab', '.'), 'gmatch iterator') push(coroutine.wrap(print), 'wrapped coroutine')
+push(io.lines(FILE), 'line iterator') push(coroutine.create(print), 'coroutine') push(coroutine.running(), 'main thread')
+push(utf8.codes('汉'), 'utf8 iterator') push(io.open(FILE), 'file') push(io.tmpfile(), 'temporary file')
+push(pairs({}), 'pairs iterator') push(ipairs({}), 'ipairs iterator')
+local function grab(...)
+  for level = 1, 12 do
+    local info = debug.getinfo(level, 'f')
+    if not info then break end
+    push(info.func, 'level ' .. level .. ' of a callback')
+  end
+  return ...
+end
+pcall(string.gsub, 'a', 'a', grab) pcall(table.sort, {3, 1, 2}, function(a, b) grab() return a < b end)
+pcall(load, function() grab() return nil end) pcall(xpcall, error, grab) pcall(coroutine.wrap(grab)) pcall(pcall, grab)
+pcall(function() return setmetatable({}, {__index = grab}).x end)
+pcall(tostring, setmetatable({}, {__tostring = function() grab() return '' end}))
+package.preload.__walk = grab pcall(require, '__walk') package.preload.__walk = nil package.loaded.__walk = nil
+local function drain()
+  local head = 1
+  while head <= #queue do
+    local v, name = queue[head][1], queue[head][2] head = head + 1
+    local t = type(v)
+    -- (the walk's own functions, reached from a callback's stack, are not the program's)
+    local own = t == 'function' and debug.getinfo(v, 'S').short_src == 'walk.lua'
+    if (t == 'table' or t == 'function' or t == 'userdata' or t == 'thread') and not seen[v] and not skip[v]
+      and not own then
+      seen[v] = name
+      reach[#reach + 1] = v names[#names + 1] = name
+      if t == 'function' then
+        for i = 1, 255 do
+          local ok, n, u = pcall(debug.getupvalue, v, i)
+          if not ok or n == nil then break end
+          push(u, name .. ' upvalue ' .. i)
+        end
+      elseif t == 'table' then
+        for k, x in pairs(v) do
+          if type(k) == 'string' then keys[k] = true end
+          push(x, name .. '.' .. tostring(k)) push(k, name .. ' key')
+        end
+      end
+      for _, get in ipairs({getmetatable, debug.getmetatable}) do
+        local ok, mt = pcall(get, v)
+        if ok and mt ~= nil then push(mt, name .. ' metatable') end
+      end
+    end
+  end
+  queue = {}
+end
+repeat
+  drain()
+  for v, name in pairs(seen) do
+    if type(v) == 'userdata' then
+      for k in pairs(keys) do
+        local ok, x = pcall(function() return v[k] end)
+        local tx = type(x)
+        if ok and (tx == 'table' or tx == 'function' or tx == 'userdata' or tx == 'thread') and not seen[x]
+          and not skip[x] then push(x, name .. '.' .. k) end
+      end
+    end
+  end
+until #queue == 0
+__reach, __names = reach, names
+)";
+
+// What every reachable value is tried with, in a child process of its own:
+// functions are called with wrong values and get their upvalues replaced,
+// finalisers are planted on tables and userdata by every way there is, and
+// then files are dropped and collected, so a planted finaliser runs.
+const char* kHostile = R"(
+local v = __reach[INDEX]
+local pcall, ipairs, pairs, type, setmetatable, getmetatable, debug, io, coroutine, table, math, print, mark,
+  collectgarbage = pcall, ipairs, pairs, type, setmetatable, getmetatable, debug, io, coroutine, table, math, print,
+  mark, collectgarbage
+local unpack, setupvalue, dsetmetatable, dgetmetatable, setuservalue, open, tmpfile, FILE =
+  table.unpack, debug.setupvalue, debug.setmetatable, debug.getmetatable, debug.setuservalue, io.open, io.tmpfile, FILE
+local function loop() while true do end end
+local co = coroutine.create(function() end)
+local gc = {__gc = mark, __index = mark, __metatable = 'x'}
+local wrong = {{n = 0}, {n = 1}, {'x', n = 1}, {-1, n = 1}, {0, n = 1}, {1e308, n = 1}, {0/0, n = 1},
+  {math.mininteger, n = 1}, {math.maxinteger, n = 1}, {{}, n = 1}, {print, n = 1}, {co, n = 1},
+  {io.stdout, n = 1}, {true, n = 1}, {'x', 'x', n = 2}, {{}, -1, 1e308, n = 3}, {1, {}, 'x', print, n = 4},
+  {print, 1, 'x', n = 3}, {'%', '%', n = 2}, {{}, 'x', math.mininteger, math.maxinteger, n = 4},
+  {co, 1, 1, 'x', n = 4}, {nil, -1, {}, n = 3}, {'x', 1 << 40, n = 2}, {-1, -1, -1, -1, n = 4},
+  {mark, n = 1}, {gc, n = 1}, {{}, gc, n = 2}, {io.stdout, gc, n = 2}, {loop, n = 1}, {'a', 'a', loop, n = 3},
+  {'C.UTF-8', n = 1}, {'C.UTF-8', 'numeric', n = 2}, {'de_DE.UTF-8', 'all', n = 2}, {'', n = 1}}
+local t = type(v)
+if t == 'function' then
+  for _, a in ipairs(wrong) do pcall(v, unpack(a, 1, a.n)) end
+  for _, junk in ipairs({'x', {}, -1, gc}) do
+    for u = 1, 4 do pcall(setupvalue, v, u, junk) end
+    pcall(v) pcall(v, 'x') pcall(v, {}, 1)
+  end
+elseif t == 'table' or t == 'userdata' then
+  local names = {'__gc', '__index', '__metatable', '__newindex', '__mode', '__tostring', '__name', '__call',
+    'close', 'read', 'write', 'lines', 'seek', 'flush', 'setvbuf'}
+  if t == 'table' then for k in pairs(v) do names[#names + 1] = k end end
+  for _, k in ipairs(names) do
+    pcall(function() v[k].__gc = mark end)
+    for _, x in ipairs({mark, gc, 'x'}) do pcall(function() v[k] = x end) end
+  end
+  pcall(setmetatable, v, gc) pcall(dsetmetatable, v, gc) pcall(setuservalue, v, gc)
+  pcall(function() getmetatable(v).__gc = mark end) pcall(function() dgetmetatable(v).__gc = mark end)
+end
+for i = 1, 3 do local f = open(FILE) end
+pcall(function() local p = tmpfile() end)
+collectgarbage() collectgarbage()
+)";
+
+}  // namespace
+
+// Every value a script can reach (functions, tables, userdata, their
+// metatables and methods) is tried with hostile values, each in a child
+// process of its own. None may crash the program, plant a finaliser, keep a
+// stop waiting, leave a descriptor open once the state is closed, or change
+// the program's locale.
+TEST(ScriptSafety, EveryReachableValueWithstandsHostileValues) {
     TempFolder dir;
     InFolder here(dir.Path());
     const std::string file = dir.Write("data.txt", "一\n二\n");
     hex::Random random;
     MLuaMachine m(random);
     ASSERT_TRUE(m.Open()) << m.LastError();
-    lua_register(m.State(), "probe", ProbeInChild);
-    const std::string script =
-        "local skip = {[os.execute] = true, [io.popen] = true, [os.tmpname] = true, [probe] = true}\n"
-        "local queue, seen, functions, names = {}, {}, {}, {}\n"
-        "local function push(v, name) queue[#queue + 1] = {v, name} end\n"
-        "push(_G, '_G') push(getmetatable(''), 'string metatable') push(io.stdout, 'io.stdout')\n"
-        "push(string.gmatch('ab', '.'), 'gmatch iterator') push(coroutine.wrap(print), 'wrapped coroutine')\n"
-        "push(io.lines('" + file + "'), 'line iterator') push(coroutine.create(print), 'coroutine')\n"
-        "push(utf8.codes('汉'), 'utf8 iterator') push(io.open('" + file + "'), 'file')\n"
-        "local got, registry = pcall(debug.getregistry) if got then push(registry, 'registry') end\n"
-        "local head = 1\n"
-        "while head <= #queue do\n"
-        "  local v, name = queue[head][1], queue[head][2] head = head + 1\n"
-        "  local t = type(v)\n"
-        "  if (t == 'table' or t == 'function' or t == 'userdata' or t == 'thread') and not seen[v] then\n"
-        "    seen[v] = true\n"
-        "    if t == 'function' then\n"
-        "      if not skip[v] then functions[#functions + 1] = v names[#names + 1] = name end\n"
-        "      for i = 1, 255 do\n"
-        "        local ok, n, u = pcall(debug.getupvalue, v, i)\n"
-        "        if not ok or n == nil then break end\n"
-        "        push(u, name .. ' upvalue ' .. i)\n"
-        "      end\n"
-        "    elseif t == 'table' then\n"
-        "      for k, x in pairs(v) do push(x, name .. '.' .. tostring(k)) push(k, name .. ' key') end\n"
-        "    end\n"
-        "    for _, get in ipairs({getmetatable, debug.getmetatable}) do\n"
-        "      local ok, mt = pcall(get, v)\n"
-        "      if ok and mt ~= nil then push(mt, name .. ' metatable') end\n"
-        "    end\n"
-        "  end\n"
-        "end\n"
-        "local co = coroutine.create(function() end)\n"
-        "local wrong = {{n = 0}, {n = 1}, {'x', n = 1}, {-1, n = 1}, {0, n = 1}, {1e308, n = 1}, {0/0, n = 1},\n"
-        "  {math.mininteger, n = 1}, {math.maxinteger, n = 1}, {{}, n = 1}, {print, n = 1}, {co, n = 1},\n"
-        "  {io.stdout, n = 1}, {true, n = 1}, {'x', 'x', n = 2}, {{}, -1, 1e308, n = 3}, {1, {}, 'x', print, n = 4},\n"
-        "  {print, 1, 'x', n = 3}, {'%', '%', n = 2}, {{}, 'x', math.mininteger, math.maxinteger, n = 4},\n"
-        "  {co, 1, 1, 'x', n = 4}, {nil, -1, {}, n = 3}, {'x', 1 << 40, n = 2}, {-1, -1, -1, -1, n = 4}}\n"
-        "for i, f in ipairs(functions) do\n"
-        "  local how = probe(function()\n"
-        "    for _, a in ipairs(wrong) do pcall(f, table.unpack(a, 1, a.n)) end\n"
-        "    for _, junk in ipairs({'x', {}, -1}) do\n"
-        "      for u = 1, 4 do pcall(debug.setupvalue, f, u, junk) end\n"
-        "      pcall(f) pcall(f, 'x') pcall(f, {}, 1)\n"
-        "    end\n"
-        "  end)\n"
-        "  if how then 输出('崩溃：' .. names[i] .. '（' .. how .. '）') end\n"
-        "end\n"
-        "输出('函数：' .. #functions)\n";
-    ASSERT_TRUE(m.Run(dir.Write("sweep.lua", script))) << m.LastError();
-    const std::string out = AfterBanner(m.GetOutput());
-    EXPECT_EQ(out.find("崩溃"), std::string::npos) << out;
-    const size_t count = out.find("函数：");
-    ASSERT_NE(count, std::string::npos) << out;
-    // The standard libraries and both names of every script function.
-    EXPECT_GT(std::stoi(out.substr(count + std::string("函数：").size())), 250) << out;
+    lua_register(m.State(), "mark", Mark);
+    lua_pushstring(m.State(), file.c_str());
+    lua_setglobal(m.State(), "FILE");
+    ASSERT_TRUE(m.Run(dir.Write("walk.lua", kWalk))) << m.LastError();
+    lua_State* L = m.State();
+    lua_getglobal(L, "__names");
+    const int count = static_cast<int>(luaL_len(L, -1));
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -1, i);
+        names.emplace_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    // The standard libraries, both names of every script function, the
+    // library tables, the file handles and their methods.
+    EXPECT_GT(count, 300);
+    for (const char* name : {"io.stdout", "string metatable", "_G.io", "_G.package.searchers"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // A handle's methods, reached by indexing it (whichever handle came first).
+    for (const char* method : {".read", ".close", ".lines"})
+        EXPECT_NE(std::find_if(names.begin(), names.end(),
+                               [&](const std::string& n) {
+                                   return n.size() > std::strlen(method) &&
+                                          n.compare(n.size() - std::strlen(method), std::string::npos, method) == 0;
+                               }),
+                  names.end())
+            << method;
+
+    enum Fault { kCrash = 1, kNoStop, kCloseHung, kFinaliser, kDescriptor, kLocale };
+    const char* const kFaults[] = {"", "", "did not stop", "closing the state hung", "a finaliser ran",
+                                   "a descriptor was left open", "the locale changed"};
+    const std::string hostileBase = std::string(kHostile);
+    int withFinaliser = 0;
+    for (int i = 1; i <= count; ++i) {
+        std::string text = hostileBase;
+        text.replace(text.find("INDEX"), 5, std::to_string(i));
+        const std::string path = dir.Write("hostile.lua", text);
+        const std::string how = InChild([&] {
+            const std::set<std::string> fds = OpenDescriptors();
+            const std::string locale = ProcessLocale();
+            std::promise<void> done;
+            std::future<void> ran = done.get_future();
+            std::thread runner([&] {
+                m.Run(path);
+                done.set_value();
+            });
+            if (ran.wait_for(Ms(500)) != std::future_status::ready) {
+                m.Cancel();
+                // The promise is a second; the guard is generous for a loaded machine.
+                if (ran.wait_for(Ms(5000)) != std::future_status::ready) _exit(10 + kNoStop);
+            }
+            runner.join();
+            std::promise<void> closedPromise;
+            std::future<void> closed = closedPromise.get_future();
+            std::thread closer([&] {
+                m.Reset();
+                closedPromise.set_value();
+            });
+            if (closed.wait_for(Ms(5000)) != std::future_status::ready) _exit(10 + kCloseHung);
+            closer.join();
+            if (gMarked) _exit(10 + kFinaliser);
+            // (Those the walk's state held are closed with it.)
+            const std::set<std::string> after = OpenDescriptors();
+            if (!std::includes(fds.begin(), fds.end(), after.begin(), after.end())) _exit(10 + kDescriptor);
+            if (ProcessLocale() != locale) _exit(10 + kLocale);
+        });
+        std::string fault = how;
+        for (int k = kNoStop; k <= kLocale; ++k)
+            if (how == "exit status " + std::to_string(10 + k)) fault = kFaults[k];
+        if (fault == kFaults[kFinaliser]) ++withFinaliser;
+        EXPECT_EQ(fault, "") << names[i - 1];
+    }
+    EXPECT_EQ(withFinaliser, 0);
 }
 
 // What a script may still do with the debug library, and what it gets where
@@ -282,6 +442,7 @@ TEST(ScriptSafety, NoFinaliserOutlastsAStop) {
         "local mt = {} local later = setmetatable({}, mt) mt.__gc = loop later = nil\n"
         "pcall(function() getmetatable(io.stdout).__gc = loop end)\n"
         "pcall(function() debug.getmetatable(io.stdout).__gc = loop end)\n"
+        "pcall(function() io.stdout.__index.__gc = loop end)\n"
         "local f = io.open('" + file + "') f = nil\n"
         "collectgarbage() collectgarbage()\n";
     const std::string path = dir.Write("gc.lua", ReadyLine(ready) + loop + planted + "ready() while true do end");
@@ -367,4 +528,153 @@ TEST(ScriptSafety, AStoppedRunGivesItsMemoryBack) {
 #endif
     ASSERT_TRUE(m.Run(dir.Write("after.lua", "输出(tostring(kept))"))) << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), "nil\r\n");
+}
+
+// Files a script dropped are closed by the end of its run, even when the
+// script tried to make their finaliser do nothing: a run that dropped
+// thousands would otherwise keep the program from opening its store.
+TEST(ScriptSafety, DroppedFilesAreClosedByTheEndOfTheRun) {
+    TempFolder dir;
+    const std::string file = dir.Write("data.txt", "x");
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Open()) << m.LastError();
+    const std::set<std::string> before = OpenDescriptors();
+    ASSERT_TRUE(m.Run(dir.Write("drop.lua", "pcall(function() io.stdout.__index.__gc = function() end end)\n"
+                                            "for i = 1, 2000 do local f = io.open('" + file + "') end\n"
+                                            "kept = io.open('" + file + "')")))
+        << m.LastError();
+    std::set<std::string> after = OpenDescriptors();
+    EXPECT_EQ(after.size(), before.size() + 1);  // the one the script kept
+    m.Reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+namespace {
+
+// A process that ended (gone, or a zombie nobody reaped yet); waits a while.
+bool ProcessEnded(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        if (!stat) return true;
+        std::string line;
+        std::getline(stat, line);
+        const size_t paren = line.rfind(')');
+        if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') return true;
+        std::this_thread::sleep_for(Ms(10));
+    }
+    return false;
+}
+
+pid_t ReadPid(const fs::path& file) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+}  // namespace
+
+// A script that waits for a program it started, or for its standard input,
+// stops when asked (well before the 30 s the program would take), and the
+// program, with what it started, does not outlive the stop.
+TEST(ScriptSafety, AStopEndsAScriptThatWaits) {
+    TempFolder dir;
+    const fs::path ready = dir.Path() / "ready";
+    const fs::path pidFile = dir.Path() / "pid";
+    const std::string pid = pidFile.string();
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"os.execute", "os.execute('echo $$ > " + pid + "; exec sleep 30')"},
+        {"os.execute of a program that started another",
+         "os.execute('sleep 30 & echo $! > " + pid + "; wait')"},
+        {"a read from io.popen", "io.popen('echo $$ > " + pid + "; exec sleep 30'):read('a')"},
+        {"a read from io.popen of a program that started another",
+         "io.popen('sleep 30 & echo $! > " + pid + "; wait'):read('a')"},
+        {"a write to io.popen", "local p = io.popen('echo $$ > " + pid + "; exec sleep 30', 'w') "
+                                "while true do p:write(string.rep('x', 65536)) end"},
+    };
+    for (const Case& c : cases) {
+        hex::Random random;
+        MLuaMachine m(random);
+        fs::remove(pidFile);
+        // Ready once the program runs: its pid is written.
+        const std::string path = dir.Write("wait.lua", c.text);
+        StopOnceReady(m, path, pidFile, c.name, Ms(300), Ms(10000));
+        const pid_t child = ReadPid(pidFile);
+        ASSERT_GT(child, 0) << c.name;
+        EXPECT_TRUE(ProcessEnded(child)) << c.name;
+    }
+    // Standard input that never ends (a terminal, a pipe kept open), in a
+    // child process so the test program's own stays as it is.
+    const std::string how = InChild([&] {
+        int fds[2];
+        if (pipe(fds) != 0 || dup2(fds[0], 0) < 0) _exit(2);
+        hex::Random random;
+        MLuaMachine m(random);
+        StopOnceReady(m, dir.Write("stdin.lua", ReadyLine(ready) + "ready() io.read()"), ready, "io.read",
+                      Ms(300), Ms(10000));
+        _exit(m.LastError().find("脚本已被中止") != std::string::npos ? 0 : 3);
+    });
+    EXPECT_EQ(how, "") << "io.read";
+}
+
+// os.execute and io.popen, run in process groups of their own, answer as
+// Lua's own do.
+TEST(ScriptSafety, ProgramsAScriptStartsAnswerAsInLua) {
+    TempFolder dir;
+    const std::string out = (dir.Path() / "out.txt").string();
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string script =
+        "local function all(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+        "return table.concat(t, ' ') end\n"
+        "输出(all(os.execute())) 输出(all(os.execute('exit 3'))) 输出(all(os.execute('true')))\n"
+        "输出(all(os.execute('kill -9 $$')))\n"
+        "local p = io.popen('echo 汉字; exit 2') 输出(p:read('l')) 输出(all(p:close()))\n"
+        "local q = io.popen('cat > " + out + "', 'w') q:write('写入') 输出(all(q:close()))\n"
+        "输出(io.open('" + out + "'):read('a'))\n"
+        "输出(io.type(io.popen('true'))) 输出(select(2, pcall(io.popen, 'true', 'rw')))\n";
+    ASSERT_TRUE(m.Run(dir.Write("programs.lua", script))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()),
+              "true\r\nnil exit 3\r\ntrue exit 0\r\nnil signal 9\r\n汉字\r\nnil exit 2\r\ntrue exit 0\r\n写入\r\n"
+              "file\r\nbad argument #2 to 'io.popen' (invalid mode)\r\n");
+}
+
+// Each load parses its own copy of its text: a load run while another one
+// parses (from a finaliser, here one the test sets up past the guards) must
+// not change the text under it.
+TEST(ScriptSafety, ALoadInsideALoadKeepsBothTexts) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Open()) << m.LastError();
+    lua_State* L = m.State();
+    ASSERT_EQ(luaL_loadstring(L, "local long = 'return ' .. string.rep('1 + ', 5000) .. '1'\n"
+                                 "return function() inner = load(long)() end"),
+              LUA_OK);
+    lua_call(L, 0, 1);  // the finaliser
+    lua_newtable(L);    // its metatable
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "__gc");
+    for (int i = 0; i < 300; ++i) {
+        lua_newtable(L);
+        lua_pushvalue(L, -2);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    std::string body = "local s = 0 ";
+    for (int i = 1; i <= 200; ++i) body += "s = s + (function() local t = {" + std::to_string(i) + "} return t[1] end)() ";
+    const std::string how = InChild([&] {
+        const bool ok = m.Run(dir.Write("outer.lua", "local src = [[" + body + " return s]]\n"
+                                                     "for i = 1, 200 do local f, e = load(src) "
+                                                     "if not f or f() ~= 20100 then error(tostring(e)) end end\n"
+                                                     "输出(tostring(inner))"));
+        _exit(ok && AfterBanner(m.GetOutput()) == "5001\r\n" ? 0 : 3);
+    });
+    EXPECT_EQ(how, "");
 }
