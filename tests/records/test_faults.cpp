@@ -454,9 +454,13 @@ public:
         if (progress_ >= 0) close(progress_);
     }
     bool Started() const { return pid_ > 0 && progress_ >= 0; }
-    // Waits until `more` further saves have been told (false after a minute
-    // without them, or when the saver has ended).
+    // Waits until `more` saves made from now on have been told (false after a
+    // minute without them, or when the saver has ended).
     bool WaitForSaves(int more) {
+        for (pollfd p{progress_, POLLIN, 0}; poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+            char buf[256];
+            if (read(progress_, buf, sizeof buf) <= 0) break;  // saves told before now
+        }
         for (int got = 0; got < more;) {
             pollfd p{progress_, POLLIN, 0};
             if (poll(&p, 1, 60000) <= 0) return false;
