@@ -1354,8 +1354,10 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
     hex::StoreStepHook = [](const char* step) {
         if (std::strcmp(step, "scan:slice-begins") == 0 && !sliceDelayed.exchange(true)) usleep(400000);
     };
+    const std::string stopFile = app.path("stop-moving");
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.what);
+        fs::remove(stopFile);
         const pid_t mover = fork();
         if (mover == 0) {
             hex::StoreStepHook = nullptr;
@@ -1363,8 +1365,9 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
             TRecordData a, b;
             if (other.Open(app.db(), false, app.dir()) != 0 || !other.SelectById(1, a) || !other.SelectById(kOther, b))
                 _exit(2);
-            const auto end = Clock::now() + std::chrono::milliseconds(3000);
-            for (int k = 0; Clock::now() < end; ++k) {
+            // Until the reader has seen enough; the time is a deadlock guard.
+            const auto end = Clock::now() + std::chrono::minutes(5);
+            for (int k = 0; !fs::exists(stopFile) && Clock::now() < end; ++k) {
                 a.className = b.className = k % 2 ? "甲" : "乙";
                 if (!other.OpenConnection() || !other.BeginTransaction() || !other.UpdateOpen(1, a) ||
                     !other.UpdateOpen(kOther, b) || !other.CommitTransaction())
@@ -1377,7 +1380,12 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
         int runs = 0, mixed = 0, failed = 0;
         std::set<int> seen;
         int status = 0;
-        while (waitpid(mover, &status, WNOHANG) == 0) {
+        // Reads until both states of the other copy were seen a few times over
+        // (however slowly a loaded machine lets either side go), or the other
+        // copy ended.
+        const auto giveUp = Clock::now() + std::chrono::minutes(2);
+        while ((runs <= 5 || !(seen.count(0) && seen.count(2))) && Clock::now() < giveUp &&
+               waitpid(mover, &status, WNOHANG) == 0) {
             std::string error;
             sliceDelayed = false;
             const int n = reader.pair(error);
@@ -1390,6 +1398,8 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
             seen.insert(n);
             mixed += n == 1;
         }
+        hex::writeFileAtomic(stopFile, "stop");
+        waitpid(mover, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(mixed, 0) << "of " << runs;
         EXPECT_EQ(failed, 0);
