@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -17,8 +18,8 @@ inline const char* const kUnderWmFlag = "HEX_UNDER_WM";
 
 inline bool UnderWindowManager() { return qEnvironmentVariableIsSet(kUnderWmFlag); }
 
-// Ends a server with SIGTERM and waits, so that it removes its lock file and
-// socket (/tmp/.X<n>-lock, /tmp/.X11-unix/X<n>); SIGKILL only when it hangs.
+// Ends a server with SIGTERM and waits, so that it removes its socket
+// (/tmp/.X11-unix/X<n>) and any lock file; SIGKILL only when it hangs.
 inline void EndServer(QProcess& p) {
     if (p.state() == QProcess::NotRunning) return;
     p.terminate();
@@ -52,6 +53,9 @@ inline void RunUnderWindowManager(const QString& function) {
         QSKIP("Xvfb ended at once or names no display: no X server can run here");
     }
     const QString name = QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed()));
+    const QByteArray socketPath = "/tmp/.X11-unix/X" + number.trimmed();
+    struct stat socket {};
+    const bool socketKnown = ::stat(socketPath.constData(), &socket) == 0;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name);
@@ -82,6 +86,14 @@ inline void RunUnderWindowManager(const QString& function) {
     const QByteArray output = run.readAll();
     EndServer(wm);
     EndServer(server);
+    // A server ended cleanly takes its socket out of the shared folder. (The
+    // next test's server may take the number at once: only the very socket
+    // ours made counts.)
+    struct stat after {};
+    if (socketKnown && ::stat(socketPath.constData(), &after) == 0)
+        QVERIFY2(after.st_ino != socket.st_ino || after.st_ctim.tv_sec != socket.st_ctim.tv_sec ||
+                     after.st_ctim.tv_nsec != socket.st_ctim.tv_nsec,
+                 socketPath.constData());
     QVERIFY2(ended, "the run under the window manager did not end");
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
 }
