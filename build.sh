@@ -11,7 +11,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           libgtest-dev libbenchmark-dev fonts-noto-cjk xvfb xauth
           clang-14 libclang-rt-14-dev qt6-translations-l10n openbox
           qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-          poppler-utils libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus)
+          poppler-utils libespeak-ng-dev libatspi2.0-dev libasound2-dev libx11-dev at-spi2-core dbus locales)
 
 install_missing() {
     local missing=()

@@ -52,6 +52,7 @@
 #include "common/AppDir.h"
 #include "common/Constants.h"
 #include "common/NameCleaner.h"
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 #include "judgments/TopicFramework.h"
 #include "ui/BandedScrollBar.h"
@@ -80,11 +81,7 @@ constexpr float kMaxPictureSize = 35.0f;
 QColor fromColourRef(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 int toColourRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
-std::string formatFloat(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
-}
+std::string formatFloat(double v) { return hex::FormatGeneral(v, 7); }
 
 // The city index is only meaningful within the province's list of the place
 // table; when that list is unknown only the first entry can be trusted.

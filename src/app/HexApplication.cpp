@@ -3,6 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,10 @@ void showExceptionText(const std::string& text) { hex::ShowExceptionBox(QString:
 }  // namespace
 
 THexApplication::THexApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt has just taken the whole locale from the environment. Numbers in the
+    // program's files, texts and script output are written with a decimal
+    // point under every locale, the scripts' included.
+    std::setlocale(LC_NUMERIC, "C");
     // The program is Chinese whatever the system's locale says.
     auto* t = new QTranslator(this);
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

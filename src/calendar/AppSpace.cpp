@@ -6,6 +6,7 @@
 
 #include "common/Constants.h"
 #include "common/IniFile.h"
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 
 namespace MAppSpace {
@@ -23,12 +24,7 @@ bool parseCoordinate(const std::string& text, double def, double& out) {
         out = def;
         return true;
     }
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+    return hex::ParseDecimal(t, out);
 }
 
 }  // namespace

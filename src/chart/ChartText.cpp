@@ -8,6 +8,7 @@
 #include "chart/ShenSha.h"
 #include "chart/UseGodAnalysis.h"
 #include "common/Constants.h"
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 
 using hex::floorMod;
@@ -138,10 +139,8 @@ std::string FormatHeader(const ChartTextInput& in) {
         q += "\n" + question;
         t = "起卦公历：" + dateText(in.workingDate) + "(北京时间)\r\n";
     } else {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, ",经度:%0.1f,纬度:%0.1f\r\n", static_cast<double>(c.longitude),
-                      static_cast<double>(c.latitude));
-        q += buf + question;
+        q += ",经度:" + hex::FormatFixed(c.longitude, 1) + ",纬度:" + hex::FormatFixed(c.latitude, 1) + "\r\n" +
+             question;
         t = "起卦公历：" + dateText(in.calendarDate) + "(北京时间)\r\n" + "起卦公历：" + dateText(in.workingDate) +
             (idate == 1 ? "(真太阳时)\r\n" : "(地方时)\r\n");
     }

@@ -7,6 +7,7 @@
 #include "calendar/YiDateEx.h"
 #include "chart/ShenSha.h"
 #include "common/Constants.h"
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 
 using hex::BranchOf;
@@ -90,7 +91,7 @@ std::vector<std::string> PictureHeaderLines(const PictureInput& in, bool fullWid
     std::vector<std::string> lines;
     std::string first =
         c.name + (fullWidthColon ? "(年命：" : "(年命:") + PillarName(in.chart.birthPillar) + ")," + c.place;
-    if (in.settings.idate != 0) first += Format(",经度:%0.1f", static_cast<double>(c.longitude));
+    if (in.settings.idate != 0) first += ",经度:" + hex::FormatFixed(c.longitude, 1);
     lines.push_back(first);
     lines.push_back("起卦方式：" + c.methodName + "   占问事宜：" + c.question);
     switch (c.method) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 
 namespace hex {
@@ -90,10 +91,8 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
     const std::string v = ReadString(section, key, "");
     if (v.empty()) return def;
-    char* end = nullptr;
-    const double d = std::strtod(v.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !std::isfinite(d)) return def;
-    return d;
+    double d = 0;
+    return ParseDecimal(v, d) ? d : def;
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -136,9 +135,7 @@ bool IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 bool IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return WriteString(section, key, buf);
+    return WriteString(section, key, FormatGeneral(value, 15));
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {

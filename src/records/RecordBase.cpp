@@ -15,6 +15,7 @@
 
 #include "common/AppDir.h"
 #include "common/NameCleaner.h"
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 #include "records/SqliteDb.h"
 
@@ -98,12 +99,8 @@ int64_t number(const std::string& token, int64_t d) {
 }
 
 double decimal(const std::string& token, double d) {
-    if (token.empty()) return d;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() + token.size() || errno != 0) return d;
-    return v;
+    double v = 0;
+    return hex::ParseDecimal(token, v) ? v : d;
 }
 
 const std::string& tokenAt(const std::vector<std::string>& t, size_t i) {
@@ -747,9 +744,7 @@ void MRecordBase::RecordToValues(TRecordData& rec, std::vector<std::string>& val
     }
     values.push_back(addr);
     values.push_back(ci.place);
-    std::snprintf(buf, sizeof buf, "%1.6f %1.6f 8", static_cast<double>(ci.longitude),
-                  static_cast<double>(ci.latitude));
-    values.push_back(buf);
+    values.push_back(hex::FormatFixed(ci.longitude, 6) + " " + hex::FormatFixed(ci.latitude, 6) + " 8");
     values.push_back(rec.remarkFile);
     values.push_back(" ");
     values.push_back(" ");

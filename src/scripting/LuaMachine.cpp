@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/NumberText.h"
 #include "common/TextUtil.h"
 #include "scripting/LuaSandbox.h"
 #include "scripting/ScriptContext.h"
@@ -607,6 +608,9 @@ bool MLuaMachine::Run(const std::string& path) {
     PipeSignalHeld held;
     lastError_.clear();
     if (!opened_ && !Open()) return false;
+    // Lua reads and writes numbers through the C library: 1.5 stays "1.5"
+    // whatever locale the process has.
+    const hex::CNumericScope numbers;
 
     const std::string fileName = ScriptFileName(path);
     context_->output = "***----------------------" + fileName + "------------------***\r\n";

@@ -1,5 +1,6 @@
 #include "voice/VoiceSettings.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "common/IniFile.h"
 #include "common/TextUtil.h"
@@ -29,7 +31,17 @@ std::string UserConfigDir() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg == '/') return withSlash(xdg) + "Hexlore";
     const char* home = std::getenv("HOME");
-    return withSlash(home && *home ? home : "/tmp") + ".config/Hexlore";
+    if (home && *home == '/') return withSlash(home) + ".config/Hexlore";
+    // No HOME (started by a service, or with a cleared environment): the
+    // account's own home. Never a shared folder, where another account could
+    // make the folder first and so read or replace the settings.
+    std::vector<char> buf(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return withSlash(found->pw_dir) + ".config/Hexlore";
+    return {};
 }
 
 std::string ResolveVoiceIniPath(const std::string& programDir, const std::string& configDir) {
@@ -37,6 +49,7 @@ std::string ResolveVoiceIniPath(const std::string& programDir, const std::string
     // The file is rewritten through a temporary file and a rename, so the
     // folder itself must be writable, not just the file.
     if (::access(dir.c_str(), W_OK) == 0) return dir + "voice.ini";
+    if (configDir.empty()) return {};
     std::error_code ec;
     std::filesystem::create_directories(configDir, ec);
     return withSlash(configDir) + "voice.ini";

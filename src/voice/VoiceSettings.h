@@ -25,9 +25,11 @@ constexpr int kMinVolume = 0;
 constexpr int kMaxVolume = 100;
 
 // The settings file: beside the program when its folder is writable, else in
-// the user's configuration folder (configDir, created when missing).
+// the user's configuration folder (configDir, created when missing); empty
+// when there is neither (the settings cannot be kept).
 std::string ResolveVoiceIniPath(const std::string& programDir, const std::string& configDir);
-// $XDG_CONFIG_HOME/Hexlore, else ~/.config/Hexlore.
+// $XDG_CONFIG_HOME/Hexlore, else ~/.config/Hexlore, with the account's home
+// from the password database when HOME is not set; empty when there is none.
 std::string UserConfigDir();
 
 // Sets the file that VoiceIniPath answers (done once at start).

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "TestTempDir.h"
 #include "casting/CastRules.h"
 #include "chart/NumberRules.h"
 #include "common/Constants.h"
@@ -59,7 +60,7 @@ TEST(Methods, NamesAndDefaultMethod) {
     const Case cases[] = {{-1, -1}, {0, 0}, {8, 8}, {12, 0}, {-5, 0}, {9, 0}};
     for (const Case& c : cases) EXPECT_EQ(ResolveDefaultMethod(c.stored), c.used) << c.stored;
 
-    const std::string path = testing::TempDir() + "cast_rules_set.ini";
+    const std::string path = testsupport::ProgramTempDir().Path("cast_rules_set.ini");
     std::filesystem::remove(path);
     hex::IniFile ini(path);
     EXPECT_EQ(ReadDefaultMethod(ini), -1);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "TestTempDir.h"
 #include "casting/CastTime.h"
 #include "casting/PlaceTable.h"
 #include "common/Constants.h"
@@ -14,7 +15,7 @@ using namespace casting;
 namespace {
 
 std::string TempFile(const std::string& name, std::string_view bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testsupport::ProgramTempDir().Path(name);
     hex::writeFileAtomic(path, bytes);
     return path;
 }

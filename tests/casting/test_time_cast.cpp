@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "TestTempDir.h"
 #include "calendar/YiDateEx.h"
 #include "casting/CastTime.h"
 #include "chart/HexloreEx.h"
@@ -461,7 +462,7 @@ TEST(PillarSearch, WithASolarTimeCorrectionTheChartShowsThePillarsAsked) {
 class FastGuaTest : public testing::Test {
 protected:
     void SetUp() override {
-        path_ = testing::TempDir() + "fastgua_set.ini";
+        path_ = testsupport::ProgramTempDir().Path("fastgua_set.ini");
         std::filesystem::remove(path_);
         record_.cast.castText = "旧文本";
         record_.cast.longitude = 120.0f;

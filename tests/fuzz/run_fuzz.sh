@@ -24,7 +24,7 @@ for t in "${targets[@]}"; do
             sources=("$here/fuzz_oldcase.cpp" "$root/src/records/OldCaseFile.cpp" "$root/src/records/RecordBase.cpp"
                      "$root/src/records/RecordTransfer.cpp" "$root/src/records/SqliteDb.cpp"
                      "$root/src/records/BulkJournal.cpp" "$root/src/common/NameCleaner.cpp" "$root/src/common/TextUtil.cpp"
-                     "$root/src/common/Rtf.cpp" "$root/src/common/AppDir.cpp")
+                     "$root/src/common/Rtf.cpp" "$root/src/common/AppDir.cpp" "$root/src/common/NumberText.cpp")
             libs=(-lsqlite3)
             seeds="$here/corpus_oldcase" ;;
         *) echo "unknown fuzz target: $t" >&2; exit 2 ;;

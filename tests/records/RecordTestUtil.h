@@ -31,8 +31,9 @@ namespace fs = std::filesystem;
 class TempApp {
 public:
     TempApp() {
-        char tmpl[] = "/tmp/hexrec-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hexrec-XXXXXX";
+        dir_ = mkdtemp(tmpl.data());
         dir_ += "/";
         fs::create_directories(dir_ + "dat");
         fs::create_directories(dir_ + "Hexlore_f");

@@ -3,8 +3,10 @@
 // the interrupted work must be able to run again. HEX_LONG_TESTS=1 runs 200
 // kills per operation instead of 20.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -415,26 +417,78 @@ int64_t nowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// Starts a second program that saves a case every two milliseconds for
-// `ms` milliseconds and reports each save it was told had succeeded: the
-// case's name and the moment it was told.
-pid_t startSaver(const TempApp& app, const std::string& reported, int ms) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    MRecordBase s;
-    if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
-    std::string saved;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (int i = 0; Clock::now() < end; ++i) {
-        TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
-        if (s.Insert(r) > 0) saved += r.cast.name + " " + std::to_string(nowUs()) + "\n";
-        else if (s.lastError.empty()) _exit(3);  // a failure must say why
-        else if (s.IdsChanged()) s.Resync();  // as the program does when it reloads its case list
-        usleep(2000);
+// A second program that saves a case every two milliseconds, tells each
+// save it was told had succeeded on a pipe (one byte), and at the end reports
+// them all (the case's name and the moment it was told) in `reported`. It
+// saves until `Stop`; the other side waits for saves as they come, so a
+// loaded machine makes the run slower, never different.
+class Saver {
+public:
+    Saver(const TempApp& app, const std::string& reported) : stopFile_(reported + ".stop") {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ != 0) {
+            close(fds[1]);
+            progress_ = fds[0];
+            return;
+        }
+        close(fds[0]);
+        fcntl(fds[1], F_SETFL, O_NONBLOCK);  // nobody may be reading just now
+        MRecordBase s;
+        if (s.Open(app.db(), false, app.dir()) != 0) _exit(2);
+        std::string saved;
+        // A deadlock guard only: the test stops it long before.
+        const auto end = Clock::now() + std::chrono::minutes(5);
+        for (int i = 0; !fs::exists(stopFile_) && Clock::now() < end; ++i) {
+            TRecordData r = sampleCase("存" + std::to_string(i), i % 60);
+            if (s.Insert(r) > 0) {
+                saved += r.cast.name + " " + std::to_string(nowUs()) + "\n";
+                [[maybe_unused]] const ssize_t n = write(fds[1], "s", 1);
+            } else if (s.lastError.empty()) {
+                _exit(3);  // a failure must say why
+            } else if (s.IdsChanged()) {
+                s.Resync();  // as the program does when it reloads its case list
+            }
+            usleep(2000);
+        }
+        hex::writeFileAtomic(reported, saved);
+        _exit(0);
     }
-    hex::writeFileAtomic(reported, saved);
-    _exit(0);
-}
+    ~Saver() {
+        if (progress_ >= 0) close(progress_);
+    }
+    bool Started() const { return pid_ > 0 && progress_ >= 0; }
+    // Waits until `more` saves made from now on have been told (false after a
+    // minute without them, or when the saver has ended).
+    bool WaitForSaves(int more) {
+        for (pollfd p{progress_, POLLIN, 0}; poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+            char buf[256];
+            if (read(progress_, buf, sizeof buf) <= 0) break;  // saves told before now
+        }
+        for (int got = 0; got < more;) {
+            pollfd p{progress_, POLLIN, 0};
+            if (poll(&p, 1, 60000) <= 0) return false;
+            char buf[256];
+            const ssize_t n = read(progress_, buf, std::min<size_t>(sizeof buf, static_cast<size_t>(more - got)));
+            if (n <= 0) return false;
+            got += static_cast<int>(n);
+        }
+        return true;
+    }
+    // Tells the saver to end and waits for it: its exit status.
+    int Stop() {
+        hex::writeFileAtomic(stopFile_, "stop");
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        return status;
+    }
+
+private:
+    std::string stopFile_;
+    pid_t pid_ = -1;
+    int progress_ = -1;
+};
 
 }  // namespace
 
@@ -464,7 +518,10 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
             ASSERT_TRUE(s.Backup(backup.dir()));
         }
         const std::string reported = backup.path("saved.txt");
-        const pid_t saver = startSaver(app, reported, 1000);
+        Saver saver(app, reported);
+        ASSERT_TRUE(saver.Started());
+        // The other program is saving before the first operation starts ...
+        ASSERT_TRUE(saver.WaitForSaves(3));
         int done = 0;
         int64_t lastEnd = 0;
         {
@@ -481,8 +538,9 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
                 else EXPECT_FALSE(s.lastError.empty());
             }
         }
-        int status = 0;
-        waitpid(saver, &status, 0);
+        // ... and after the last (into the store begun anew after a deletion).
+        EXPECT_TRUE(saver.WaitForSaves(3));
+        const int status = saver.Stop();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_GT(done, 0);
         std::set<std::string> stored;
@@ -498,7 +556,7 @@ TEST(Faults, AnotherProgramSavesMeanwhile) {
             after += when > lastEnd;
             if (mustStay && !stored.count(name)) ++lost;
         }
-        EXPECT_GT(saves, 5);  // the saver did run alongside
+        EXPECT_GE(saves, 6);  // the saver did run alongside
         // After a deletion the saver reloads into the store begun anew, as the
         // program does: no case of before comes back with its saves.
         if (what == "delete all")
@@ -1374,8 +1432,10 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
     hex::StoreStepHook = [](const char* step) {
         if (std::strcmp(step, "scan:slice-begins") == 0 && !sliceDelayed.exchange(true)) usleep(400000);
     };
+    const std::string stopFile = app.path("stop-moving");
     for (const Reader& reader : readers) {
         SCOPED_TRACE(reader.what);
+        fs::remove(stopFile);
         const pid_t mover = fork();
         if (mover == 0) {
             hex::StoreStepHook = nullptr;
@@ -1383,8 +1443,9 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
             TRecordData a, b;
             if (other.Open(app.db(), false, app.dir()) != 0 || !other.SelectById(1, a) || !other.SelectById(kOther, b))
                 _exit(2);
-            const auto end = Clock::now() + std::chrono::milliseconds(3000);
-            for (int k = 0; Clock::now() < end; ++k) {
+            // Until the reader has seen enough; the time is a deadlock guard.
+            const auto end = Clock::now() + std::chrono::minutes(5);
+            for (int k = 0; !fs::exists(stopFile) && Clock::now() < end; ++k) {
                 a.className = b.className = k % 2 ? "甲" : "乙";
                 if (!other.OpenConnection() || !other.BeginTransaction() || !other.UpdateOpen(1, a) ||
                     !other.UpdateOpen(kOther, b) || !other.CommitTransaction())
@@ -1397,7 +1458,12 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
         int runs = 0, mixed = 0, failed = 0;
         std::set<int> seen;
         int status = 0;
-        while (waitpid(mover, &status, WNOHANG) == 0) {
+        // Reads until both states of the other copy were seen a few times over
+        // (however slowly a loaded machine lets either side go), or the other
+        // copy ended.
+        const auto giveUp = Clock::now() + std::chrono::minutes(2);
+        while ((runs <= 5 || !(seen.count(0) && seen.count(2))) && Clock::now() < giveUp &&
+               waitpid(mover, &status, WNOHANG) == 0) {
             std::string error;
             sliceDelayed = false;
             const int n = reader.pair(error);
@@ -1410,6 +1476,8 @@ TEST(Copies, SearchesSeeOneStateWhileAnotherCopyCommits) {
             seen.insert(n);
             mixed += n == 1;
         }
+        hex::writeFileAtomic(stopFile, "stop");
+        waitpid(mover, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(mixed, 0) << "of " << runs;
         EXPECT_EQ(failed, 0);

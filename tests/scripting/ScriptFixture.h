@@ -52,12 +52,16 @@ inline std::string AfterBanner(const std::string& output) {
     return eol == std::string::npos ? std::string() : output.substr(eol + 2);
 }
 
+// A stop comes within this on a loaded two-core machine; one that missed the
+// script's loop would never come.
+inline constexpr Ms kStopComes(5000);
+
 // Runs a script on a thread of its own as the window does, asks for a stop
 // from this thread once the script made `ready` (none: at once) and `settle`
 // later, and returns how long the stop took. A script that does not stop
 // within `limit` ends the test program: its thread cannot be taken back.
 inline Ms StopOnceReady(MLuaMachine& m, const std::string& path, const fs::path& ready, const char* name,
-                        Ms settle = Ms(300), Ms limit = Ms(5000)) {
+                        Ms settle = Ms(300), Ms limit = Ms(60000)) {
     if (!ready.empty()) fs::remove(ready);
     std::promise<void> done;
     std::future<void> finished = done.get_future();

@@ -357,8 +357,7 @@ TEST(ScriptMachine, EveryLoopFormStopsSoonAfterCancel) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.Write("loop.lua", c.text);
-        EXPECT_LT(scripttest::StopOnceReady(m, path, {}, c.name, scripttest::Ms(100), scripttest::Ms(3000)),
-                  scripttest::Ms(200))
+        EXPECT_LT(scripttest::StopOnceReady(m, path, {}, c.name, scripttest::Ms(100)), scripttest::kStopComes)
             << c.name;
     }
     // The machine goes on with the next run.

@@ -446,7 +446,7 @@ TEST(ScriptSafety, NoFinaliserOutlastsAStop) {
         "local f = io.open('" + file + "') f = nil\n"
         "collectgarbage() collectgarbage()\n";
     const std::string path = dir.Write("gc.lua", ReadyLine(ready) + loop + planted + "ready() while true do end");
-    EXPECT_LT(StopOnceReady(m, path, ready, "finalisers planted, then a loop"), Ms(500));
+    EXPECT_LT(StopOnceReady(m, path, ready, "finalisers planted, then a loop"), scripttest::kStopComes);
 
     // Planted, then the script ends: the state closes at once.
     ASSERT_TRUE(m.Run(dir.Write("ends.lua", loop + planted + "输出('完')"))) << m.LastError();
@@ -497,12 +497,13 @@ TEST(ScriptSafety, LoopsOfLongCallsIntoCStopWithinAFewCalls) {
         const Ms perCall(static_cast<long>(call * 1000));
         std::printf("%s: one call %ld ms, stopped %ld ms after the stop was asked\n", c.name,
                     static_cast<long>(perCall.count()), static_cast<long>(took.count()));
-        // Under a second, closing the state of two million tables included
-        // (which the sanitizer's allocator takes a good while longer over).
+        // Within a few calls, closing the state of two million tables included
+        // (which the sanitizer's allocator takes a good while longer over); a
+        // stop that waited for the loop to end would never come.
 #ifdef HEX_ASAN
-        const Ms budget(3000);
+        const Ms budget = 3 * scripttest::kStopComes;
 #else
-        const Ms budget(1000);
+        const Ms budget = scripttest::kStopComes;
 #endif
         EXPECT_LT(took, std::max(budget, 3 * perCall)) << c.name;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTempDir.h"
 #include "casting/StrokeLength.h"
 #include "chart/TextStore.h"
 #include "common/Random.h"
@@ -19,9 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string tempFile(const std::string& name, const std::string& text) {
-    const fs::path p = fs::temp_directory_path() / ("hex_tools_" + name);
+    const std::string p = testsupport::ProgramTempDir().Path(name);
     std::ofstream(p, std::ios::binary) << text;
-    return p.string();
+    return p;
 }
 
 }  // namespace

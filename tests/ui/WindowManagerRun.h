@@ -5,11 +5,13 @@
 // order and real focus. The child sees
 // HEX_UNDER_WM set; without Xvfb or openbox the test is skipped with the reason.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "OffscreenScreen.h"
 
@@ -19,27 +21,44 @@ inline const char* const kUnderWmFlag = "HEX_UNDER_WM";
 
 inline bool UnderWindowManager() { return qEnvironmentVariableIsSet(kUnderWmFlag); }
 
+// Ends a server with SIGTERM and waits, so that it removes its socket
+// (/tmp/.X11-unix/X<n>) and any lock file; SIGKILL only when it hangs.
+inline void EndServer(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    p.terminate();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
 // Call as: if (!UnderWindowManager()) return RunUnderWindowManager(...);
 inline void RunUnderWindowManager(const QString& function) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     if (xvfb.isEmpty() || openbox.isEmpty())
         QSKIP("needs Xvfb and openbox (Debian xvfb, openbox) to run a window manager");
-    // A display number no other server holds.
-    int display = 40 + static_cast<int>(QCoreApplication::applicationPid() % 400);
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-        ++display;
-    const QString name = QStringLiteral(":%1").arg(display);
+    // The server takes a display number no other server holds and tells it
+    // on its standard output; its messages go to its standard error.
     QProcess server;
     const QString size = QStringLiteral("%1x%2x24").arg(TestScreenSize().width()).arg(TestScreenSize().height());
-    server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), size,
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!server.waitForStarted(5000)) QSKIP("Xvfb does not start here");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-                                 server.state() != QProcess::Running,
-                             10000);
-    if (server.state() != QProcess::Running) QSKIP("Xvfb ended at once: no X server can run here");
+    QByteArray number;
+    QDeadlineTimer serverDeadline(60000);
+    while (!number.contains('\n') && server.state() == QProcess::Running && !serverDeadline.hasExpired()) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        EndServer(server);
+        QSKIP("Xvfb ended at once or names no display: no X server can run here");
+    }
+    const QString name = QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed()));
+    const QByteArray socketPath = "/tmp/.X11-unix/X" + number.trimmed();
+    struct stat socket {};
+    const bool socketKnown = ::stat(socketPath.constData(), &socket) == 0;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), name);
@@ -55,8 +74,8 @@ inline void RunUnderWindowManager(const QString& function) {
         return QFile::exists(ready);
     }();
     if (!managing) {
-        server.kill();
-        server.waitForFinished();
+        EndServer(wm);
+        EndServer(server);
         QSKIP("openbox does not start here");
     }
 
@@ -68,10 +87,16 @@ inline void RunUnderWindowManager(const QString& function) {
     run.start(QCoreApplication::applicationFilePath(), {function});
     const bool ended = run.waitForFinished(120000);
     const QByteArray output = run.readAll();
-    wm.kill();
-    wm.waitForFinished();
-    server.kill();
-    server.waitForFinished();
+    EndServer(wm);
+    EndServer(server);
+    // A server ended cleanly takes its socket out of the shared folder. (The
+    // next test's server may take the number at once: only the very socket
+    // ours made counts.)
+    struct stat after {};
+    if (socketKnown && ::stat(socketPath.constData(), &after) == 0)
+        QVERIFY2(after.st_ino != socket.st_ino || after.st_ctim.tv_sec != socket.st_ctim.tv_sec ||
+                     after.st_ctim.tv_nsec != socket.st_ctim.tv_nsec,
+                 socketPath.constData());
     QVERIFY2(ended, "the run under the window manager did not end");
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
 }

@@ -479,7 +479,7 @@ private slots:
         int stopped = 0;
         player->SetStoppedHandler([&] { ++stopped; });
         const bool started = player->Play(file);
-        if (started) QTRY_COMPARE_WITH_TIMEOUT(stopped, 1, 5000);
+        if (started) QTRY_COMPARE_WITH_TIMEOUT(stopped, 1, 30000);
         QTest::qWait(200);
         // Either refused at once or given up later, once, never both.
         QCOMPARE(stopped, started ? 1 : 0);

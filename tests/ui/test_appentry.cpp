@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -61,6 +63,21 @@ QStringList buttonsOfShownBox(QMessageBox::StandardButtons buttons) {
 }
 }  // namespace
 
+// Qt's settings file of the account: under the home of its password entry,
+// under HOME, and where Qt puts it when HOME is not set (the root folder).
+static QStringList UsersQtSettingsFiles() {
+    QStringList homes;
+    if (const passwd* me = ::getpwuid(::getuid())) homes << QString::fromLocal8Bit(me->pw_dir);
+    if (!qEnvironmentVariableIsEmpty("HOME")) homes << qEnvironmentVariable("HOME");
+    homes << QStringLiteral("/");
+    QStringList files;
+    for (const QString& h : homes) {
+        const QString f = QDir::cleanPath(h + QStringLiteral("/.config/QtProject.conf"));
+        if (!files.contains(f)) files << f;
+    }
+    return files;
+}
+
 class TestAppEntry : public QObject {
     Q_OBJECT
 private slots:
@@ -91,6 +108,12 @@ private slots:
     // The program runs here under LANG=C.UTF-8 (main below): the file
     // dialog's sizes, types and dates are Chinese all the same.
     void theFileDialogsColumnsAreChineseWhateverTheLocale() {
+        // The dialog keeps its last folder in Qt's own settings file, which
+        // every Qt program of the account shares: the test's run must not
+        // touch the account's own.
+        const QStringList userFiles = UsersQtSettingsFiles();
+        QList<QPair<bool, QDateTime>> before;
+        for (const QString& f : userFiles) before.append({QFileInfo::exists(f), QFileInfo(f).lastModified()});
         QTemporaryDir folder;
         const auto write = [&](const QString& name, int bytes) {
             QFile f(folder.filePath(name));
@@ -135,6 +158,11 @@ private slots:
         QCOMPARE(rtf.value(1), U("RTF 文档"));
         const QDateTime modified = QFileInfo(folder.filePath(QStringLiteral("说明.lua"))).lastModified();
         QCOMPARE(lua.value(2), chinese.toString(modified, QLocale::ShortFormat));
+        for (int i = 0; i < userFiles.size(); ++i) {
+            const QFileInfo now(userFiles[i]);
+            QVERIFY2(now.exists() == before[i].first && now.lastModified() == before[i].second,
+                     qPrintable(userFiles[i]));
+        }
     }
 
     void ourMessageBoxesHaveChineseButtonsWhateverTheLocale() {
@@ -265,6 +293,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // Qt's settings of this run in a folder of its own (the test command
+    // gives every test one; run by hand, the program makes its own).
+    QTemporaryDir config;
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // A system whose locale is not Chinese.
     for (const char* v : {"LC_ALL", "LC_MESSAGES", "LC_TIME", "LC_NUMERIC", "LANGUAGE"}) qunsetenv(v);
     qputenv("LANG", "C.UTF-8");

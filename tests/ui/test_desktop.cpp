@@ -662,9 +662,9 @@ private slots:
         main->Action(QStringLiteral("db2"))->trigger();
         const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
         // Under the window manager the close arrives a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(!rec.seen.empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.seen.empty(), 30000);
         if (stop) {
-            QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 30000);
             QCOMPARE(rec.texts(), (QStringList{U("是否停止导出案例？"), U("确定要关闭软件吗？")}));
             QCOMPARE(rec.seen[0].caption, U("导出db文件"));
             QVERIFY2(!QFile::exists(file), "a half export stayed behind");

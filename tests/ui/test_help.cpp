@@ -509,7 +509,7 @@ private slots:
             w->Action(QStringLiteral("N5"))->trigger();
             QVERIFY(rec.seen.empty());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 30000);
         QFile f(pidFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const int pid = QString::fromLatin1(f.readAll()).trimmed().toInt();

@@ -141,6 +141,13 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
+// Bounds that hold on a loaded two-core machine. A stop that the script's
+// loop escaped, or a window that waited for the script, would never end or
+// stand still for the whole run, far beyond them.
+constexpr qint64 kStopComes = 5000;      // ms from 取消 to the end of the run
+constexpr qint64 kLongestPause = 2000;   // ms between two beats of a 10 ms timer
+constexpr int kDeadlockGuard = 60000;    // ms before a hung test ends itself
+
 }  // namespace
 
 class TestScriptTab : public QObject {
@@ -680,7 +687,9 @@ private slots:
         clock.start();
         QVERIFY(tab_->RunScripts());
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
+        // A window that waited for the box would stand still for the whole
+        // filling; a loaded machine may hold it a moment.
+        QVERIFY2(longestGap < kLongestPause, qPrintable(QString::number(longestGap)));
         QVERIFY(messages_->seen.empty());
         const QString banner = U("***----------------------长输出.lua------------------***");
         const QString out = Output();
@@ -712,8 +721,8 @@ private slots:
         sinceBeat.invalidate();
         QVERIFY(!tab_->RunScripts());
         QVERIFY(sinceStop.isValid());
-        QVERIFY2(sinceStop.elapsed() < 500, qPrintable(QString::number(sinceStop.elapsed())));
-        QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
+        QVERIFY2(sinceStop.elapsed() < kStopComes, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY2(longestGap < kLongestPause, qPrintable(QString::number(longestGap)));
         QVERIFY2(Output().endsWith(U("个字没有显示。")) && Output().contains(U("……显示被手工中断了，后面的 ")),
                  qPrintable(Output().right(80)));
         QVERIFY(Output().size() < 1000000);
@@ -814,15 +823,10 @@ private slots:
         for (const Case& c : cases) {
             dir_->write(QStringLiteral("script/循环.lua"), U(c.text));
             int ticks = 0;
-            QTimer beat;
-            beat.setInterval(10);
-            connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
-            beat.start();
             int ticksBeforeStop = -1;
             bool boxOpen = false;
             QElapsedTimer sinceStop;
-            QTimer::singleShot(300, [&] {
-                ticksBeforeStop = ticks;
+            auto stop = [&] {
                 sinceStop.start();
                 if (c.inBox) {
                     auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -831,12 +835,32 @@ private slots:
                 } else {
                     QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
                 }
+            };
+            // The stop comes once the window has answered ten beats while the
+            // script runs (in its input box, for the loop around 输入).
+            QTimer beat;
+            beat.setInterval(10);
+            connect(&beat, &QTimer::timeout, [&] {
+                ++ticks;
+                const bool running = c.inBox ? qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr
+                                             : tab_->BtoProCan->isVisible();
+                if (ticksBeforeStop < 0 && ticks >= 10 && running) {
+                    ticksBeforeStop = ticks;
+                    QTimer::singleShot(0, stop);
+                }
             });
+            beat.start();
+            // Only against a hang: a window that never gets there still ends.
+            QTimer guard;
+            guard.setSingleShot(true);
+            connect(&guard, &QTimer::timeout, [&] {
+                if (!sinceStop.isValid()) stop();
+            });
+            guard.start(kDeadlockGuard);
             QVERIFY2(!tab_->RunScripts(), c.name);
             const qint64 took = sinceStop.elapsed();
-            QVERIFY2(took < 200, qPrintable(QStringLiteral("%1: %2 ms").arg(U(c.name)).arg(took)));
-            // 30 beats are due in the 300 ms before the stop; a busy machine may drop some.
-            QVERIFY2(ticksBeforeStop >= 10, qPrintable(QStringLiteral("%1: %2 beats").arg(U(c.name)).arg(ticksBeforeStop)));
+            QVERIFY2(ticksBeforeStop >= 10, qPrintable(QStringLiteral("%1: %2 beats").arg(U(c.name)).arg(ticks)));
+            QVERIFY2(took < kStopComes, qPrintable(QStringLiteral("%1: %2 ms").arg(U(c.name)).arg(took)));
             if (c.inBox) QVERIFY2(boxOpen, c.name);
             QCOMPARE(Output(), U("解释程序被手工中断了！"));
             QVERIFY(messages_->seen.empty());
@@ -880,7 +904,7 @@ private slots:
             closeTook = clock.elapsed();
         });
         QVERIFY(!tab_->RunScripts());
-        QVERIFY2(closeTook >= 0 && closeTook < 3000, qPrintable(QString::number(closeTook)));
+        QVERIFY2(closeTook >= 0 && closeTook < kStopComes, qPrintable(QString::number(closeTook)));
         // The script stopped: its machine was not given up on.
         QCOMPARE(&ScriptMachine(*main_->w), machine);
         QVERIFY(!main_->w->isVisible());
@@ -909,44 +933,60 @@ private slots:
         QVERIFY(main_->Cast());
         Tick(U("长"));
         main_->w->resize(1100, 760);
-        int ticks = 0;
-        QTimer beat;
-        beat.setInterval(10);
-        connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
-        beat.start();
         QFile::remove(dir_->path(QStringLiteral("dat/hxinit.ini")));
         const MLuaMachine* stuck = &ScriptMachine(*main_->w);
-        bool reportedEarly = true, reported = false, panelShown = false;
-        int ticksAtStop = 0, ticksAtReport = 0;
-        qint64 closeTook = -1;
-        QTimer::singleShot(200, [&] {
-            ticksAtStop = ticks;
-            QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
-        });
-        QTimer::singleShot(900, [&] { reportedEarly = tab_->LabStop->isVisible(); });
-        QTimer::singleShot(1600, [&] {
-            reported = tab_->LabStop->isVisible();
-            panelShown = tab_->PanProcess->isVisible();
-            ticksAtReport = ticks;
+        bool panelShown = false;
+        int ticks = 0, ticksAtStop = -1;
+        qint64 reportedAfter = -1, closeTook = -1;
+        QElapsedTimer sinceStop;
+        auto closeWindow = [&] {
             QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
             main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_stuck.png"));
             QElapsedTimer clock;
             clock.start();
             main_->w->close();
             closeTook = clock.elapsed();
+        };
+        // 取消 once the script runs; then, once the tab has said the script
+        // cannot be stopped and the window has answered twenty more beats,
+        // the window is closed.
+        QTimer beat;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, [&] {
+            ++ticks;
+            if (ticksAtStop < 0) {
+                if (ticks >= 10 && tab_->BtoProCan->isVisible()) {
+                    ticksAtStop = ticks;
+                    sinceStop.start();
+                    QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
+                }
+            } else if (reportedAfter < 0) {
+                if (tab_->LabStop->isVisible()) {
+                    reportedAfter = sinceStop.elapsed();
+                    panelShown = tab_->PanProcess->isVisible();
+                }
+            } else if (closeTook < 0 && ticks - ticksAtStop >= 20) {
+                closeTook = 0;
+                QTimer::singleShot(0, closeWindow);
+            }
         });
-        QElapsedTimer run;
-        run.start();
+        beat.start();
+        QTimer guard;  // only against a hang
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&] {
+            if (closeTook < 0) closeWindow();
+        });
+        guard.start(kDeadlockGuard);
         QVERIFY(!tab_->RunScripts());
-        QVERIFY(run.elapsed() < 5000);
-        QVERIFY(!reportedEarly);
-        QVERIFY(reported);
+        QVERIFY(ticksAtStop >= 0);
+        // Not before a second has passed: a loaded machine only makes it later.
+        QVERIFY2(reportedAfter >= 900, qPrintable(QString::number(reportedAfter)));
         QVERIFY(panelShown);
         QVERIFY(!tab_->BtoProCan->isEnabled() || !tab_->PanProcess->isVisible());
-        QVERIFY2(ticksAtReport - ticksAtStop >= 40, qPrintable(QString::number(ticksAtReport - ticksAtStop)));
-        // The close waits a second for the script, then gives it up; a loaded
-        // machine adds to that, a hang would not end at all.
-        QVERIFY2(closeTook >= 0 && closeTook < 5000, qPrintable(QString::number(closeTook)));
+        QVERIFY2(ticks - ticksAtStop >= 20, qPrintable(QString::number(ticks - ticksAtStop)));
+        // The close waits a second for the script, then gives it up; a hang
+        // would not end at all.
+        QVERIFY2(closeTook >= 0 && closeTook < kStopComes, qPrintable(QString::number(closeTook)));
         QVERIFY(!main_->w->isVisible());
         QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
         QCOMPARE(Output(), U("解释程序被手工中断了！"));

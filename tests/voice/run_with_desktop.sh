@@ -12,7 +12,11 @@ fi
 work=$(mktemp -d /tmp/voice-desktop.XXXXXX)
 xvfb_pid=""
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    # SIGTERM, and wait: the server removes its lock file and socket.
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,5 +40,10 @@ unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 if [ "$bus" = 1 ]; then
     dbus-run-session -- "$@"
 else
+    # No bus at all. Without an address D-Bus would autolaunch a session bus
+    # on the display (dbus-x11, on most desktops) and leave it running; an
+    # address where nothing listens is a bus that cannot be reached.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+    export AT_SPI_BUS_ADDRESS="unix:path=$work/no-accessibility-bus"
     "$@"
 fi

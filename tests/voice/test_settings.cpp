@@ -1,6 +1,7 @@
 // voice.ini: where it lives, what the dialog accepts, and how MLectorin
 // applies it to the voice object.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,6 +87,51 @@ TEST(VoiceSettings, IniBesideTheProgramElseInTheConfigFolder) {
     const std::string cfg = dir.path("cfg/Hexlore");
     EXPECT_EQ(voice::ResolveVoiceIniPath(dir.path("missing"), cfg), cfg + "/voice.ini");
     EXPECT_TRUE(fs::is_directory(cfg));
+}
+
+// Without HOME the settings go to the account's own home, never to a folder
+// of the shared temporary folder that another account could make first.
+TEST(VoiceSettings, ConfigFolderIsTheAccountsOwnWhenHomeIsUnset) {
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v != nullptr, v ? v : ""});
+    }
+    const passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    const std::string home = me->pw_dir;
+
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    const std::string noHome = voice::UserConfigDir();
+    ::setenv("HOME", "", 1);
+    const std::string emptyHome = voice::UserConfigDir();
+    ::setenv("HOME", "/home/elsewhere", 1);
+    const std::string fromHome = voice::UserConfigDir();
+    ::setenv("XDG_CONFIG_HOME", "/cfg/x", 1);
+    const std::string fromXdg = voice::UserConfigDir();
+    for (const Saved& s : saved)
+        if (s.had)
+            ::setenv(s.name, s.value.c_str(), 1);
+        else
+            ::unsetenv(s.name);
+
+    const std::string expected = (home.back() == '/' ? home : home + "/") + ".config/Hexlore";
+    EXPECT_EQ(noHome, expected);
+    EXPECT_EQ(emptyHome, expected);
+    EXPECT_EQ(fromHome, "/home/elsewhere/.config/Hexlore");
+    EXPECT_EQ(fromXdg, "/cfg/x/Hexlore");
+
+    // Neither a writable program folder nor a configuration folder: no file,
+    // and nothing made anywhere.
+    TempDir dir;
+    EXPECT_EQ(voice::ResolveVoiceIniPath(dir.path("missing"), ""), "");
+    EXPECT_FALSE(fs::exists(dir.path("missing")));
 }
 
 TEST(VoiceSettings, ChooseVoiceIgnoresCaseAndFallsBackToTheFirst) {

@@ -116,6 +116,11 @@ void TFrmSetVoice::BitBtn1Click() {
         LedtCap->setFocus();
         return;
     }
+    if (VoiceIniPath().empty()) {
+        ShowVoiceMessage(this, U("无法保存设置：程序所在的文件夹不能写入，也找不到用户的配置文件夹。"),
+                         QMessageBox::Warning);
+        return;
+    }
     hex::IniFile ini(VoiceIniPath());
     bool written = ini.WriteInteger(kSectionCapture, kKeyHoverSeconds, seconds);
     if (!names_.empty()) {

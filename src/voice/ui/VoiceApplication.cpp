@@ -1,10 +1,16 @@
 #include "voice/ui/VoiceApplication.h"
 
+#include <clocale>
+
 #include "voice/ui/VoiceMessageBox.h"
 
 namespace voice {
 
-TVoiceApplication::TVoiceApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TVoiceApplication::TVoiceApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt has just taken the whole locale from the environment; numbers stay
+    // with a decimal point (the settings file) under a decimal-comma locale.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 bool TVoiceApplication::notify(QObject* receiver, QEvent* event) {
     return escaped_.Guard([&] { return QApplication::notify(receiver, event); },

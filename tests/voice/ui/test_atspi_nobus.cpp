@@ -1,7 +1,8 @@
 // Without an accessibility bus (no session bus) the reader's source says so
 // and answers probes over other programs' windows instead of letting the
 // accessibility library end the program. Run on a private X server without
-// a session bus (run_with_desktop.sh --no-bus).
+// a session bus that can be reached (run_with_desktop.sh --no-bus), where
+// D-Bus cannot start one of its own either.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <X11/Xlib.h>
 
 TEST(AtspiTextSourceWithoutBus, RefusesPolitelyAndNeverAborts) {
-    ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     // A window of "another program": its _NET_WM_PID is not ours.
