@@ -30,7 +30,10 @@ for t in "${targets[@]}"; do
         *) echo "unknown fuzz target: $t" >&2; exit 2 ;;
     esac
     mkdir -p "$out/corpus_$t"
-    "$cxx" "${flags[@]}" "${sources[@]}" "${libs[@]}" -o "$out/fuzz_$t"
+    # Built beside and moved into place: another run of the tests may be
+    # running the target built before (a busy text file cannot be rewritten).
+    "$cxx" "${flags[@]}" "${sources[@]}" "${libs[@]}" -o "$out/fuzz_$t.$$"
+    mv -f "$out/fuzz_$t.$$" "$out/fuzz_$t"
     # The first folder collects new inputs; the committed seeds are read only.
     "$out/fuzz_$t" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -max_len=65536 \
         -print_final_stats=1 "$out/corpus_$t" "$seeds"
