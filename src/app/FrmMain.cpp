@@ -631,7 +631,7 @@ void TFrmMain::LoadSettings() {
                                             ini.ReadInteger("winpos", "height", 400)),
                                       kCaptionStrip);
     setGeometry(bounds);
-    keepTitleBarOnScreen(100);
+    keepTitleBarOnScreen(300);
     SavedWindowState = static_cast<int8_t>(ini.ReadInteger("winpos", "state", 0) & 0xFF);
     if (SavedWindowState < 0 || SavedWindowState > 2) SavedWindowState = 0;
 

@@ -18,7 +18,8 @@ namespace hex {
 namespace {
 
 const char* const kRaisedProperty = "hexModalOnTop";
-constexpr int kFrameWaitSteps = 40;
+// A window manager on a busy desktop may take seconds to frame a window.
+constexpr int kFrameWaitSteps = 300;
 constexpr int kFrameWaitMs = 50;
 
 const QScreen* screenOf(const QWidget* window) {

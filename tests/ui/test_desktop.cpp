@@ -113,7 +113,8 @@ void settle(QWidget* w) {
     QApplication::processEvents();
     if (!underWm()) return;
     (void)QTest::qWaitForWindowExposed(w);
-    for (int i = 0; i < 100 && w->windowHandle() && w->windowHandle()->frameMargins().top() <= 0; ++i)
+    // A deadlock guard: on a loaded machine the frame may take seconds.
+    for (int i = 0; i < 600 && w->windowHandle() && w->windowHandle()->frameMargins().top() <= 0; ++i)
         QTest::qWait(25);
     QRect last;
     for (int i = 0; i < 20 && (withTitleBar(w) != last || i < 3); ++i) {
