@@ -165,6 +165,15 @@ std::set<std::string> OpenDescriptors() {
     return fds;
 }
 
+// The empty files os.tmpname leaves in /tmp (Lua names them lua_XXXXXX).
+std::set<std::string> LuaTempNames() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/tmp", ec))
+        if (e.path().filename().string().rfind("lua_", 0) == 0) names.insert(e.path().string());
+    return names;
+}
+
 std::string ProcessLocale() {
     const char* name = std::setlocale(LC_ALL, nullptr);
     return name ? name : "";
@@ -348,6 +357,7 @@ TEST(ScriptSafety, EveryReachableValueWithstandsHostileValues) {
         const std::string how = InChild([&] {
             const std::set<std::string> fds = OpenDescriptors();
             const std::string locale = ProcessLocale();
+            const std::set<std::string> tempNames = LuaTempNames();
             std::promise<void> done;
             std::future<void> ran = done.get_future();
             std::thread runner([&] {
@@ -373,6 +383,12 @@ TEST(ScriptSafety, EveryReachableValueWithstandsHostileValues) {
             const std::set<std::string> after = OpenDescriptors();
             if (!std::includes(fds.begin(), fds.end(), after.begin(), after.end())) _exit(10 + kDescriptor);
             if (ProcessLocale() != locale) _exit(10 + kLocale);
+            // The sweep calls os.tmpname too: what it made goes with the child.
+            for (const std::string& name : LuaTempNames()) {
+                std::error_code ec;
+                if (!tempNames.count(name) && fs::is_regular_file(name, ec) && fs::file_size(name, ec) == 0)
+                    fs::remove(name, ec);
+            }
         });
         std::string fault = how;
         for (int k = kNoStop; k <= kLocale; ++k)
