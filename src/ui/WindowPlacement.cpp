@@ -92,16 +92,25 @@ void setOnTop(QWidget* w, bool onTop) {
     if (QWindow* h = w->windowHandle()) h->setFlags(flags);
 }
 
+bool framedNormally(const QWidget* w) {
+    return framed(w) && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
 // Once the window manager has framed the window, its real title bar is
-// known: fit it again with that.
+// known: fit it again with that, and once more when the size that fitting
+// asked for has come back from the window manager (a window as large as the
+// screen can be placed by it with its title bar above the top edge).
 void fitWhenFramed(QPointer<QWidget> w, int stepsLeft) {
     if (!w || !w->isVisible()) return;
     if (!framed(w) && stepsLeft > 0) {
         QTimer::singleShot(kFrameWaitMs, w, [w, stepsLeft] { fitWhenFramed(w, stepsLeft - 1); });
         return;
     }
-    if (framed(w) && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        FitOnScreen(w);
+    if (!framedNormally(w)) return;
+    FitOnScreen(w);
+    QTimer::singleShot(kFrameWaitMs * 10, w, [w] {
+        if (w && w->isVisible() && framedNormally(w)) FitOnScreen(w);
+    });
 }
 
 // A window shown where nobody put it: centred over the window it belongs
