@@ -1860,18 +1860,11 @@ TEST(Copies, ABackupBesideAnotherCopysImportHoldsOnlyTheFilesItsCasesName) {
 // those the tool wrote included, and is kept in the rollback journal again.
 TEST(Copies, AStoreHeldInWalModeByAnotherProgramIsSaidSo) {
     TempApp app;
-    {
-        MRecordBase s;
-        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
-        ASSERT_TRUE(s.OpenConnection() && s.BeginTransaction());
-        for (int i = 0; i < 200; ++i) {
-            TRecordData r = sampleCase("外" + std::to_string(i), i % 60);
-            r.remarkText = std::string(2000, 'a' + static_cast<char>(i % 26));
-            ASSERT_GT(s.InsertOpen(r), 0);
-        }
-        ASSERT_TRUE(s.CommitTransaction());
-        s.CloseConnection();
-    }
+    ASSERT_NO_FATAL_FAILURE(storeMany(app, 200, [](int i) {
+        TRecordData r = sampleCase("外" + std::to_string(i), i % 60);
+        r.remarkText = std::string(2000, 'a' + static_cast<char>(i % 26));
+        return r;
+    }));
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
