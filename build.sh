@@ -28,9 +28,11 @@ install_missing() {
 }
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Parallel jobs for the build and the tests; lower it where several builds share a machine.
+JOBS=${JOBS:-$(nproc)}
 configure_and_build() {
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$BUILD_DIR" -j "$(nproc)"
+    cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
 case "${1:-}" in
@@ -45,14 +47,14 @@ case "${1:-}" in
     test)
         install_missing
         configure_and_build
-        (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)")
+        (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$JOBS")
         # The chart engine, the topic judgments and the scripting once more under
         # AddressSanitizer and UBSan: the sweeps walk every line string against
         # every table, and the script tests show that no Lua error skips a C++
         # destructor (the leak checker would see it).
         cmake -S . -B "$BUILD_DIR-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEX_SANITIZE=ON \
               -DHEX_BUILD_UI=OFF -DHEX_BUILD_BENCH=OFF
-        cmake --build "$BUILD_DIR-asan" -j "$(nproc)" --target test_chart test_judgments test_scripting
+        cmake --build "$BUILD_DIR-asan" -j "$JOBS" --target test_chart test_judgments test_scripting
         (cd "$BUILD_DIR-asan" && ctest --output-on-failure --timeout 900 -R '^(chart|judgments|scripting)$')
         ;;
     bench)
