@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <system_error>
 #include <chrono>
 #include <random>
 #include <string>
@@ -193,13 +195,40 @@ std::string SqliteDb::ReadOnlyUri(const std::string& path) {
 
 std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }
 
+namespace {
+
+// Wall-clock milliseconds: the turn's claim is read by other processes,
+// perhaps on another machine sharing the folder.
+int64_t wallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether the claim on an open turn file has run out: its holder has waited
+// as long as it ever waits, so a holder still there is not waiting but
+// stopped (Ctrl+Z, a debugger). A claim that says nothing readable (being
+// written, or made by an older version) has not.
+bool claimExpired(int fd) {
+    char text[32];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    if (n <= 0) return false;
+    int64_t until = 0;
+    const auto [end, ec] = std::from_chars(text, text + n, until);
+    return ec == std::errc() && end != text && wallMs() > until;
+}
+
+}  // namespace
+
 // SQLite's own wait looks again after ever longer sleeps (100 ms at last), so
 // a copy that saves again and again takes the lock back in between and the
 // other copy's save runs out of time. For the first tens of milliseconds
 // (longer than a save holds the lock) this looks every millisecond. A wait
 // that lasts claims the turn (an exclusive lock on a small file beside the
 // database, which writers ask for before they take the write lock) and looks
-// 5 to 15 ms apart: the other copy's next save waits for it.
+// 5 to 15 ms apart: the other copy's next save waits for it. The claim says
+// until when its wait can last at most; past that moment nobody gives way to
+// it, so a copy stopped while it holds the turn costs the others one
+// ordinary lock wait at most, not one at every save.
 int SqliteDb::onBusy(void* self, int count) {
     constexpr auto kEager = std::chrono::milliseconds(40);
     auto* d = static_cast<SqliteDb*>(self);
@@ -216,8 +245,18 @@ int SqliteDb::onBusy(void* self, int count) {
     }
     if (d->turnFd_ < 0 && !d->path_.empty()) {
         const int fd = ::open(d->turnPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) d->turnFd_ = fd;
-        else if (fd >= 0) ::close(fd);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            d->turnFd_ = fd;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::milliseconds(d->busyMs_) - waited);
+            char until[32];
+            const auto [end, ec] = std::to_chars(until, until + sizeof until, wallMs() + left.count());
+            // The old claim's text goes whole: a shorter one must not keep its tail.
+            if (ec == std::errc() && ::ftruncate(fd, 0) == 0)
+                (void)!::pwrite(fd, until, static_cast<size_t>(end - until), 0);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
     }
     thread_local std::minstd_rand jitter(std::random_device{}());
     std::this_thread::sleep_for(std::chrono::microseconds(5000 + jitter() % 10000));
@@ -239,7 +278,7 @@ void SqliteDb::GiveWayToWaitingWriter() {
     // Not longer than a write of this connection would wait for the lock.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs_);
     while (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-           std::chrono::steady_clock::now() < until)
+           std::chrono::steady_clock::now() < until && !claimExpired(fd))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::close(fd);
 }
