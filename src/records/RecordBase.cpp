@@ -171,13 +171,12 @@ public:
             c_.Exec(("release " + name_).c_str());
         }
     }
-    // False (with everything undone) when the write could not be made lasting.
+    // False when the write could not be made lasting. It stays open until
+    // the caller undoes it (or the step ends): the connection still holds
+    // why, for the message.
     bool Keep() {
         if (!open_) return false;
-        if (!c_.Exec(own_ ? "commit" : ("release " + name_).c_str())) {
-            Undo();
-            return false;
-        }
+        if (!c_.Exec(own_ ? "commit" : ("release " + name_).c_str())) return false;
         open_ = false;
         return true;
     }
@@ -190,10 +189,14 @@ private:
 };
 
 // A write that did not get the store because another running copy of the
-// program held it for longer than a save waits says so.
+// program held it for longer than a save waits says so. Refused inside its
+// transaction, it was the commit: that waits for every reader to let go,
+// and another program (a database browser, a copy being made of the file)
+// can read for as long as it is open.
 std::string refusedWrite(const SqliteDb& c, const char* own) {
     const int code = c.ErrorCode() & 0xFF;
     if (code != SQLITE_BUSY && code != SQLITE_LOCKED) return own;
+    if (c.InTransaction()) return std::string(own) + hex::kStoreReadElsewhere;
     return std::string(own) + "另一个正在运行的本软件正占用案例数据库，请稍后再试。";
 }
 
@@ -1271,7 +1274,7 @@ bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& 
     // A category list written over a restored one would bring back the old list.
     else if (!writeAllowed(c)) ok = false;
     if (ok && !write.Keep()) {
-        lastError = "无法更新案例类别！";
+        lastError = refusedWrite(c, "无法更新案例类别！");
         ok = false;
     }
     return ok;

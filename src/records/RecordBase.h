@@ -138,9 +138,16 @@ public:
     bool RegenerateComments();
     // Shows "删除进度：" with the share of comment files removed.
     bool DeleteAllData(IRecordProgress* progress = nullptr);
-    // The folder's completion mark (Hexlore_f/save.txt) is removed first and
-    // written last, so a backup cut short is never taken for a whole one.
+    // The folder's completion mark (Hexlore_f/save.txt) is written last, so
+    // a backup cut short is never taken for a whole one. A new backup into a folder that holds an older one is made whole
+    // beside it before it takes the older one's place: a backup cut short at
+    // any moment leaves one complete backup there, the older or the new.
     bool Backup(const std::string& folder, IRecordProgress* progress = nullptr);
+    // Where the complete backup a folder holds is (its database and comment
+    // folder): the folder's own names, or those of a new backup whose
+    // switch into them was cut short. False when it holds none; db and
+    // comments are then the folder's own names.
+    static bool BackupFiles(const std::string& folder, std::string& db, std::string& comments);
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
     bool Restore(const std::string& folder, IRecordProgress* progress = nullptr);
@@ -309,6 +316,17 @@ void CleanCategoryName(std::string& name);
 bool IsPlainBaseName(const std::string& base);
 // "无法写入评语文件：<path>" followed by what was not saved.
 std::string CommentNotWritten(const std::string& path, const char* what);
+// Why a write was refused at its commit: another program still reads the
+// store, and the commit waits for every reader to let go.
+inline constexpr const char* kStoreReadElsewhere =
+    "另一个程序正在读取案例数据库，请在那个程序关闭案例数据库后再试。";
+// "无法写入文件夹：<folder>" with the likely cause, followed by what was not done.
+std::string FolderNotWritable(const std::string& folder, const char* what);
+// Whether a file can be made in folder; false with errno set otherwise.
+bool FolderWritable(const std::string& folder);
+// Whether errno says that a folder refuses writing (read-only, no
+// permission, not a folder), as opposed to a passing failure.
+bool RefusesWriting(int error);
 // Writes a comment file (RTF of the text) through a temporary file and a rename.
 bool WriteCommentFile(const std::string& path, const std::string& text);
 // Called with a step's name at the file steps of the long store operations,

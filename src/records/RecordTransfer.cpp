@@ -890,12 +890,119 @@ bool MRecordBase::DeleteAllData(IRecordProgress* progress) {
 
 // --- backup and restore ---------------------------------------------------------
 
+// A new backup is made whole beside the folder's own names, in a staging
+// folder of the same layout, and marked complete there before it takes the
+// place of an older backup; the switch is a few renames whose every
+// intermediate state a reader of the folder resolves (BackupFiles):
+//   1. the older comment folder goes aside (Hexlore_f.old~),
+//   2. the staged database takes the name Hexlore.db,
+//   3. the staged comment folder takes the name Hexlore_f.
+// So at any moment the folder holds one complete backup: the older one under
+// its own names until step 1, the new one from then on (its database staged
+// or, once that is gone from the staging folder, in place). The next backup
+// into the folder finishes a switch that was cut short before it begins.
+namespace {
+
+std::string backupStaging(const std::string& folder) {
+    return folder + MRecordBase::kBaseName + ".backup~/";
+}
+std::string olderComments(const std::string& folder) {
+    return folder + MRecordBase::kBaseName + "_f.old~/";
+}
+
+// Removes a comment folder of an older backup put aside by a switch: what
+// the user kept in it besides the backup's own files goes back into the
+// backup's comment folder.
+void dropOlderComments(const std::string& folder) {
+    const std::string aside = olderComments(folder);
+    if (!named(bare(aside))) return;
+    removeFile(aside + "save.txt");
+    moveBackUserEntries(aside, folder + MRecordBase::kBaseName + "_f");
+    removeOwnFolder(aside);
+    removeFile(bare(aside) + "/save.txt.tmp~");
+}
+
+// Finishes the switch to a complete staged backup (see above); false when a
+// rename is refused, with every state still one a reader resolves.
+bool switchToStaged(const std::string& folder) {
+    const std::string staged = backupStaging(folder), stagedDb = staged + MRecordBase::kBaseName + ".db";
+    const std::string db = folder + MRecordBase::kBaseName + ".db", comments = folder + MRecordBase::kBaseName + "_f";
+    const std::string aside = bare(olderComments(folder));
+    auto putAside = [&] {
+        if (!named(comments)) return true;
+        dropOlderComments(folder);
+        if (named(aside) || std::rename(comments.c_str(), aside.c_str()) != 0) return false;
+        syncFolder(folder);
+        step("backup:older-aside");
+        return true;
+    };
+    if (exists(stagedDb)) {
+        if (!putAside() || std::rename(stagedDb.c_str(), db.c_str()) != 0) return false;
+        syncFolder(folder);
+        step("backup:database");
+    }
+    if (!putAside() || std::rename((staged + MRecordBase::kBaseName + "_f").c_str(), comments.c_str()) != 0)
+        return false;
+    syncFolder(folder);
+    step("backup:comments");
+    dropOlderComments(folder);
+    step("backup:older-removed");
+    removeTree(staged);
+    syncFolder(folder);
+    return true;
+}
+
+// Settles what an earlier backup into the folder left: a complete staged
+// backup takes its place, an incomplete one goes.
+bool settleBackupFolder(const std::string& folder) {
+    const std::string staged = backupStaging(folder);
+    if (named(bare(staged)) && backupComplete(staged + MRecordBase::kBaseName + "_f/") &&
+        !switchToStaged(folder))
+        return false;
+    removeTree(staged);
+    dropOlderComments(folder);
+    return !named(bare(staged));
+}
+
+}  // namespace
+
+namespace hex {
+
+bool FolderWritable(const std::string& folder) {
+    const std::string probe = uniqueFile(withSlash(folder) + ".hexlore-", ".tmp~");
+    if (probe.empty()) return false;
+    ::unlink(probe.c_str());
+    return true;
+}
+
+bool RefusesWriting(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOTDIR;
+}
+
+std::string FolderNotWritable(const std::string& folder, const char* what) {
+    return "无法写入文件夹：" + folder + "\r\n" + what + "请选择一个可以写入的文件夹。";
+}
+
+}  // namespace hex
+
+bool MRecordBase::BackupFiles(const std::string& folderIn, std::string& db, std::string& comments) {
+    const std::string folder = withSlash(folderIn);
+    db = folder + kBaseName + ".db";
+    comments = folder + kBaseName + "_f/";
+    if (backupComplete(comments) && exists(db)) return true;
+    // A switch cut short: the staged backup is the complete one. Its database
+    // leaves the staging folder before its comment folder does, for its
+    // place in the folder.
+    const std::string staged = backupStaging(folder);
+    if (!backupComplete(staged + kBaseName + "_f/")) return false;
+    comments = staged + kBaseName + "_f/";
+    if (exists(staged + kBaseName + ".db")) db = staged + kBaseName + ".db";
+    return exists(db);
+}
+
 bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
-    const std::string destDb = folder + kBaseName + ".db";
-    const std::string destComments = folder + kBaseName + "_f/";
-    const std::string mark = destComments + "save.txt";
     // The rows and the comment files must be of one state: no restore of
     // another running copy may replace them half-way through the copying.
     const StagingLock lock(stagingLock(), true);
@@ -907,10 +1014,34 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         lastError = "上次的还原没有完成，现在不能备份！请重新打开本软件后再试。";
         return false;
     }
-    const bool older = exists(destDb) || exists(mark);
+    // The backup's names in the program's own folders are the live data.
+    if (hex::SameFile(folder + kBaseName + ".db", dbPath) ||
+        hex::SameFile(folder + kBaseName + "_f", bare(CommentFolder()))) {
+        lastError = "不能备份到存放案例数据的文件夹，请选择另一个文件夹！";
+        return false;
+    }
+    if (!hex::FolderWritable(folder)) {
+        lastError = hex::RefusesWriting(errno) ? hex::FolderNotWritable(folder, "没有备份！") : "无法复制db文件！";
+        return false;
+    }
+    if (!settleBackupFolder(folder)) {
+        lastError = "无法整理这个文件夹里上次没有完成的备份，没有备份！";
+        return false;
+    }
+    std::string olderDb, olderFiles;
+    const bool older = BackupFiles(folder, olderDb, olderFiles);
+    const std::string staged = backupStaging(folder);
+    const std::string tmpDb = staged + kBaseName + ".db";
+    const std::string destComments = staged + kBaseName + "_f/";
+    const std::string mark = destComments + "save.txt";
+    std::error_code ec;
+    if (!fs::create_directory(bare(staged), ec)) {
+        lastError = hex::RefusesWriting(ec.value()) ? hex::FolderNotWritable(folder, "没有备份！") : "无法复制db文件！";
+        return false;
+    }
     SqliteDb src;
-    const std::string tmpDb = destDb + ".tmp~";
     if (!openOwn(src)) {
+        removeTree(staged);
         lastError = "无法复制db文件！";
         return false;
     }
@@ -943,44 +1074,28 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
                                : "备份出的数据库通不过检查，没有备份：" + dbFault +
                                      (older ? "这个文件夹里原有的备份保持不变。" : "");
     };
-    // Over an older backup in this folder, the database is copied and checked
-    // before anything of the older one is given up; into a new folder it is
-    // copied on a thread of its own while the comment files are (its failure
+    // Copied on a thread of its own while the comment files are (its failure
     // is the one reported when both fail).
     std::thread dbCopier;
-    if (older) {
+    try {
+        dbCopier = std::thread(copyDb);
+    } catch (const std::system_error&) {
         copyDb();
-        if (!dbCopied) {
-            lastError = dbFailure();
-            return false;
-        }
-    } else {
-        try {
-            dbCopier = std::thread(copyDb);
-        } catch (const std::system_error&) {
-            copyDb();
-        }
     }
-    bool markGone = false;
     SqliteDb writeLock;
     auto fail = [&](const std::string& why) {
         if (dbCopier.joinable()) dbCopier.join();
         writeLock.Close();
+        src.Close();
         lastError = dbCopied ? why : dbFailure();
-        // A sound copy of the database stays, once no mark says the folder is whole.
-        if (!dbCopied || !markGone || std::rename(tmpDb.c_str(), destDb.c_str()) != 0) removeFile(tmpDb);
+        // An older complete backup in the folder stays as it was. Without
+        // one, a sound copy of the database stays (a backup may hold the
+        // database without the comments), never marked complete.
+        if (!older && dbCopied && removeFile(folder + kBaseName + "_f/save.txt"))
+            std::rename(tmpDb.c_str(), (folder + kBaseName + ".db").c_str());
+        removeTree(staged);
         return false;
     };
-    // The completion mark goes first and comes back last: a backup cut short
-    // never looks complete, not even over an older backup in the same folder.
-    if (!removeFile(mark)) return fail("无法复制db文件！");
-    markGone = true;
-    // Into a folder of its own (what the backup command makes) the files go
-    // straight to their names: nothing takes the folder for a backup before
-    // its mark. Over an older backup, each file is replaced only whole. (Only
-    // inside a folder that is there: the backup never makes the folder itself.)
-    const bool fresh = !exists(destComments);
-    std::error_code ec;
     fs::create_directory(destComments, ec);
     if (!isDirectory(destComments)) return fail("无法创建目的评语文件夹！");
     const std::vector<std::string> names = rtfFiles(CommentFolder());
@@ -990,10 +1105,12 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     const FolderFd liveFd(CommentFolder()), destFd(destComments);
     // Which live file each copy was made from.
     std::vector<struct stat> copiedFrom(names.size());
+    // Nothing reads the staging folder before its mark: the files go
+    // straight to their names.
     const bool copied = forEachFile(
         names.size(),
         [&](size_t i) {
-            if (copyChecked(liveFd.fd, destFd.fd, names[i], !fresh, &copiedFrom[i])) return true;
+            if (copyChecked(liveFd.fd, destFd.fd, names[i], false, &copiedFrom[i])) return true;
             // Gone meanwhile with its case (deleted by another copy): the
             // files are brought in line with the rows below.
             copiedFrom[i] = {};
@@ -1060,31 +1177,25 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
                 was.st_ctim.tv_sec == live.st_ctim.tv_sec && was.st_ctim.tv_nsec == live.st_ctim.tv_nsec)
                 continue;
         }
-        if (!copyChecked(liveFd.fd, destFd.fd, name, !fresh)) return fail("无法复制评语文件！");
+        if (!copyChecked(liveFd.fd, destFd.fd, name, false)) return fail("无法复制评语文件！");
     }
     writeLock.Close();
     // Only the files the rows name: one an unfinished save or import of
-    // another copy made, or one of an older backup in this folder, would come
-    // back as a stray file with this backup.
+    // another copy made would come back as a stray file with this backup.
     for (const std::string& name : rtfFiles(destComments))
         if (!named.count(name)) ::unlinkat(destFd.fd, name.c_str(), 0);
-    if (std::rename(tmpDb.c_str(), destDb.c_str()) != 0) {
-        removeFile(tmpDb);
-        lastError = "无法复制db文件！";
-        return false;
-    }
-    step("backup:database");
-    step("backup:comments");
-    if (!sync.Flush()) {
-        lastError = "无法复制评语文件！";
-        return false;
-    }
-    syncFolderOf(destDb);
-    if (!hex::writeFileAtomic(mark, "save\r\n")) {
-        lastError = "无法复制评语文件！";
-        return false;
-    }
+    // Everything of the staged backup is on the disk before its mark is.
+    if (!sync.Flush()) return fail("无法复制评语文件！");
+    syncFolder(staged);
+    if (!hex::writeFileAtomic(mark, "save\r\n")) return fail("无法复制评语文件！");
     syncFolder(destComments);
+    step("backup:staged");
+    // Complete from here on: a switch cut short the next backup into the
+    // folder finishes, and a restore from it reads the staged backup.
+    if (!switchToStaged(folder)) {
+        lastError = "无法替换这个文件夹里原有的备份！请换一个文件夹再备份。";
+        return false;
+    }
     return true;
 }
 
@@ -1183,8 +1294,12 @@ bool MRecordBase::installRows(SqliteDb& c, const std::string& file, int64_t expe
                     from.QueryInt("select count(*) from case_data", want) && want == have &&
                     (expected < 0 || have == expected) && raiseGeneration(c, generationTo) && c.Exec("commit");
     if (!ok) {
+        // Read before the rollback, which clears it.
+        const int code = c.ErrorCode() & 0xFF;
         c.Exec("rollback");
-        lastError = "无法复制db文件！";
+        lastError = code == SQLITE_BUSY || code == SQLITE_LOCKED
+                        ? std::string("无法写入案例数据库！") + hex::kStoreReadElsewhere
+                        : "无法复制db文件！";
         return false;
     }
     return true;
@@ -1440,7 +1555,10 @@ bool MRecordBase::completeRestore(SqliteDb& live) {
 bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
     const std::string folder = withSlash(folderIn);
-    const std::string source = folder + kBaseName + ".db";
+    // The folder's own names, or a complete new backup whose switch into
+    // them was cut short.
+    std::string source, sourceComments;
+    BackupFiles(folder, source, sourceComments);
     if (!exists(source)) {
         lastError = "没有源db文件！";
         return false;
@@ -1479,7 +1597,6 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "源db文件中的案例编号已经用到上限（2147483647），还原后将无法保存新案例，不能还原！";
         return false;
     }
-    const std::string sourceComments = folder + kBaseName + "_f/";
     if (!isDirectory(sourceComments)) {
         lastError = "没有源评语文件夹！";
         return false;
@@ -1799,6 +1916,11 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
         lastError = "不能导出到正在使用的数据库！";
         return 0;
     }
+    const std::string target = fs::path(path).parent_path().string();
+    if (!hex::FolderWritable(target.empty() ? "." : target) && hex::RefusesWriting(errno)) {
+        lastError = hex::FolderNotWritable(target, "没有导出！");
+        return 0;
+    }
     MRecordBase out;
     if (out.Open(path, false, appDir) != 0) {
         lastError = out.lastError;
@@ -1956,7 +2078,10 @@ int MRecordBase::Compact(IRecordProgress* progress) {
     if (done) {
         step("compact:temp-committed");
         done = installRows(src, temp, count, 0);
-        if (!done) lastError = "整理后的案例数目不对，已放弃整理！";
+        // Refused because another program reads the store: said so, since
+        // the cases were all there.
+        if (!done && lastError.find(hex::kStoreReadElsewhere) == std::string::npos)
+            lastError = "整理后的案例数目不对，已放弃整理！";
     } else {
         src.Exec("rollback");
     }

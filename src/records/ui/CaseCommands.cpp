@@ -597,11 +597,15 @@ void filesendClick(TFrmMain& w) {
     QString folder = CaseHooks().chooseFolder(&w, U("请选择要还原的数据位置："));
     if (folder.isEmpty()) return;
     folder = withSlash(folder);
-    if (!QFileInfo(folder + U(MRecordBase::kBaseName) + QStringLiteral(".db")).isFile()) {
+    // A backup whose switch into the folder's own names was cut short is
+    // found where it is.
+    std::string backupDb, backupComments;
+    MRecordBase::BackupFiles(folder.toStdString(), backupDb, backupComments);
+    if (!QFileInfo(Q(backupDb)).isFile()) {
         hex::ShowPlainMessage(&w, U("没有要还原的的db数据文件！"));
         return;
     }
-    if (!QFileInfo(folder + U(MRecordBase::kBaseName) + QStringLiteral("_f")).isDir()) {
+    if (!QFileInfo(Q(backupComments)).isDir()) {
         hex::ShowPlainMessage(&w, U("没有要还原的评语文件夹！"));
         return;
     }
@@ -629,12 +633,16 @@ void fileImportClick(TFrmMain& w) {
     if (RefuseWhileLoading(w)) return;
     QString folder = CaseHooks().chooseFolder(&w, U("请选择备份位置："));
     if (folder.isEmpty()) return;
+    const QString chosen = folder;
     folder = withSlash(folder) + U("Brennic六爻_备份_") + timeStamp(CaseHooks().now());
     if (QFileInfo::exists(folder)) {
         hex::ShowPlainMessage(&w, U("当前时间的文件夹已经存在，请稍后再备份！"));
         return;
     }
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder) && !hex::FolderWritable(chosen.toStdString())) {
+        hex::ShowPlainMessage(&w, Q(hex::FolderNotWritable(QDir::toNativeSeparators(chosen).toStdString(), "没有备份！")));
+        return;
+    }
     folder = withSlash(folder);
     bool saved = false;
     {
@@ -744,6 +752,7 @@ void db2Click(TFrmMain& w) {
     }
     std::vector<std::string> cats;
     for (const QString& c : chosen) cats.push_back(c.toStdString());
+    RecordBase->lastError.clear();
     int n = 0;
     bool stopped = false;
     {
@@ -757,7 +766,10 @@ void db2Click(TFrmMain& w) {
         return;
     }
     if (n < 1) {
-        hex::ShowPlainMessage(&w, U("没有可以导出的案例，或者无法创建导出数据库，导出失败，请重启软件再次试试！"));
+        // The store's reason where it has one (a folder that cannot be
+        // written is not mended by a restart).
+        if (!RecordBase->lastError.empty()) showStoreError(w);
+        else hex::ShowPlainMessage(&w, U("没有可以导出的案例，或者无法创建导出数据库，导出失败，请重启软件再次试试！"));
         return;
     }
     if (hex::ShowMessageBox(&w, U(" %1 个案例文件已经保存到：%2，要打开所在文件夹吗？").arg(n).arg(file), U("打开文件夹"),
