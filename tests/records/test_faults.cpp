@@ -4,6 +4,7 @@
 // kills per operation instead of 20.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -1909,4 +1910,170 @@ TEST(Copies, AStoreHeldInWalModeByAnotherProgramIsSaidSo) {
     EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data"), 400);
     EXPECT_EQ(sql(app.db(), "pragma journal_mode")[0][0], "delete");
     EXPECT_FALSE(fs::exists(app.db() + "-wal"));
+}
+
+// --- backups over an older complete backup ------------------------------------
+
+namespace {
+
+// What the backup in `folder` brings back into a copy of the scene's live
+// store: the cases ("name|text" by id) and the comment-file names; false
+// (with the reason in why) when it does not restore.
+bool restoredFrom(const RestoreScene& scene, const std::string& folder, std::vector<std::string>& state,
+                  std::set<std::string>& files, std::string& why) {
+    TempApp app;
+    copyTree(scene.live, app);
+    MRecordBase s;
+    if (s.Open(app.db(), false, app.dir()) != 0 || !s.Restore(folder)) {
+        why = s.lastError;
+        return false;
+    }
+    state = RestoreScene::state(app);
+    files = rtfNames(app.path("Hexlore_f"));
+    expectEveryCommentPresent(app);
+    return true;
+}
+
+std::set<std::string> entriesOf(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+}
+
+}  // namespace
+
+// A backup killed at each of its steps over an older complete backup in the
+// same folder: the folder still holds one complete backup, the older or the
+// new one, that restores whole. The next backup into the folder settles
+// what the kill left, and the user's own file in the older backup's comment
+// folder stays.
+TEST(Faults, ABackupKilledAtEachStepOverAnOlderOneLeavesOneComplete) {
+    RestoreScene scene(30);  // the backup in scene.folder holds `after`; the live store, `before`
+    const char* const steps[] = {"backup:rows-begin", "backup:rows-copied", "backup:locked",
+                                 "backup:staged",     "backup:older-aside", "backup:database",
+                                 "backup:comments",   "backup:older-removed"};
+    int newer = 0;
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        TempApp bk;
+        const std::string folder = bk.dir() + "bk/";
+        fs::copy(scene.folder, folder, fs::copy_options::recursive);
+        ASSERT_TRUE(hex::writeFileAtomic(folder + "Hexlore_f/说明.txt", "用户的说明"));
+        EXPECT_TRUE(killAtStep(step, 0, [&] {
+            MRecordBase s;
+            if (s.Open(scene.live.db(), false, scene.live.dir()) == 0) s.Backup(folder);
+        }));
+        std::vector<std::string> state;
+        std::set<std::string> files;
+        std::string why;
+        ASSERT_TRUE(restoredFrom(scene, folder, state, files, why)) << why;
+        const bool isNew = state == scene.before;
+        EXPECT_TRUE(isNew || state == scene.after);
+        EXPECT_EQ(files, isNew ? scene.filesBefore : scene.filesAfter);
+        newer += isNew ? 1 : 0;
+
+        MRecordBase s;
+        ASSERT_EQ(s.Open(scene.live.db(), false, scene.live.dir()), 0) << s.lastError;
+        ASSERT_TRUE(s.Backup(folder)) << s.lastError;
+        ASSERT_TRUE(restoredFrom(scene, folder, state, files, why)) << why;
+        EXPECT_EQ(state, scene.before);
+        EXPECT_EQ(files, scene.filesBefore);
+        EXPECT_EQ(entriesOf(folder), (std::set<std::string>{"Hexlore.db", "Hexlore_f"}));
+        EXPECT_EQ(readBytes(folder + "Hexlore_f/说明.txt"), "用户的说明");
+    }
+    // From the first step of the switch on, the new backup is the complete one.
+    EXPECT_EQ(newer, 4);
+}
+
+// Another copy deletes every case while a backup into a folder with an
+// older complete backup is under way: the backup fails and the older backup
+// stays whole.
+TEST(Copies, ABackupFailingBesideAnotherCopysDeleteAllKeepsTheOlderBackup) {
+    RestoreScene scene(30);
+    TempApp app, bk;
+    copyTree(scene.live, app);
+    const std::string folder = bk.dir() + "bk/";
+    fs::copy(scene.folder, folder, fs::copy_options::recursive);
+    HeldChild backup("backup:rows-copied", [&] {
+        MRecordBase s;
+        if (s.Open(app.db(), false, app.dir()) != 0) return 2;
+        if (s.Backup(folder)) return 3;
+        return s.lastError.empty() ? 4 : 0;
+    });
+    ASSERT_TRUE(backup.Reached());
+    MRecordBase other;
+    ASSERT_EQ(other.Open(app.db(), false, app.dir()), 0) << other.lastError;
+    ASSERT_TRUE(other.DeleteAllData()) << other.lastError;
+    EXPECT_EQ(backup.Wait(), 0);
+    std::vector<std::string> state;
+    std::set<std::string> files;
+    std::string why;
+    ASSERT_TRUE(restoredFrom(scene, folder, state, files, why)) << why;
+    EXPECT_EQ(state, scene.after);
+    EXPECT_EQ(files, scene.filesAfter);
+}
+
+// A copy stopped (Ctrl+Z, a debugger) while it waits for the write lock
+// holds the writers' turn, which the other copies' saves give way to. Its
+// claim runs out with the longest wait it could have made: the other copies
+// save on while it stays stopped, without waiting for it at every save (as
+// long as a save waits for the lock: twenty saves took a minute).
+TEST(Copies, ACopyStoppedHoldingTheWritersTurnHoldsNoSaveUp) {
+    TempApp app;
+    fillWithGaps(app, 6);
+    const std::string turn = app.db() + ".turn";
+    auto turnHeld = [&] {
+        const int fd = ::open(turn.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
+    };
+    auto ended = [](pid_t child) {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    };
+    pid_t stopped = -1;
+    for (int attempt = 0; attempt < 10 && stopped < 0; ++attempt) {
+        // This copy holds the write lock; the other's save waits for it and
+        // claims the turn after a while.
+        hex::SqliteDb holder;
+        ASSERT_TRUE(holder.Open(app.db(), hex::SqliteDb::Mode::ReadWrite) && holder.Exec("begin immediate"));
+        const pid_t child = fork();
+        if (child == 0) {
+            MRecordBase t;
+            TRecordData r = sampleCase("那边等");
+            _exit(t.Open(app.db(), false, app.dir()) == 0 && t.Insert(r) > 0 ? 0 : 1);
+        }
+        const auto guard = Clock::now() + std::chrono::seconds(60);  // a deadlock guard only
+        while (!turnHeld() && !ended(child) && Clock::now() < guard) usleep(200);
+        kill(child, SIGSTOP);
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        if (WIFSTOPPED(status) && turnHeld()) {
+            stopped = child;
+            break;  // and lets go of the write lock
+        }
+        // Its wait had just ended: once more.
+        kill(child, SIGCONT);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_GT(stopped, 0) << "the other copy never held the turn";
+    MRecordBase s;
+    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        TRecordData r = sampleCase("这边存" + std::to_string(i), i);
+        EXPECT_GT(s.Insert(r), 0) << s.lastError;
+    }
+    const auto took = Clock::now() - t0;
+    EXPECT_TRUE(turnHeld());
+    EXPECT_FALSE(ended(stopped));
+    EXPECT_LT(took, std::chrono::seconds(30));
+    kill(stopped, SIGCONT);
+    int status = 0;
+    waitpid(stopped, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name like '这边存%'"), 20);
+    expectStoreSound(app);
 }

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include "RecordTestUtil.h"
+#include "records/SqliteDb.h"
 
 using namespace rectest;
 
@@ -1094,4 +1095,101 @@ TEST(Backup, ADamagedStoreLeavesAGoodOlderBackupAsItWas) {
     EXPECT_EQ(s.lastError.rfind("备份出的数据库通不过检查", 0), 0u) << s.lastError;
     EXPECT_FALSE(fs::exists(fresh.path("Hexlore.db")));
     EXPECT_FALSE(fs::exists(fresh.path("Hexlore_f/save.txt")));
+}
+
+// Another program (a database browser, a copy of the file being made) reads
+// the store in a transaction of its own. A write waits for it at its commit
+// and is then refused: the message says that another program reads the
+// store, whatever the write was, and nothing of it stays. The store uses
+// SQLite's rollback journal, where a commit waits for every reader.
+TEST(CaseStore, AWriteRefusedWhileAnotherProgramReadsSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<bool(MRecordBase&)> write;
+        const char* head;
+    };
+    const Case cases[] = {
+        {"save a new case", [](MRecordBase& s) { TRecordData r = sampleCase("新"); return s.Insert(r) > 0; }, "无法保存案例！"},
+        {"save into a case", [](MRecordBase& s) { TRecordData r = sampleCase("改"); return s.Update(1, r); }, "无法修改案例！"},
+        {"delete", [](MRecordBase& s) { return s.Delete(2); }, "无法删除案例！"},
+        {"category list", [](MRecordBase& s) { return s.WriteClassList({"甲", "乙"}); }, "无法更新案例类别！"},
+        {"compaction", [](MRecordBase& s) { return s.Compact(nullptr) > 0; }, "无法写入案例数据库！"},
+    };
+    TempApp base;
+    {
+        MRecordBase s;
+        fill(s, base, {sampleCase("一", 1), sampleCase("二", 2), sampleCase("三", 3)});
+        ASSERT_TRUE(s.Delete(3));  // a gap, so that a compaction has work to do
+    }
+    ASSERT_EQ(sqlOne(base.db(), "pragma journal_mode"), "delete");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        fs::copy(base.dir(), app.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        const auto before = sql(app.db(), "select * from case_data order by id");
+        const std::string classes = sqlOne(app.db(), "select className from case_extra");
+        hex::SqliteDb reader;
+        int64_t n = 0;
+        ASSERT_TRUE(reader.Open(app.db(), hex::SqliteDb::Mode::ReadOnly) && reader.Exec("begin") &&
+                    reader.QueryInt("select count(*) from case_data", n));
+        EXPECT_FALSE(c.write(s));
+        EXPECT_EQ(s.lastError, std::string(c.head) + hex::kStoreReadElsewhere);
+        reader.Exec("rollback");
+        reader.Close();
+        EXPECT_EQ(sql(app.db(), "select * from case_data order by id"), before);
+        EXPECT_EQ(sqlOne(app.db(), "select className from case_extra"), classes);
+        // Once the other program lets go, the same write goes through.
+        MRecordBase again;
+        ASSERT_EQ(again.Open(app.db(), false, app.dir()), 0) << again.lastError;
+        EXPECT_TRUE(c.write(again)) << again.lastError;
+    }
+}
+
+namespace {
+
+// Runs fn in a child in which dir cannot be written: a read-only bind mount
+// in a mount namespace of its own (root writes through permissions), else
+// its permissions taken away. 77 when neither makes it so.
+template <class Fn>
+int withReadOnlyFolder(const std::string& dir, Fn fn) {
+    const int code = inChild([&] {
+        const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                             mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!mounted) ::chmod(dir.c_str(), 0555);
+        if (hex::FolderWritable(dir)) return 77;
+        return fn();
+    });
+    ::chmod(dir.c_str(), 0755);
+    return code;
+}
+
+}  // namespace
+
+// A backup or an export into a folder nothing can be written into says that
+// the folder cannot be written, naming it, and makes nothing there: a "folder"
+// that is a file (refused to root too) and a read-only folder.
+TEST(Backup, AndExportIntoAFolderThatCannotBeWrittenSaySo) {
+    TempApp app, scratch;
+    MRecordBase s;
+    fill(s, app, {sampleCase("一", 1, "出行"), sampleCase("二", 2, "疾病")});
+    // The messages, each 0 when it is as it should be.
+    auto check = [&s](const std::string& folder) {
+        if (s.Backup(folder)) return 1;
+        if (s.lastError != hex::FolderNotWritable(folder, "没有备份！")) return 2;
+        if (s.ExportDatabase(folder + "导出.db", {}, true, nullptr) != 0) return 3;
+        if (s.lastError != hex::FolderNotWritable(folder.substr(0, folder.size() - 1), "没有导出！")) return 4;
+        return 0;
+    };
+    ASSERT_TRUE(hex::writeFileAtomic(scratch.path("文件"), "x"));
+    EXPECT_EQ(check(scratch.path("文件/")), 0) << s.lastError;
+    const std::string readOnly = scratch.path("只读");
+    fs::create_directories(readOnly);
+    const int code = withReadOnlyFolder(readOnly, [&] { return check(readOnly + "/"); });
+    EXPECT_TRUE(fs::is_empty(readOnly));
+    if (code == 77) GTEST_SKIP() << "root writes into any folder here, and no read-only mount is allowed";
+    EXPECT_EQ(code, 0);
 }
