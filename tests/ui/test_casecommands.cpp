@@ -1065,6 +1065,29 @@ private slots:
         CloseMain(*w);
     }
 
+    // A backup or an export into a folder nothing can be made in (here a
+    // file chosen as the folder, refused to root too) names the folder and
+    // says it cannot be written: no talk of copying or of a restart.
+    void backupAndExportIntoAFolderThatCannotBeWritten() {
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}, "出行")});
+        auto w = OpenMain();
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("{\\rtf1 x}"));
+        const QString file = scratch.path() + U("/文件");
+        QVERIFY(hex::writeFileAtomic(file.toStdString(), "x"));
+        MessageRecorder rec;
+        hooks.folder = file;
+        Act(*w, "fileImport")->trigger();
+        QCOMPARE(rec.texts(), QStringList{QString::fromStdString(hex::FolderNotWritable(file.toStdString(), "没有备份！"))});
+        rec.seen.clear();
+        hooks.exportClasses = {U("出行")};
+        Act(*w, "db2")->trigger();
+        QCOMPARE(rec.texts(), QStringList{QString::fromStdString(hex::FolderNotWritable(file.toStdString(), "没有导出！"))});
+        CloseMain(*w);
+    }
+
     void importAndExport() {
         TempAppDir dir;
         Hooks hooks;
