@@ -1024,6 +1024,16 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
         lastError = hex::RefusesWriting(errno) ? hex::FolderNotWritable(folder, "没有备份！") : "无法复制db文件！";
         return false;
     }
+    // One backup into a folder at a time (another running copy's would
+    // settle this one's staging as the remains of a crash); held on the
+    // folder itself, so that nothing is left in it.
+    const FolderFd folderFd(folder);
+    if (folderFd.fd < 0 || ::flock(folderFd.fd, LOCK_EX | LOCK_NB) != 0) {
+        lastError = folderFd.fd >= 0 && errno == EWOULDBLOCK
+                        ? "另一个正在运行的本软件正在备份到这个文件夹，请等它完成后再试！"
+                        : "无法复制db文件！";
+        return false;
+    }
     if (!settleBackupFolder(folder)) {
         lastError = "无法整理这个文件夹里上次没有完成的备份，没有备份！";
         return false;
