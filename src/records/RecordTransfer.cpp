@@ -914,12 +914,20 @@ std::string olderComments(const std::string& folder) {
 // the user kept in it besides the backup's own files goes back into the
 // backup's comment folder.
 void dropOlderComments(const std::string& folder) {
-    const std::string aside = olderComments(folder);
+    const std::string aside = olderComments(folder), comments = folder + MRecordBase::kBaseName + "_f/";
     if (!named(bare(aside))) return;
     removeFile(aside + "save.txt");
-    moveBackUserEntries(aside, folder + MRecordBase::kBaseName + "_f");
+    moveBackUserEntries(aside, comments);
+    // Where the disk refuses rename flags (exFAT, NFS) what is left moves
+    // back by a plain rename to a name nothing holds: the folder is this
+    // backup's alone while it runs.
+    std::error_code ec;
+    for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (hasSuffix(name, ".rtf") || hasSuffix(name, ".tmp~") || named(comments + name)) continue;
+        std::rename(it->path().c_str(), (comments + name).c_str());
+    }
     removeOwnFolder(aside);
-    removeFile(bare(aside) + "/save.txt.tmp~");
 }
 
 // Finishes the switch to a complete staged backup (see above); false when a
