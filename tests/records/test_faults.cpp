@@ -1944,9 +1944,9 @@ std::set<std::string> entriesOf(const std::string& folder) {
 
 // A backup killed at each of its steps over an older complete backup in the
 // same folder: the folder still holds one complete backup, the older or the
-// new one, that restores whole. The next backup into the folder settles
-// what the kill left, and the user's own file in the older backup's comment
-// folder stays.
+// new one, that restores whole, also when the next backup is killed at the
+// same step. A backup run to its end settles what the kills left, and the
+// user's own file in the older backup's comment folder stays.
 TEST(Faults, ABackupKilledAtEachStepOverAnOlderOneLeavesOneComplete) {
     RestoreScene scene(30);  // the backup in scene.folder holds `after`; the live store, `before`
     const char* const steps[] = {"backup:rows-begin", "backup:rows-copied", "backup:locked",
@@ -1971,6 +1971,15 @@ TEST(Faults, ABackupKilledAtEachStepOverAnOlderOneLeavesOneComplete) {
         EXPECT_TRUE(isNew || state == scene.after);
         EXPECT_EQ(files, isNew ? scene.filesBefore : scene.filesAfter);
         newer += isNew ? 1 : 0;
+        // The next backup, killed at the same step (settling this one's
+        // remains or in its own switch), leaves one complete backup too.
+        killAtStep(step, 0, [&] {
+            MRecordBase s;
+            if (s.Open(scene.live.db(), false, scene.live.dir()) == 0) s.Backup(folder);
+        });
+        ASSERT_TRUE(restoredFrom(scene, folder, state, files, why)) << why;
+        EXPECT_TRUE(state == scene.before || (!isNew && state == scene.after));
+        EXPECT_EQ(files, state == scene.before ? scene.filesBefore : scene.filesAfter);
 
         MRecordBase s;
         ASSERT_EQ(s.Open(scene.live.db(), false, scene.live.dir()), 0) << s.lastError;
