@@ -131,8 +131,9 @@ TEST(ScriptMachine, FailuresKeepTheOutputAndTellWhyWithTheScriptsNames) {
         EXPECT_EQ(AfterBanner(m.GetOutput()), c.output) << c.name;
         EXPECT_NE(m.LastError().find(c.error), std::string::npos) << c.name << ": " << m.LastError();
     }
+    // A script file deleted outside the program is said to be missing.
     EXPECT_FALSE(m.Run((dir.Path() / "missing.lua").string()));
-    EXPECT_NE(m.LastError().find("无法读取"), std::string::npos);
+    EXPECT_NE(m.LastError().find("找不到脚本文件"), std::string::npos) << m.LastError();
     // The program goes on: the same machine still runs scripts.
     ASSERT_TRUE(m.Run(dir.Write("ok.lua", "输出('好')"))) << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), "好\r\n");
