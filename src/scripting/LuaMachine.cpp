@@ -740,8 +740,12 @@ namespace {
 
 bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-// A Lua type name (as "bad argument" messages give it) in Chinese.
+// A Lua type name (as "bad argument" messages give it) in Chinese; "a or b"
+// name by name.
 std::string TypeInChinese(const std::string& type) {
+    const size_t orAt = type.find(" or ");
+    if (orAt != std::string::npos)
+        return TypeInChinese(type.substr(0, orAt)) + "或" + TypeInChinese(type.substr(orAt + 4));
     static const std::pair<const char*, const char*> names[] = {
         {"string", "文字"},     {"number", "数字"},         {"integer", "整数"},
         {"table", "表"},        {"function", "函数"},       {"boolean", "布尔值（true 或 false）"},
@@ -781,10 +785,12 @@ std::string ExplainBadArgument(const std::string& message) {
         const std::string wanted = why.substr(0, got), given = why.substr(got + std::strlen(" expected, got "));
         said = "应当是" + TypeInChinese(wanted) +
                (given == "no value" ? "，却没有给这个参数" : "，给的却是" + TypeInChinese(given));
+    } else if (why == "value expected") {
+        said = "没有给出";
+    } else if (why.size() > 9 && why.compare(why.size() - 9, 9, " expected") == 0) {
+        said = "应当是" + TypeInChinese(why.substr(0, why.size() - 9));
     } else if (why == "number has no integer representation") {
         said = "应当是整数，给的数却带小数或太大";
-    } else if (why == "value expected") {
-        said = "缺少这个参数";
     } else if (why.rfind("invalid option ", 0) == 0) {
         said = "选项" + why.substr(std::strlen("invalid option ")) + "不是这个函数认得的选项";
     } else if (Has(why, "out of range")) {
