@@ -67,8 +67,8 @@ constexpr qsizetype kPieceChars = 20000;
 // at once (a script's error of a million characters kept the window still
 // for a quarter of a minute), and one line longer than the screen is of no
 // use to read. A longer error goes whole into the output box.
-constexpr size_t kBoxChars = 1500;
-constexpr qsizetype kBoxLineChars = 120;
+constexpr size_t kBoxChars = 600;
+constexpr qsizetype kBoxLineChars = 80;
 
 }  // namespace
 
