@@ -240,6 +240,26 @@ std::string decodeText(std::string_view bytes) {
     return decodeGb18030Lenient(bytes);
 }
 
+std::string decodeSourceText(std::string_view bytes) {
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
+        bytes.remove_prefix(3);
+    size_t beyondAscii = 0, stray = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t n = utf8SeqLen(bytes, i, nullptr);
+        beyondAscii += n ? n : 1;
+        stray += n ? 0 : 1;
+        i += n ? n : 1;
+    }
+    std::string gb;
+    if (stray > 0 && stray * 4 >= beyondAscii && gb18030ToUtf8(bytes, gb) && isValidUtf8(gb)) return gb;
+    return std::string(bytes);
+}
+
 std::string decodeGb18030Lenient(std::string_view bytes) {
     std::string whole;
     if (gb18030ToUtf8(bytes, whole) && isValidUtf8(whole)) return whole;

@@ -50,6 +50,14 @@ std::vector<std::string> splitChars(std::string_view utf8);
 // them from GB18030 (undecodable bytes become U+FFFD).
 std::string decodeText(std::string_view bytes);
 
+// The text of a source file (a script), where a stray byte must not change
+// how the rest reads: the bytes as they are (a UTF-8 BOM dropped) when they
+// are UTF-8 but for a few bytes, which the reader then points out with their
+// line; decoded from GB18030 only when they plainly are GB18030 (not UTF-8,
+// valid GB18030, and at least a quarter of the bytes beyond ASCII outside
+// well-formed UTF-8 sequences), as files made on the original system are.
+std::string decodeSourceText(std::string_view bytes);
+
 bool readFileBytes(const std::string& path, std::string& out);
 // Reads a text file: UTF-8, else GB18030. False when the file cannot be read.
 bool readTextFile(const std::string& path, std::string& out);

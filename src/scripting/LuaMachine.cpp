@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -103,7 +105,9 @@ int RaiseStop(lua_State* L) { return luaL_error(L, "%s", kStopped); }
 // The loaders read text only: a precompiled chunk, malformed or crafted, can
 // corrupt memory. They are written here in full rather than wrapped around
 // Lua's own, so no function able to load a binary chunk stays reachable (a
-// wrapper's upvalue is one debug.getupvalue away).
+// wrapper's upvalue is one debug.getupvalue away). The mode a script asks
+// for is honoured as Lua honours it ("b" refuses a text chunk); a binary
+// chunk is refused whatever it says.
 //
 // An environment argument given as nil differs from none, hence `envIndex`.
 int LoadResult(lua_State* L, int status, int envIndex) {
@@ -120,28 +124,53 @@ int LoadResult(lua_State* L, int status, int envIndex) {
     return 1;
 }
 
+bool TakesText(const char* mode) { return std::strchr(mode, 't') != nullptr; }
+
+// Lua's own words for a chunk the mode does not take.
+int RefuseTextChunk(lua_State* L, const char* mode) {
+    lua_pushfstring(L, "attempt to load a text chunk (mode is '%s')", mode);
+    return LUA_ERRSYNTAX;
+}
+
 // The stack slot that keeps the reader's last piece alive while it is parsed.
 constexpr int kPieceSlot = 5;
 
-const char* ReadPiece(lua_State* L, void*, size_t* size) {
+struct PieceReader {
+    const char* mode;
+    bool first = true;
+};
+
+const char* ReadPiece(lua_State* L, void* data, size_t* size) {
+    auto& reader = *static_cast<PieceReader*>(data);
     luaL_checkstack(L, 2, "too many nested functions");
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);
-    if (lua_isnil(L, -1)) {
+    const bool end = lua_isnil(L, -1);
+    if (!end && !lua_isstring(L, -1)) luaL_error(L, "load 的读取函数必须返回文字");
+    // The first piece tells text from binary; a mode without "t" refuses
+    // text (and an empty chunk, which Lua counts as text).
+    if (reader.first) {
+        reader.first = false;
+        size_t n = 0;
+        const char* s = end ? nullptr : lua_tolstring(L, -1, &n);
+        if (!TakesText(reader.mode) && !(n > 0 && s[0] == LUA_SIGNATURE[0])) {
+            RefuseTextChunk(L, reader.mode);
+            lua_error(L);
+        }
+    }
+    if (end) {
         lua_pop(L, 1);
         *size = 0;
         return nullptr;
     }
-    if (!lua_isstring(L, -1)) luaL_error(L, "load 的读取函数必须返回文字");
     lua_replace(L, kPieceSlot);
     return lua_tolstring(L, kPieceSlot, size);
 }
 
-// load(chunk [, name [, mode [, env]]]): the mode asked for is checked as a
-// text but a binary chunk is refused whatever it says.
+// load(chunk [, name [, mode [, env]]])
 int TextOnlyLoad(lua_State* L) {
     const int env = lua_isnone(L, 4) ? 0 : 4;
-    luaL_optstring(L, 3, nullptr);
+    const char* mode = luaL_optstring(L, 3, "bt");
     size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
     int status;
@@ -149,22 +178,82 @@ int TextOnlyLoad(lua_State* L) {
         const char* name = luaL_optstring(L, 2, s);
         // Parsed from its own argument string: a load called while this one
         // parses (from a reader, a finaliser) has a text of its own.
-        status = luaL_loadbufferx(L, s, n, name, "t");
+        const bool binary = n > 0 && s[0] == LUA_SIGNATURE[0];
+        status = binary || TakesText(mode) ? luaL_loadbufferx(L, s, n, name, "t") : RefuseTextChunk(L, mode);
     } else {
         const char* name = luaL_optstring(L, 2, "=(load)");
         luaL_checktype(L, 1, LUA_TFUNCTION);
         lua_settop(L, kPieceSlot);
-        status = lua_load(L, ReadPiece, nullptr, name, "t");
+        PieceReader reader{mode};
+        status = lua_load(L, ReadPiece, &reader, name, "t");
     }
     return LoadResult(L, status, env);
+}
+
+// The text of a script file as every loader takes it: a UTF-8 BOM and a
+// first line starting with '#' (a Unix "#!" line) dropped as Lua's own file
+// loader drops them (the line break stays, so line numbers still match), and
+// decoded as UTF-8 or, when the file plainly is, GB18030. 0, or the errno of
+// a file that cannot be read.
+int ReadScriptText(const char* path, std::string& text, bool& binary) {
+    binary = false;
+    try {
+        FILE* f = std::fopen(path, "rb");
+        if (!f) return errno;
+        std::string bytes;
+        char piece[65536];
+        size_t n;
+        while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) bytes.append(piece, n);
+        const int err = std::ferror(f) ? errno : 0;
+        std::fclose(f);
+        if (err) return err;
+        text = hex::decodeSourceText(bytes);
+        if (!text.empty() && text[0] == '#') text.erase(0, std::min(text.size(), text.find_first_of("\r\n")));
+        binary = !text.empty() && text[0] == LUA_SIGNATURE[0];
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    } catch (const std::length_error&) {
+        return ENOMEM;
+    }
+}
+
+// Loads a script file as a chunk named after it, as luaL_loadfilex does,
+// with Lua's messages; the file is read as ReadScriptText reads it.
+int LoadScriptFile(lua_State* L, const char* path, const char* mode) {
+    lua_pushfstring(L, "@%s", path);
+    int err = 0, status = -1;
+    bool binary = false;
+    {
+        std::string text;
+        err = ReadScriptText(path, text, binary);
+        if (!err && (binary || TakesText(mode)))
+            status = luaL_loadbufferx(L, text.data(), text.size(), lua_tostring(L, -1), "t");
+    }
+    if (status == -1) {
+        if (err) {
+            lua_pushfstring(L, "cannot open %s: %s", path, std::strerror(err));
+            status = LUA_ERRFILE;
+        } else {
+            status = RefuseTextChunk(L, mode);
+        }
+    }
+    lua_remove(L, -2);
+    return status;
+}
+
+// A file, or standard input without a name.
+int LoadFileOrInput(lua_State* L, const char* path, const char* mode) {
+    if (path) return LoadScriptFile(L, path, mode);
+    return TakesText(mode) ? luaL_loadfilex(L, nullptr, "t") : RefuseTextChunk(L, mode);
 }
 
 // loadfile([name [, mode [, env]]])
 int TextOnlyLoadFile(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
-    luaL_optstring(L, 2, nullptr);
+    const char* mode = luaL_optstring(L, 2, "bt");
     const int env = lua_isnone(L, 3) ? 0 : 3;
-    return LoadResult(L, luaL_loadfilex(L, name, "t"), env);
+    return LoadResult(L, LoadFileOrInput(L, name, mode), env);
 }
 
 int DoFileResults(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
@@ -173,7 +262,7 @@ int DoFileResults(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
 int TextOnlyDoFile(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
-    if (luaL_loadfilex(L, name, "t") != LUA_OK) return lua_error(L);
+    if (LoadFileOrInput(L, name, "bt") != LUA_OK) return lua_error(L);
     lua_callk(L, 0, LUA_MULTRET, 0, DoFileResults);
     return DoFileResults(L, 0, 0);
 }
@@ -192,7 +281,7 @@ int TextOnlySearcher(lua_State* L) {
     lua_pop(L, 1);
     const char* file = lua_tostring(L, -1);
     if (!file) return luaL_error(L, "package.searchpath 没有给出文件名");
-    if (luaL_loadfilex(L, file, "t") != LUA_OK)
+    if (LoadScriptFile(L, file, "bt") != LUA_OK)
         return luaL_error(L, "载入模块“%s”（文件 %s）出错：\n\t%s", module, file, lua_tostring(L, -1));
     lua_pushvalue(L, -2);
     return 2;
@@ -615,22 +704,17 @@ bool MLuaMachine::Run(const std::string& path) {
     const std::string fileName = ScriptFileName(path);
     context_->output = "***----------------------" + fileName + "------------------***\r\n";
 
-    std::string bytes;
-    if (!hex::readFileBytes(path, bytes)) {
-        lastError_ = "无法读取脚本文件：" + path;
+    std::string text;
+    bool binary = false;
+    if (const int err = ReadScriptText(path.c_str(), text, binary)) {
+        lastError_ = err == ENOENT ? "找不到脚本文件：" + path + "（它可能在本程序之外被删除、改名或移走了）"
+                                   : "无法读取脚本文件：" + path + "（" + std::strerror(err) + "）";
         return false;
     }
     // Precompiled chunks are refused: a crafted one can corrupt memory.
-    if (!bytes.empty() && bytes[0] == '\x1b') {
+    if (binary) {
         lastError_ = "脚本文件“" + fileName + "”不是文本（预编译的脚本不能运行）";
         return false;
-    }
-    std::string text = hex::decodeText(bytes);
-    // A first line starting with '#' (a Unix "#!" line) is skipped as Lua's
-    // own file loader does; its line break stays so line numbers still match.
-    if (!text.empty() && text[0] == '#') {
-        const size_t eol = text.find_first_of("\r\n");
-        text.erase(0, eol == std::string::npos ? text.size() : eol);
     }
 
     const std::string chunkName = "@" + fileName;
@@ -654,12 +738,75 @@ bool MLuaMachine::Run(const std::string& path) {
 
 namespace {
 
+bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// A Lua type name (as "bad argument" messages give it) in Chinese; "a or b"
+// name by name.
+std::string TypeInChinese(const std::string& type) {
+    const size_t orAt = type.find(" or ");
+    if (orAt != std::string::npos)
+        return TypeInChinese(type.substr(0, orAt)) + "或" + TypeInChinese(type.substr(orAt + 4));
+    static const std::pair<const char*, const char*> names[] = {
+        {"string", "文字"},     {"number", "数字"},         {"integer", "整数"},
+        {"table", "表"},        {"function", "函数"},       {"boolean", "布尔值（true 或 false）"},
+        {"nil", "空值（nil）"}, {"userdata", "用户数据"},   {"light userdata", "用户数据"},
+        {"thread", "协程"},     {"FILE*", "文件（io 库的文件）"}};
+    for (const auto& [english, chinese] : names)
+        if (type == english) return chinese;
+    return "“" + type + "”";
+}
+
+// "bad argument #n to 'f' (why)", as luaL_argerror words every argument
+// check of Lua's library and of the script functions: which argument of
+// which function, and why, in Chinese. Empty when the message is not one.
+std::string ExplainBadArgument(const std::string& message) {
+    const size_t at = message.find("bad argument #");
+    if (at == std::string::npos) return {};
+    size_t pos = at + std::strlen("bad argument #");
+    size_t end = pos;
+    while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
+    const std::string number = message.substr(pos, end - pos);
+    std::string function;
+    if (message.compare(end, 5, " to '") == 0) {
+        const size_t close = message.find("' (", end + 5);
+        if (close != std::string::npos) {
+            function = message.substr(end + 5, close - end - 5);
+            end = close + 1;
+        }
+    }
+    const size_t open = message.find(" (", end);
+    const size_t shut = message.rfind(')');
+    const std::string why =
+        open != std::string::npos && shut != std::string::npos && shut > open ? message.substr(open + 2, shut - open - 2)
+                                                                             : std::string();
+    std::string said;
+    const size_t got = why.find(" expected, got ");
+    if (got != std::string::npos) {
+        const std::string wanted = why.substr(0, got), given = why.substr(got + std::strlen(" expected, got "));
+        said = "应当是" + TypeInChinese(wanted) +
+               (given == "no value" ? "，却没有给这个参数" : "，给的却是" + TypeInChinese(given));
+    } else if (why == "value expected") {
+        said = "没有给出";
+    } else if (why.size() > 9 && why.compare(why.size() - 9, 9, " expected") == 0) {
+        said = "应当是" + TypeInChinese(why.substr(0, why.size() - 9));
+    } else if (why == "number has no integer representation") {
+        said = "应当是整数，给的数却带小数或太大";
+    } else if (why.rfind("invalid option ", 0) == 0) {
+        said = "选项" + why.substr(std::strlen("invalid option ")) + "不是这个函数认得的选项";
+    } else if (Has(why, "out of range")) {
+        said = "超出了允许的范围";
+    } else {
+        said = "不对";
+    }
+    const std::string who = function.empty() || function == "?" ? "函数" : "“" + function + "”";
+    return "参数错误：调用" + who + "时，第" + (number.empty() ? "?" : number) + "个参数" + said + "。";
+}
+
 struct ErrorKind {
     std::vector<const char*> all;  // every one of these is in the message
     const char* explanation;
+    std::string (*explain)(const std::string&) = nullptr;  // in place of a fixed text
 };
-
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -673,28 +820,47 @@ std::string ExplainScriptError(const std::string& message) {
         {{"stack overflow"},
          "栈溢出：函数一层套一层调用得太深，常见于函数不停地调用自己（递归没有结束的条件）。"},
         {{"脚本已被中止"}, "脚本被中止：运行中按了“取消”，或程序正要关闭。"},
+        {{"找不到脚本文件"}, "脚本文件丢失：脚本列表里有这个脚本，它的文件却不在了（在本程序之外被删除、改名或移走了），"
+                             "请重新建立或导入这个脚本。"},
+        {{"无法读取脚本文件"}, "无法读取脚本文件：文件还在，却读不出来（没有读取它的权限，或它不是普通文件），原因见下。"},
+        // The lexer's own words on characters that do not belong in code.
+        {{"代码里要用英文（半角）的"}, "输入法错误：代码里混进了中文输入法打出的全角符号、数字或空格，"
+                                       "要换成英文（半角）的，所在的行和该用的符号见下。"},
+        {{"不是 UTF-8 编码的字节"}, "编码错误：脚本里有不是 UTF-8 编码的文字，多半是用别的编码保存或粘贴进来的，"
+                                    "请用 UTF-8 编码重新保存脚本。"},
+        {{"它看不见"}, "看不见的字符：代码里混进了看不见的字符（多半是随粘贴的文字带进来的），请删去它。"},
+        {{"不是字母或汉字"}, "字符错误：代码里有不能用在名字里的符号，它只能写在字符串或注释中。"},
+        {{"不能作名字的第一个字"}, "字符错误：名字要以字母、汉字或“_”开头。"},
         {{"脚本不能"}, "不允许的操作：为了程序的安全，脚本不能这样做，原因见下。"},
         {{"脚本只能"}, "不允许的操作：为了程序的安全，脚本不能这样做，原因见下。"},
         {{"error in error handling"}, "错误处理出错：xpcall 的错误处理函数本身又出了错。"},
         {{"attempt to load a binary chunk"}, "不能载入预编译的代码：脚本只能以文字形式载入。"},
+        {{"attempt to load a text chunk"}, "载入方式不对：load 或 loadfile 的模式参数不含“t”，不能载入文字形式的代码。"},
         {{"module '", "not found"}, "找不到模块：require 要载入的模块既不在 package.preload 里，也不在 package.path "
                                    "所指的文件里，请查看模块名和模块文件的位置。"},
         {{"载入模块"}, "载入模块出错：模块文件本身有错，原因见下。"},
         {{" near "}, "语法错误：脚本的写法不合 Lua 的语法，请查看所指的行及其前一行，常见的是括号、引号没有配对，"
                      "少了 end、then、do，或把中文标点写进了代码。"},
         {{"no visible label"}, "语法错误：goto 找不到要跳到的标签。"},
-        {{"break outside a loop"}, "语法错误：break 不在循环里。"},
+        {{"<break> at line", "not inside a loop"}, "语法错误：break 不在循环里，它只能用在 while、for 和 repeat 循环之中。"},
+        {{"jumps into the scope of local"}, "语法错误：goto 跳进了一个局部变量的作用域。"},
+        {{"label '", "already defined"}, "语法错误：同一个标签定义了两次。"},
         {{"table index is"}, "表的键不对：不能用空值（nil）或 NaN 作表的键，常见于当作键的变量名字写错或忘了赋值。"},
         {{"'for' "}, "for 循环错误：数字 for 循环的初值、终值和步长都必须是数字。"},
         {{"for 'concat'"}, "连接错误：table.concat 只能把文字和数字连起来，表里的这一项是别的值（表、布尔值或空值）。"},
         {{"attempt to yield"}, "协程错误：coroutine.yield 只能在协程里面调用。"},
+        {{"missing in date table"}, "日期表不全：os.time 的日期表必须有 year、month、day 三个字段（hour、min、sec 可以不给）。"},
+        {{"field '", "is not an integer"}, "日期表不对：os.time 的日期表里，年月日时分秒都必须是整数。"},
+        {{"field '", "is out-of-bound"}, "日期表不对：os.time 的日期表里有字段超出了它能表示的范围。"},
+        {{"time result cannot be represented"}, "日期超出范围：os.time 算出的时间太早或太晚，无法表示。"},
         {{"attempt to ", "nil"}, "使用了空值（nil）：用到的变量、表的字段或函数不存在，常见于名字写错、"
                                 "忘了赋值，或函数没有返回值。"},
         {{"attempt to divide by zero"}, "除以零：整数除法的除数是0。"},
         {{"attempt to perform 'n%0'"}, "除以零：整数取余的除数是0。"},
         {{"attempt to "}, "类型错误：对一个值做了它不支持的操作，比如把文字当作函数调用、对表做算术、"
                          "拿数字和文字比较大小。"},
-        {{"bad argument #"}, "参数错误：调用函数时给的参数不对（类型不对、缺少或超出范围）。"},
+        {{"bad argument #"}, nullptr, ExplainBadArgument},
+        {{"calling '", "on bad self"}, "参数错误：用冒号调用方法时，冒号前面的值不是这个方法所要的（比如 s:upper() 的 s 不是文字）。"},
         {{"wrong number of arguments"}, "参数错误：调用函数时给的参数个数不对。"},
         {{"has no integer representation"}, "数值错误：需要整数的地方给了带小数的数或太大的数。"},
         {{"coroutine"}, "协程错误：协程的用法不对，比如恢复已经结束或正在运行的协程。"},
@@ -703,7 +869,9 @@ std::string ExplainScriptError(const std::string& message) {
     for (const ErrorKind& kind : kinds) {
         bool fits = true;
         for (const char* part : kind.all) fits = fits && Has(message, part);
-        if (fits) return std::string(kind.explanation) + "\r\n" + message;
+        if (!fits) continue;
+        const std::string explanation = kind.explain ? kind.explain(message) : kind.explanation;
+        if (!explanation.empty()) return explanation + "\r\n" + message;
     }
     // The script functions word their own errors: "函数名：what is wrong"
     // (the longest name that fits: 六亲 is the end of 主卦六亲).

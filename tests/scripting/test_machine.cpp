@@ -131,8 +131,9 @@ TEST(ScriptMachine, FailuresKeepTheOutputAndTellWhyWithTheScriptsNames) {
         EXPECT_EQ(AfterBanner(m.GetOutput()), c.output) << c.name;
         EXPECT_NE(m.LastError().find(c.error), std::string::npos) << c.name << ": " << m.LastError();
     }
+    // A script file deleted outside the program is said to be missing.
     EXPECT_FALSE(m.Run((dir.Path() / "missing.lua").string()));
-    EXPECT_NE(m.LastError().find("无法读取"), std::string::npos);
+    EXPECT_NE(m.LastError().find("找不到脚本文件"), std::string::npos) << m.LastError();
     // The program goes on: the same machine still runs scripts.
     ASSERT_TRUE(m.Run(dir.Write("ok.lua", "输出('好')"))) << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), "好\r\n");
@@ -461,6 +462,28 @@ TEST(ScriptMachine, ErrorsAreExplainedInChineseInFrontOfLuasText) {
         {"string.rep('x', math.maxinteger)", "超出了 Lua 的限度"},
         {"table.unpack({}, 1, 1e8)", "超出了 Lua 的限度"},
         {"os.setlocale('C.UTF-8')", "不允许的操作"},
+        // each message of a kind explained, not one probe of it
+        {"break", "语法错误：break 不在循环里"},
+        {"if true then break end", "语法错误：break 不在循环里"},
+        {"os.time({year = 2000})", "日期表不全"},
+        {"os.time({year = 2000, month = 1})", "日期表不全"},
+        {"os.time({year = 2000, month = 1, day = 1.5})", "日期表不对"},
+        {"os.time({year = 2000, month = 1, day = 1, hour = 1e12})", "日期表不对"},
+        {"local a，b = 1, 2", "输入法错误"},
+        {"x = 1 \xE2\x80\x8B", "看不见的字符"},
+        {"=attempt to load a text chunk (mode is 'b')", "载入方式不对"},
+        {"主卦六亲(1, {})", "参数错误：调用“主卦六亲”时，第2个参数应当是文字，给的却是表。"},
+        {"主卦六亲(1, true)", "参数错误：调用“主卦六亲”时，第2个参数应当是文字，给的却是布尔值（true 或 false）。"},
+        {"string.rep()", "参数错误：调用“rep”时，第1个参数应当是文字，却没有给这个参数。"},
+        {"math.floor('a')", "参数错误：调用“floor”时，第1个参数应当是数字，给的却是文字。"},
+        {"string.rep('x', 1.5)", "参数错误：调用“rep”时，第2个参数应当是整数，给的数却带小数或太大。"},
+        {"setmetatable({})", "参数错误：调用“setmetatable”时，第2个参数应当是空值（nil）或表。"},
+        {"io.open('x', 'q')", "参数错误：调用“open”时，第2个参数不对。"},
+        {"rawlen()", "参数错误：调用“rawlen”时，第1个参数应当是表或文字"},
+        {"math.max()", "参数错误：调用“max”时，第1个参数没有给出。"},
+        {"select(0)", "参数错误：调用“select”时，第1个参数超出了允许的范围。"},
+        {"collectgarbage('x')", "参数错误：调用“collectgarbage”时，第1个参数选项'x'不是这个函数认得的选项。"},
+        {"('x'):rep()", "参数错误：调用“rep”时，第1个参数应当是数字，却没有给这个参数。"},
     };
     for (const Case& c : cases) {
         std::string message;

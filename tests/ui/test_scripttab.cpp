@@ -924,6 +924,33 @@ private slots:
         QVERIFY2(text.endsWith(U("错.lua:2: ')' expected (to close '(' at line 1) near '输出'")), qPrintable(text));
     }
 
+    // An error of a million characters once kept the window still for a
+    // quarter of a minute inside the message box: the box shows its head,
+    // never cut inside a character, and the output box the whole of it.
+    void aLongErrorShowsItsHeadAndGoesWholeToTheOutput() {
+        Open({{U("长错"), U("error(('六爻x'):rep(100000))")}});
+        QVERIFY(main_->Cast());
+        Tick(U("长错"));
+        tab_->RedtParser->setPlainText(U("旧的输出"));
+        QVERIFY(!tab_->RunScripts());
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        const QString text = messages_->seen[0].text;
+        QVERIFY2(text.startsWith(U("脚本文件错误：") + ScriptFile(U("长错")) + U("\r\n\r\n脚本运行出错：")),
+                 qPrintable(text.left(300)));
+        QVERIFY2(text.size() < 2000, qPrintable(QString::number(text.size())));
+        QVERIFY(text.endsWith(U("（错误信息太长，这里只显示了开头，全文在输出框里。）")));
+        QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+        const QString head = text.left(text.indexOf(U("……")));
+        for (const QString& line : head.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 130, qPrintable(line.left(200)));
+        QString whole = Output();
+        whole.remove(QLatin1Char('\n'));
+        QVERIFY2(whole.startsWith(U("脚本文件错误：")), qPrintable(whole.left(200)));
+        QVERIFY(whole.contains(U("长错.lua:1: ") + U("六爻x").repeated(100000)));
+        QVERIFY(tab_->ToolButton1->isEnabled());
+        QVERIFY(!tab_->PanProcess->isVisible());
+    }
+
     // One call into C that takes hours cannot be interrupted: a second after
     // "取消" the tab says so, the window answers all the while, and closing it
     // still saves the settings and ends the run. (Kept last: the call goes on

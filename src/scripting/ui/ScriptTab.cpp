@@ -62,6 +62,13 @@ constexpr qsizetype kShownChars = 1000000;
 constexpr qsizetype kLineChars = 1000;
 // Characters put into the box between two turns of the event loop.
 constexpr qsizetype kPieceChars = 20000;
+// A failed script's message box shows at most this many characters of the
+// error, in lines of at most kBoxLineChars: a message box lays its text out
+// at once (a script's error of a million characters kept the window still
+// for a quarter of a minute), and one line longer than the screen is of no
+// use to read. A longer error goes whole into the output box.
+constexpr size_t kBoxChars = 600;
+constexpr qsizetype kBoxLineChars = 80;
 
 }  // namespace
 
@@ -131,6 +138,28 @@ ShownOutput PrepareOutput(const std::string& collected) {
         return pos + (std::upper_bound(breaks.begin(), breaks.end(), pos) - breaks.begin());
     };
     for (const auto& [a, b] : banners) out.red.emplace_back(moved(a), moved(b - 1) + 1);
+    return out;
+}
+
+// The head of a failed script's message for the message box, never cut
+// inside a character; `cut` tells whether anything was left out.
+QString BoxHead(const std::string& message, bool& cut) {
+    const std::string head = hex::cutToChars(message, kBoxChars);
+    cut = head.size() < message.size();
+    const QString text = QString::fromStdString(head);
+    QString out;
+    out.reserve(text.size() + text.size() / kBoxLineChars + 1);
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\n')) {
+            lineStart = i + 1;
+        } else if (i - lineStart >= kBoxLineChars && !ch.isLowSurrogate()) {
+            out.append(QLatin1Char('\n'));
+            lineStart = i;
+        }
+        out.append(ch);
+    }
     return out;
 }
 
@@ -474,6 +503,7 @@ bool TScriptTab::RunScripts() {
     struct Outcome {
         std::atomic<int> done{0};
         std::string collected, failedPath, error;
+        std::string failure;  // the failed script's message as the user reads it
         ShownOutput shown;
         bool cancelled = false;
         std::atomic<bool> ended{false};
@@ -494,7 +524,13 @@ bool TScriptTab::RunScripts() {
         // A failed script's globals go with it (a stopped one's state was
         // closed by the machine already); closing a large state takes a
         // while, so this too happens off the GUI thread.
-        if (!outcome->failedPath.empty() && !outcome->cancelled) machine.Reset();
+        if (!outcome->failedPath.empty() && !outcome->cancelled) {
+            machine.Reset();
+            outcome->failure = "脚本文件错误：" + outcome->failedPath + "\r\n\r\n" + ExplainScriptError(outcome->error);
+            // Too long for the message box: the whole goes to the output box.
+            if (hex::cutToChars(outcome->failure, kBoxChars).size() < outcome->failure.size())
+                outcome->shown = PrepareOutput(outcome->failure);
+        }
         if (outcome->failedPath.empty() && !outcome->cancelled) {
             outcome->shown = PrepareOutput(outcome->collected);
             std::string().swap(outcome->collected);
@@ -551,8 +587,16 @@ bool TScriptTab::RunScripts() {
     }
     ProgScript->setValue(outcome->done);
     if (!outcome->failedPath.empty() && !outcome->cancelled) {
+        bool cut = false;
+        QString text = BoxHead(outcome->failure, cut);
+        if (cut) {
+            QPointer<TScriptTab> alive(this);
+            showOutput(outcome->shown);
+            if (!alive) return false;
+            text += U("……\r\n\r\n（错误信息太长，这里只显示了开头，全文在输出框里。）");
+        }
         done();
-        Plain(&w_, U("脚本文件错误：") + Q(outcome->failedPath) + U("\r\n\r\n") + Q(ExplainScriptError(outcome->error)));
+        Plain(&w_, text);
         return false;
     }
     if (outcome->cancelled) {
