@@ -1,5 +1,7 @@
 #include "records/RecordBase.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,10 @@ const char* const kIdsChangedRead =
     "案例列表将重新加载，请在其中重新打开案例。";
 const char* const kStoreDeleted =
     "案例数据已被另一个正在运行的本软件全部删除，这次操作没有执行！案例列表将重新加载。";
+const char* const kCaseMissing =
+    "这个案例已经不在案例数据中，可能已被另一个正在运行的本软件删除（或者连同它的类别一起删除）。";
+const char* const kCaseNotSaved =
+    "这次没有保存，以免覆盖那边保存的内容。";
 const char* const kRestorePending =
     "另一个正在运行的本软件的还原还没有完成，现在不能修改案例数据！请重新打开本软件后再试。";
 
@@ -691,6 +697,20 @@ int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
     return static_cast<int>(v);
 }
 
+int MRecordBase::RefreshPrimaryId() {
+    if (!fileRead) return primaryId;
+    SqliteDb c;
+    if (!openOwn(c)) return primaryId;
+    // As a save counts: never below the highest stored id.
+    int64_t top = 0;
+    if (c.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                   "coalesce((select primaryId from case_extra limit 1),0))",
+                   top) &&
+        top > primaryId && top <= INT32_MAX)
+        primaryId = static_cast<int>(top);
+    return primaryId;
+}
+
 int MRecordBase::ReadPrimaryId() {
     SqliteDb c;
     if (!openOwn(c)) {
@@ -934,10 +954,47 @@ int MRecordBase::InsertOpen(TRecordData& rec) {
     return insertOn(*db, rec);
 }
 
+std::vector<std::string> MRecordBase::storedImage(const TRecordData& rec) {
+    const std::string notice = cutNotice;
+    TRecordData written = rec;
+    std::vector<std::string> values;
+    RecordToValues(written, values);
+    TRecordData read;
+    ValuesToRecord(values, read);
+    RecordToValues(read, values);
+    cutNotice = notice;
+    values[0].clear();
+    return values;
+}
+
+bool MRecordBase::rowStillAsRead(SqliteDb& c, int id, const TRecordData& readAs) {
+    TRecordData now;
+    const int found = selectOn(c, id, now);
+    if (found < 0) return false;
+    if (found == 0) {
+        caseState = CaseState::Missing;
+        lastError = std::string(kCaseMissing) + "\r\n" + kCaseNotSaved;
+        return false;
+    }
+    if (storedImage(now) == storedImage(readAs)) return true;
+    caseState = CaseState::Changed;
+    std::string what;
+    if (now.className != readAs.className)
+        what = "移到了类别“" + now.className + "”（或者它的类别改了名）";
+    else if (now.remarkText != readAs.remarkText)
+        what = "修改并保存了评语";
+    else
+        what = "修改并保存了内容";
+    lastError = "本窗口打开这个案例之后，另一个正在运行的本软件把它" + what + "。\r\n" + kCaseNotSaved;
+    return false;
+}
+
 bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::string* commentPath,
-                           const CommentWriter* comment) {
+                           const CommentWriter* comment, const TRecordData* readAs) {
+    caseState = CaseState::Same;
     std::vector<std::string> values;
     RecordToValues(rec, values);
+    const std::string notice = cutNotice;
     WriteStep write(c, "case_update");
     if (!write.Began()) {
         lastError = refusedWrite(c, "无法修改案例！");
@@ -948,6 +1005,12 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
         if (msg) lastError = msg;
         return false;
     };
+    // Compared with the write lock held: nothing can change the row between
+    // the look and the write.
+    if (readAs) {
+        if (!writeAllowed(c)) return fail(nullptr);
+        if (!rowStillAsRead(c, id, *readAs)) return fail(nullptr);
+    }
     SqlStmt* st = c.Prepare(kUpdateSql);
     if (!st) return fail("无法修改案例！");
     st->BindInt(1, id);
@@ -962,7 +1025,10 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
     // Asked with the write lock held, so nobody can renumber in between.
     if (!writeAllowed(c)) return fail(nullptr);
     // An id without a row is a failure too: the caller believes it saved.
-    if (changed < 1) return fail("无法修改案例！");
+    if (changed < 1) {
+        caseState = CaseState::Missing;
+        return fail(kCaseMissing);
+    }
     std::optional<CommentSwap> file;
     if (comment && commentPath) {
         if (!file.emplace(*commentPath).Replace(*comment))
@@ -971,18 +1037,18 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
     }
     if (!write.Keep()) return fail(refusedWrite(c, "无法修改案例！").c_str());
     if (file) file->Forget();
-    lastError = cutNotice;
+    lastError = notice;
     return true;
 }
 
 bool MRecordBase::UpdateWithComment(int id, TRecordData& rec, const std::string& commentPath,
-                                    const CommentWriter& writeComment) {
+                                    const CommentWriter& writeComment, const TRecordData* readAs) {
     SqliteDb c;
     if (!openOwn(c)) {
         failOpen("无法修改案例！");
         return false;
     }
-    return updateOn(c, id, rec, &commentPath, &writeComment);
+    return updateOn(c, id, rec, &commentPath, &writeComment, readAs);
 }
 
 bool MRecordBase::Update(int id, TRecordData& rec) {
@@ -1157,6 +1223,8 @@ bool MRecordBase::SelectById(int id, TRecordData& rec) {
     }
     const int found = selectOn(c, id, rec);
     c.Exec("rollback");
+    caseState = found == 0 ? CaseState::Missing : CaseState::Same;
+    if (found == 0) lastError = kCaseMissing;
     return found == 1;
 }
 
@@ -1254,16 +1322,33 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
     return readClassListOn(c, list);
 }
 
-bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
+namespace {
+bool listed(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+}  // namespace
+
+bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list,
+                                   const std::vector<std::string>* readAs) {
     WriteStep write(c, "class_list");
     if (!write.Began()) {
         lastError = refusedWrite(c, "无法更新案例类别！");
         return false;
     }
+    std::vector<std::string> merged = list;
+    // Read with the write lock held: no other copy changes it in between.
+    std::vector<std::string> now;
+    if (readAs && readClassListOn(c, now) && now != *readAs) {
+        merged.clear();
+        for (const std::string& name : list)
+            if (!(listed(*readAs, name) && !listed(now, name))) merged.push_back(name);
+        for (const std::string& name : now)
+            if (!listed(*readAs, name) && !listed(merged, name)) merged.push_back(name);
+    }
     SqlStmt* st = c.Prepare("update case_extra set className=?1");
     bool ok = st != nullptr;
     if (ok) {
-        st->BindText(1, joinClasses(list));
+        st->BindText(1, joinClasses(merged));
         ok = st->Step() == SQLITE_DONE && c.Changes() > 0;
         st->Reset();
     }
@@ -1284,6 +1369,15 @@ bool MRecordBase::WriteClassList(const std::vector<std::string>& list) {
         return false;
     }
     return writeClassListOn(c, list);
+}
+
+bool MRecordBase::WriteClassList(const std::vector<std::string>& list, const std::vector<std::string>& readAs) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen("无法更新案例类别！");
+        return false;
+    }
+    return writeClassListOn(c, list, &readAs);
 }
 
 bool MRecordBase::isBaseTypeOn(SqliteDb& c, const std::string& marker) {
