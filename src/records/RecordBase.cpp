@@ -697,6 +697,8 @@ int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
     return static_cast<int>(v);
 }
 
+const char* MRecordBase::MissingCaseText() { return kCaseMissing; }
+
 int MRecordBase::RefreshPrimaryId() {
     if (!fileRead) return primaryId;
     SqliteDb c;
@@ -973,19 +975,19 @@ bool MRecordBase::rowStillAsRead(SqliteDb& c, int id, const TRecordData& readAs)
     if (found < 0) return false;
     if (found == 0) {
         caseState = CaseState::Missing;
-        lastError = std::string(kCaseMissing) + "\r\n" + kCaseNotSaved;
+        lastError = std::string(kCaseMissing) + "\r\n编辑的内容没有保存。";
         return false;
     }
     if (storedImage(now) == storedImage(readAs)) return true;
     caseState = CaseState::Changed;
     std::string what;
     if (now.className != readAs.className)
-        what = "移到了类别“" + now.className + "”（或者它的类别改了名）";
+        what = "把它移到了类别“" + now.className + "”（或者改了它所在类别的名称）";
     else if (now.remarkText != readAs.remarkText)
-        what = "修改并保存了评语";
+        what = "修改并保存了它的评语";
     else
-        what = "修改并保存了内容";
-    lastError = "本窗口打开这个案例之后，另一个正在运行的本软件把它" + what + "。\r\n" + kCaseNotSaved;
+        what = "修改并保存了它的内容";
+    lastError = "本窗口打开这个案例之后，另一个正在运行的本软件" + what + "。\r\n" + kCaseNotSaved;
     return false;
 }
 
@@ -1027,7 +1029,7 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
     // An id without a row is a failure too: the caller believes it saved.
     if (changed < 1) {
         caseState = CaseState::Missing;
-        return fail(kCaseMissing);
+        return fail("无法修改案例！");
     }
     std::optional<CommentSwap> file;
     if (comment && commentPath) {
@@ -1223,8 +1225,8 @@ bool MRecordBase::SelectById(int id, TRecordData& rec) {
     }
     const int found = selectOn(c, id, rec);
     c.Exec("rollback");
+    // A missing row is no failure of the store: lastError stays as it was.
     caseState = found == 0 ? CaseState::Missing : CaseState::Same;
-    if (found == 0) lastError = kCaseMissing;
     return found == 1;
 }
 

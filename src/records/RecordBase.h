@@ -195,6 +195,8 @@ public:
     // category), or another content (Changed).
     enum class CaseState { Same, Missing, Changed };
     CaseState LastCaseState() const { return caseState; }
+    // What is said of a case the store no longer holds.
+    static const char* MissingCaseText();
 
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppDirectory() const { return appDir; }

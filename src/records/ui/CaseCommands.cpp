@@ -359,7 +359,7 @@ void saveNewCase(TFrmMain& w) {
 
 // A case of the tree that the store no longer holds.
 void forgetMissingCase(TFrmMain& w, int id) {
-    hex::ShowPlainMessage(&w, Q(RecordBase->lastError) + U("\r\n它已从案例列表中去掉。"));
+    hex::ShowPlainMessage(&w, U(MRecordBase::MissingCaseText()) + U("\r\n它已从案例列表中去掉。"));
     if (QTreeWidgetItem* node = FindCaseNode(w, id)) {
         delete node;
         UpdateCaseCount(w, w.ShownCaseCount - 1);
