@@ -10,7 +10,10 @@
 // minimal Qt program measured beside this one reports the same way.
 // HEXLORE_TREE_FILLED_FD works the same way for the moment the case tree
 // shows the newest cases after a start, HEXLORE_SETTLED_FD for the frame after
-// every start-up step is done (tips, store, case tree).
+// every start-up step is done (tips, store, case tree). HEXLORE_RAISED_FD
+// gets one line when a later start on the same folder has asked this copy to
+// come forward: "raised", then "visible=1" or 0, "minimized=1" or 0 and
+// "active=1" or 0 as the window is afterwards.
 #include <QByteArray>
 #include <QEvent>
 #include <QObject>
@@ -25,6 +28,7 @@ namespace hexprobe {
 inline const char* const kFirstPaintFdVariable = "HEXLORE_FIRST_PAINT_FD";
 inline const char* const kTreeFilledFdVariable = "HEXLORE_TREE_FILLED_FD";
 inline const char* const kSettledFdVariable = "HEXLORE_SETTLED_FD";
+inline const char* const kRaisedFdVariable = "HEXLORE_RAISED_FD";
 
 // The descriptor the benchmark named in `variable`, or -1. The variable is
 // cleared: programs started from this one must not report into the same pipe.
@@ -52,6 +56,15 @@ inline void ReportNow(int fd) {
                                 static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
     if (n > 0 && ::write(fd, line, static_cast<size_t>(n)) < 0) {
         // The benchmark has gone; nothing else cares.
+    }
+    ::close(fd);
+}
+
+// Writes one line of text to fd and closes it.
+inline void ReportLine(int fd, const QByteArray& text) {
+    const QByteArray line = text + '\n';
+    if (::write(fd, line.constData(), static_cast<size_t>(line.size())) < 0) {
+        // The reader has gone; nothing else cares.
     }
     ::close(fd);
 }

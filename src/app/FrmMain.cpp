@@ -615,6 +615,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::LoadSettings() {
     userSettingsIni_ = std::make_unique<hex::IniFile>(hex::AppPath("dat/hxinit.ini"));
+    settingsAtStart_ = std::make_unique<hex::IniFile>(*userSettingsIni_);
     const hex::IniFile& ini = *userSettingsIni_;
 
     static const QStringList kOwnFonts = {QStringLiteral("Redt"), QStringLiteral("RedtMeiHua"),
@@ -1007,35 +1008,42 @@ int TFrmMain::WorkRunning() { return static_cast<int>(runningWork().size()); }
 
 void TFrmMain::WriteSettings() {
     if (!userSettingsIni_) return;
-    hex::IniFile& ini = *userSettingsIni_;
-    const Qt::WindowStates st = windowState();
-    const bool normal = !(st & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (normal) {
-        const QRect client = geometry();
-        ini.WriteInteger("winpos", "left", client.x());
-        ini.WriteInteger("winpos", "top", client.y());
-        ini.WriteInteger("winpos", "width", client.width());
-        ini.WriteInteger("winpos", "height", client.height());
-    }
-    ini.WriteInteger("winpos", "state",
-                     (st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0);
-    const QFont chartFont = Redt->font();
-    ini.WriteString("minggao", "fname", chartFont.family().toStdString());
-    ini.WriteInteger("minggao", "fsize",
-                     chartFont.pointSize() > 0 ? chartFont.pointSize() : kDefaultChartFontSize);
-    ini.WriteInteger("minggao", "bcolor", toColourRef(Redt->palette().color(QPalette::Base)));
-    ini.WriteInteger("winpos", "treewid", PanLeft->width());
-    ini.WriteInteger("winpos", "belowHei", PanBelow->height());
-    ini.WriteInteger("winpos", "iProv", CurRecord.cast.provinceIndex);
-    ini.WriteInteger("winpos", "iCity", CurRecord.cast.cityIndex);
-    ini.WriteString("winpos", "sAddress", CurRecord.cast.place);
-    ini.WriteString("winpos", "fLong", formatFloat(CurRecord.cast.longitude));
-    ini.WriteString("winpos", "flat", formatFloat(CurRecord.cast.latitude));
-    ini.WriteInteger("soft", "iPanStyle", PanStyleIndex());
-    ini.WriteBool("music", "back", MnuMusic->menuAction()->isChecked());
-    ini.WriteString("Img", "size", formatFloat(PictureSize));
-    ini.WriteInteger("tree", "showStyle", ViewStyle);
-    ini.WriteInteger("tree", "sort", SortMode);
+    // Only what this copy changed since it read the file: a key another copy
+    // on the folder set meanwhile (its skin, its tree order) stays as set.
+    const hex::IniFile* before = settingsAtStart_.get();
+    const auto put = [before](hex::IniFile& ini, const char* section, const char* key, const std::string& value) {
+        if (before && before->ValueExists(section, key) && before->ReadString(section, key, "") == value) return;
+        ini.WriteString(section, key, value);
+    };
+    const auto number = [](int n) { return std::to_string(n); };
+    userSettingsIni_->Update([&](hex::IniFile& ini) {
+        const Qt::WindowStates st = windowState();
+        const bool normal = !(st & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (normal) {
+            const QRect client = geometry();
+            put(ini, "winpos", "left", number(client.x()));
+            put(ini, "winpos", "top", number(client.y()));
+            put(ini, "winpos", "width", number(client.width()));
+            put(ini, "winpos", "height", number(client.height()));
+        }
+        put(ini, "winpos", "state", number((st & Qt::WindowMinimized) ? 1 : (st & Qt::WindowMaximized) ? 2 : 0));
+        const QFont chartFont = Redt->font();
+        put(ini, "minggao", "fname", chartFont.family().toStdString());
+        put(ini, "minggao", "fsize", number(chartFont.pointSize() > 0 ? chartFont.pointSize() : kDefaultChartFontSize));
+        put(ini, "minggao", "bcolor", number(toColourRef(Redt->palette().color(QPalette::Base))));
+        put(ini, "winpos", "treewid", number(PanLeft->width()));
+        put(ini, "winpos", "belowHei", number(PanBelow->height()));
+        put(ini, "winpos", "iProv", number(CurRecord.cast.provinceIndex));
+        put(ini, "winpos", "iCity", number(CurRecord.cast.cityIndex));
+        put(ini, "winpos", "sAddress", CurRecord.cast.place);
+        put(ini, "winpos", "fLong", formatFloat(CurRecord.cast.longitude));
+        put(ini, "winpos", "flat", formatFloat(CurRecord.cast.latitude));
+        put(ini, "soft", "iPanStyle", number(PanStyleIndex()));
+        put(ini, "music", "back", MnuMusic->menuAction()->isChecked() ? "1" : "0");
+        put(ini, "Img", "size", formatFloat(PictureSize));
+        put(ini, "tree", "showStyle", number(ViewStyle));
+        put(ini, "tree", "sort", number(SortMode));
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -304,6 +304,8 @@ private:
     void imagePressed(int x, int y, Qt::MouseButton button);
 
     std::unique_ptr<hex::IniFile> userSettingsIni_;
+    // dat/hxinit.ini as this copy read it at start: closing writes only what changed since.
+    std::unique_ptr<hex::IniFile> settingsAtStart_;
     std::function<QDateTime()> now_;
     bool shown_ = false;
     bool closed_ = false;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
 #ifdef HEX_WARM_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -12,6 +13,7 @@
 #include "app/FirstPaintProbe.h"
 #include "app/FrmMain.h"
 #include "app/HexApplication.h"
+#include "app/SingleInstance.h"
 #include "common/AppDir.h"
 #include "ui/MessageBox.h"
 
@@ -57,6 +59,18 @@ int main(int argc, char** argv) {
     THexApplication app(argc, argv);
     // Everything the program reads and writes lies under its own folder.
     hex::SetAppDir(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
+    // One copy per data folder: a second start brings the running window
+    // forward and ends before it has touched anything.
+    TSingleInstance instance(hex::AppDir());
+    switch (instance.Claim()) {
+        case TSingleInstance::Start::First:
+            break;
+        case TSingleInstance::Start::Raised:
+            return 0;
+        case TSingleInstance::Start::AlreadyRunning:
+            hex::ShowPlainMessage(nullptr, QString::fromUtf8(TSingleInstance::AlreadyRunningText()));
+            return 0;
+    }
 
     // An exception that reaches this far (the window could not even be built)
     // is shown; the program still ends normally.
@@ -67,6 +81,17 @@ int main(int argc, char** argv) {
         TFrmMain w;
         FrmMain = &w;
         w.SetEndsApplication(true);
+        int raisedFd = hexprobe::TakeReportFd(hexprobe::kRaisedFdVariable);
+        instance.OnRaise = [&w, &raisedFd] {
+            const bool raised = TSingleInstance::BringForward(&w);
+            if (raisedFd >= 0) {
+                const QByteArray line = QByteArrayLiteral("raised visible=") + (w.isVisible() ? "1" : "0") +
+                                        " minimized=" + (w.isMinimized() ? "1" : "0") +
+                                        " active=" + (w.isActiveWindow() ? "1" : "0");
+                hexprobe::ReportLine(std::exchange(raisedFd, -1), line);
+            }
+            return raised;
+        };
         hexprobe::WatchFirstPaint(&w);
         // The start-up steps do their work after the first frame, in their
         // order; the frame that shows a step's work is out on the turn after it.
@@ -81,6 +106,7 @@ int main(int argc, char** argv) {
         reportAfterStep(hexprobe::kSettledFdVariable, std::numeric_limits<int>::max());
         w.show();
         rc = app.exec();
+        instance.OnRaise = nullptr;
         FrmMain = nullptr;
     } catch (const std::exception& e) {
         FrmMain = nullptr;

@@ -8,7 +8,55 @@
 #include "common/NumberText.h"
 #include "common/TextUtil.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace hex {
+
+namespace {
+
+// Holds the lock of the folder a settings file lies in while it is read and
+// written anew, so that two programs changing keys of one file at the same
+// moment both keep their change. It waits a while for another program's
+// write, never for ever: a folder that cannot be locked (a network share
+// without locks, a read-only one) is written as before.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& file) {
+#if defined(__unix__) || defined(__APPLE__)
+        const size_t slash = file.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+        if (fd_ < 0) return;
+        for (int tries = 0; tries < kTries; ++tries) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            ::usleep(kTryMicroseconds);
+        }
+        ::close(fd_);
+        fd_ = -1;
+#else
+        (void)file;
+#endif
+    }
+    ~FolderLock() {
+#if defined(__unix__) || defined(__APPLE__)
+        if (fd_ >= 0) ::close(fd_);
+#endif
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    static constexpr int kTries = 300;
+    static constexpr int kTryMicroseconds = 10000;
+    int fd_ = -1;
+};
+
+}  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) { Reload(); }
 
@@ -96,6 +144,53 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    return commit([section = std::string(section), key = std::string(key), value = std::string(value)](IniFile& f) {
+        f.setValue(section, key, value);
+    });
+}
+
+void IniFile::adoptFile(IniFile&& fresh) {
+    for (const Change& change : pending_) change(fresh);
+    preamble_ = std::move(fresh.preamble_);
+    sections_ = std::move(fresh.sections_);
+    lineEnd_ = fresh.lineEnd_;
+}
+
+bool IniFile::commit(const Change& change) {
+    change(*this);
+    pending_.push_back(change);
+    if (batch_ > 0) return true;  // Update writes it with the rest
+    const FolderLock lock(path_);
+    IniFile fresh(path_);
+    adoptFile(std::move(fresh));
+    if (!flush()) return false;  // kept for the next write that gets through
+    pending_.clear();
+    return true;
+}
+
+bool IniFile::Update(const std::function<void(IniFile&)>& edit) {
+    if (batch_ > 0) {
+        edit(*this);
+        return true;
+    }
+    const FolderLock lock(path_);
+    adoptFile(IniFile(path_));
+    const size_t before = pending_.size();
+    ++batch_;
+    edit(*this);
+    --batch_;
+    if (!flush()) {
+        // A read-change-write that did not get through is dropped whole: the
+        // caller was told, and a later write must not carry half of it.
+        pending_.resize(before);
+        adoptFile(IniFile(path_));
+        return false;
+    }
+    pending_.clear();
+    return true;
+}
+
+void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
     Section* s = find(section);
     if (!s) {
         // A new section stands apart from what comes before it.
@@ -123,7 +218,6 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         while (at != s->entries.begin() && isBlank(*(at - 1))) --at;
         s->entries.insert(at, Entry{std::string(key), std::string(value), {}, false});
     }
-    return flush();
 }
 
 bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -171,6 +265,11 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 }
 
 bool IniFile::EraseSection(std::string_view section) {
+    if (!find(section)) return true;
+    return commit([section = std::string(section)](IniFile& f) { f.eraseSection(section); });
+}
+
+bool IniFile::eraseSection(std::string_view section) {
     bool erased = false;
     for (auto it = sections_.begin(); it != sections_.end();) {
         if (equalsNoCase(it->name, section)) {
@@ -180,15 +279,20 @@ bool IniFile::EraseSection(std::string_view section) {
             ++it;
         }
     }
-    return erased ? flush() : true;
+    return erased;
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    if (!ValueExists(section, key)) return true;
+    return commit([section = std::string(section), key = std::string(key)](IniFile& f) { f.deleteKey(section, key); });
+}
+
+bool IniFile::deleteKey(std::string_view section, std::string_view key) {
     Section* s = find(section);
-    if (!s) return true;
+    if (!s) return false;
     const auto before = s->entries.size();
     std::erase_if(s->entries, [&](const Entry& e) { return !e.key.empty() && equalsNoCase(e.key, key); });
-    return s->entries.size() == before ? true : flush();
+    return s->entries.size() != before;
 }
 
 bool IniFile::isBlank(const Entry& e) { return e.key.empty() && trim(e.raw).empty(); }

@@ -2,8 +2,12 @@
 // INI files with the semantics of the Windows profile functions: section and
 // key names compared without case, file order kept, the value is everything
 // after the first '=' (blanks around it dropped), booleans written 1/0 and read
-// as "non-zero". Every write goes straight to disk through an atomic rename.
+// as "non-zero". Every write goes straight to disk through an atomic rename,
+// and changes only what it names there: the file is read afresh under the
+// folder's lock and the change applied to that, so a key another program
+// wrote since this object read the file is kept, not written back as it was.
 // Files are read as UTF-8, else GB18030, and written as UTF-8.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +34,13 @@ public:
     bool WriteInteger(std::string_view section, std::string_view key, int value);
     bool WriteBool(std::string_view section, std::string_view key, bool value);
     bool WriteFloat(std::string_view section, std::string_view key, double value);
+
+    // Several changes as one write: the file is read afresh (under the
+    // folder's lock, so no other program writes in between), edit runs on it
+    // (its reads see the file as it is now, its writes are kept back) and the
+    // result is written once. For a read-change-write such as a counter.
+    // False when it could not be written; nothing of it is kept then.
+    bool Update(const std::function<void(IniFile&)>& edit);
 
     // Key names of a section in file order.
     std::vector<std::string> ReadSection(std::string_view section) const;
@@ -62,6 +73,16 @@ private:
     const Section* find(std::string_view section) const;
     Section* find(std::string_view section);
     bool flush();
+    // The changes themselves, on this object's lines only.
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    bool eraseSection(std::string_view section);
+    bool deleteKey(std::string_view section, std::string_view key);
+    using Change = std::function<void(IniFile&)>;
+    // Applies change here and writes it into the file as the file is now.
+    bool commit(const Change& change);
+    // Takes the lines of the file as it is now, with the changes not yet
+    // written applied to them.
+    void adoptFile(IniFile&& fresh);
 
     std::string path_;
     std::vector<Entry> preamble_;  // lines before the first section
@@ -69,6 +90,8 @@ private:
     // A file keeps its own line ends; a new one gets the profile files' CR LF.
     std::string lineEnd_ = "\r\n";
     bool lastWriteOk_ = true;
+    int batch_ = 0;                // inside Update: writes wait for its end
+    std::vector<Change> pending_;  // written here but not yet into the file
 };
 
 }  // namespace hex

@@ -1,5 +1,7 @@
 #include "records/RecordBase.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,10 @@ const char* const kIdsChangedRead =
     "案例列表将重新加载，请在其中重新打开案例。";
 const char* const kStoreDeleted =
     "案例数据已被另一个正在运行的本软件全部删除，这次操作没有执行！案例列表将重新加载。";
+const char* const kCaseMissing =
+    "这个案例已经不在案例数据中，可能已被另一个正在运行的本软件删除（或者连同它的类别一起删除）。";
+const char* const kCaseNotSaved =
+    "这次没有保存，以免覆盖那边保存的内容。";
 const char* const kRestorePending =
     "另一个正在运行的本软件的还原还没有完成，现在不能修改案例数据！请重新打开本软件后再试。";
 
@@ -694,6 +700,22 @@ int MRecordBase::readPrimaryIdOn(SqliteDb& c) {
     return static_cast<int>(v);
 }
 
+const char* MRecordBase::MissingCaseText() { return kCaseMissing; }
+
+int MRecordBase::RefreshPrimaryId() {
+    if (!fileRead) return primaryId;
+    SqliteDb c;
+    if (!openOwn(c)) return primaryId;
+    // As a save counts: never below the highest stored id.
+    int64_t top = 0;
+    if (c.QueryInt("select max(coalesce((select max(id) from case_data),0),"
+                   "coalesce((select primaryId from case_extra limit 1),0))",
+                   top) &&
+        top > primaryId && top <= INT32_MAX)
+        primaryId = static_cast<int>(top);
+    return primaryId;
+}
+
 int MRecordBase::ReadPrimaryId() {
     SqliteDb c;
     if (!openOwn(c)) {
@@ -937,10 +959,47 @@ int MRecordBase::InsertOpen(TRecordData& rec) {
     return insertOn(*db, rec);
 }
 
+std::vector<std::string> MRecordBase::storedImage(const TRecordData& rec) {
+    const std::string notice = cutNotice;
+    TRecordData written = rec;
+    std::vector<std::string> values;
+    RecordToValues(written, values);
+    TRecordData read;
+    ValuesToRecord(values, read);
+    RecordToValues(read, values);
+    cutNotice = notice;
+    values[0].clear();
+    return values;
+}
+
+bool MRecordBase::rowStillAsRead(SqliteDb& c, int id, const TRecordData& readAs) {
+    TRecordData now;
+    const int found = selectOn(c, id, now);
+    if (found < 0) return false;
+    if (found == 0) {
+        caseState = CaseState::Missing;
+        lastError = std::string(kCaseMissing) + "\r\n编辑的内容没有保存。";
+        return false;
+    }
+    if (storedImage(now) == storedImage(readAs)) return true;
+    caseState = CaseState::Changed;
+    std::string what;
+    if (now.className != readAs.className)
+        what = "把它移到了类别“" + now.className + "”（或者改了它所在类别的名称）";
+    else if (now.remarkText != readAs.remarkText)
+        what = "修改并保存了它的评语";
+    else
+        what = "修改并保存了它的内容";
+    lastError = "本窗口打开这个案例之后，另一个正在运行的本软件" + what + "。\r\n" + kCaseNotSaved;
+    return false;
+}
+
 bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::string* commentPath,
-                           const CommentWriter* comment) {
+                           const CommentWriter* comment, const TRecordData* readAs) {
+    caseState = CaseState::Same;
     std::vector<std::string> values;
     RecordToValues(rec, values);
+    const std::string notice = cutNotice;
     WriteStep write(c, "case_update");
     if (!write.Began()) {
         lastError = refusedWrite(c, "无法修改案例！");
@@ -951,6 +1010,12 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
         if (msg) lastError = msg;
         return false;
     };
+    // Compared with the write lock held: nothing can change the row between
+    // the look and the write.
+    if (readAs) {
+        if (!writeAllowed(c)) return fail(nullptr);
+        if (!rowStillAsRead(c, id, *readAs)) return fail(nullptr);
+    }
     SqlStmt* st = c.Prepare(kUpdateSql);
     if (!st) return fail("无法修改案例！");
     st->BindInt(1, id);
@@ -965,7 +1030,10 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
     // Asked with the write lock held, so nobody can renumber in between.
     if (!writeAllowed(c)) return fail(nullptr);
     // An id without a row is a failure too: the caller believes it saved.
-    if (changed < 1) return fail("无法修改案例！");
+    if (changed < 1) {
+        caseState = CaseState::Missing;
+        return fail("无法修改案例！");
+    }
     std::optional<CommentSwap> file;
     if (comment && commentPath) {
         if (!file.emplace(*commentPath).Replace(*comment))
@@ -974,18 +1042,18 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
     }
     if (!write.Keep()) return fail(refusedWrite(c, "无法修改案例！").c_str());
     if (file) file->Forget();
-    lastError = cutNotice;
+    lastError = notice;
     return true;
 }
 
 bool MRecordBase::UpdateWithComment(int id, TRecordData& rec, const std::string& commentPath,
-                                    const CommentWriter& writeComment) {
+                                    const CommentWriter& writeComment, const TRecordData* readAs) {
     SqliteDb c;
     if (!openOwn(c)) {
         failOpen("无法修改案例！");
         return false;
     }
-    return updateOn(c, id, rec, &commentPath, &writeComment);
+    return updateOn(c, id, rec, &commentPath, &writeComment, readAs);
 }
 
 bool MRecordBase::Update(int id, TRecordData& rec) {
@@ -1160,6 +1228,8 @@ bool MRecordBase::SelectById(int id, TRecordData& rec) {
     }
     const int found = selectOn(c, id, rec);
     c.Exec("rollback");
+    // A missing row is no failure of the store: lastError stays as it was.
+    caseState = found == 0 ? CaseState::Missing : CaseState::Same;
     return found == 1;
 }
 
@@ -1257,16 +1327,33 @@ bool MRecordBase::ReadClassList(std::vector<std::string>& list) {
     return readClassListOn(c, list);
 }
 
-bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list) {
+namespace {
+bool listed(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+}  // namespace
+
+bool MRecordBase::writeClassListOn(SqliteDb& c, const std::vector<std::string>& list,
+                                   const std::vector<std::string>* readAs) {
     WriteStep write(c, "class_list");
     if (!write.Began()) {
         lastError = refusedWrite(c, "无法更新案例类别！");
         return false;
     }
+    std::vector<std::string> merged = list;
+    // Read with the write lock held: no other copy changes it in between.
+    std::vector<std::string> now;
+    if (readAs && readClassListOn(c, now) && now != *readAs) {
+        merged.clear();
+        for (const std::string& name : list)
+            if (!(listed(*readAs, name) && !listed(now, name))) merged.push_back(name);
+        for (const std::string& name : now)
+            if (!listed(*readAs, name) && !listed(merged, name)) merged.push_back(name);
+    }
     SqlStmt* st = c.Prepare("update case_extra set className=?1");
     bool ok = st != nullptr;
     if (ok) {
-        st->BindText(1, joinClasses(list));
+        st->BindText(1, joinClasses(merged));
         ok = st->Step() == SQLITE_DONE && c.Changes() > 0;
         st->Reset();
     }
@@ -1287,6 +1374,15 @@ bool MRecordBase::WriteClassList(const std::vector<std::string>& list) {
         return false;
     }
     return writeClassListOn(c, list);
+}
+
+bool MRecordBase::WriteClassList(const std::vector<std::string>& list, const std::vector<std::string>& readAs) {
+    SqliteDb c;
+    if (!openOwn(c)) {
+        failOpen("无法更新案例类别！");
+        return false;
+    }
+    return writeClassListOn(c, list, &readAs);
 }
 
 bool MRecordBase::isBaseTypeOn(SqliteDb& c, const std::string& marker) {

@@ -61,6 +61,10 @@ public:
     bool CreateCaseExtra();
     int ReadPrimaryId();
     int GetPrimaryId() const { return primaryId; }
+    // Takes over the last id as the store now has it: another copy on the
+    // same store may have saved or imported cases since this one read it.
+    // Every command that reads all cases starts with it. Answers the last id.
+    int RefreshPrimaryId();
 
     // The 18 column values of a record (writes "n" into an empty castText).
     // Texts longer than what reading keeps are cut, by characters, in the
@@ -91,9 +95,12 @@ public:
     // A new case: its comment file gets a name that no stored case and no
     // file holds (reserved by creating it), given back in rec.remarkFile.
     int InsertWithComment(TRecordData& rec, const CommentWriter& writeComment);
-    // A stored case and its comment file at commentPath.
+    // A stored case and its comment file at commentPath. With readAs (the
+    // case as this copy last read or wrote it) the row must still hold
+    // exactly that: a case another copy saved, moved, re-filed or deleted
+    // since is refused (LastCaseState says which) instead of overwritten.
     bool UpdateWithComment(int id, TRecordData& rec, const std::string& commentPath,
-                           const CommentWriter& writeComment);
+                           const CommentWriter& writeComment, const TRecordData* readAs = nullptr);
     // A stored case and its comment file at commentPath ("" for none).
     bool DeleteWithComment(int id, const std::string& commentPath);
     bool OpenConnection();
@@ -106,6 +113,11 @@ public:
 
     bool ReadClassList(std::vector<std::string>& list);
     bool WriteClassList(const std::vector<std::string>& list);
+    // The list as this copy arranged it, written over the list it read
+    // (readAs): categories another copy on the store added since are kept
+    // (after this copy's), and those it removed (deleted or renamed) stay
+    // removed, unless this copy listed them anew itself.
+    bool WriteClassList(const std::vector<std::string>& list, const std::vector<std::string>& readAs);
     bool IsBaseType(const std::string& marker);
     // A query result as sqlite3_get_table gives it (header row of column
     // names, then the rows) turned into rows.
@@ -185,6 +197,14 @@ public:
     // comment text included; -1 unless exactly one case matches.
     int FindRenumberedCase(const TRecordData& rec);
 
+    // What the last SelectById or guarded update found of the case: as read
+    // (Same), no row any more (Missing: another copy deleted it or its
+    // category), or another content (Changed).
+    enum class CaseState { Same, Missing, Changed };
+    CaseState LastCaseState() const { return caseState; }
+    // What is said of a case the store no longer holds.
+    static const char* MissingCaseText();
+
     const std::string& DbPath() const { return dbPath; }
     const std::string& AppDirectory() const { return appDir; }
     const std::string& LastError() const { return lastError; }
@@ -195,7 +215,13 @@ private:
     // Operation bodies shared by the own-connection and batch forms.
     int insertOn(hex::SqliteDb& c, TRecordData& rec, const CommentWriter* comment = nullptr);
     bool updateOn(hex::SqliteDb& c, int id, TRecordData& rec, const std::string* commentPath = nullptr,
-                  const CommentWriter* comment = nullptr);
+                  const CommentWriter* comment = nullptr, const TRecordData* readAs = nullptr);
+    // Inside the write transaction: whether the row of id still holds readAs
+    // (caseState and lastError say otherwise). False also on a failed read.
+    bool rowStillAsRead(hex::SqliteDb& c, int id, const TRecordData& readAs);
+    // The column values a record reads back as (the id left out), so that a
+    // case compares equal to itself whatever defaults reading fills in.
+    std::vector<std::string> storedImage(const TRecordData& rec);
     bool deleteOn(hex::SqliteDb& c, int id, const std::string* commentPath = nullptr);
     // Inside the write transaction: a comment-file name for rec that no row
     // names and no file holds, made as an empty file (path) and put into
@@ -217,7 +243,8 @@ private:
     // One column of case_extra's row: 1 read, 0 no row, -1 SQL failure.
     int readExtraOn(hex::SqliteDb& c, const char* column, std::string& value);
     int readPrimaryIdOn(hex::SqliteDb& c);
-    bool writeClassListOn(hex::SqliteDb& c, const std::vector<std::string>& list);
+    bool writeClassListOn(hex::SqliteDb& c, const std::vector<std::string>& list,
+                          const std::vector<std::string>* readAs = nullptr);
     bool readClassListOn(hex::SqliteDb& c, std::vector<std::string>& list);
     bool isBaseTypeOn(hex::SqliteDb& c, const std::string& marker);
     bool openOwn(hex::SqliteDb& c);
@@ -287,6 +314,7 @@ private:
     bool storeDeleted() const;
     bool staging = false;    // this object's Restore holds the staging lock
     std::string cutNotice;   // fields the last RecordToValues cut
+    CaseState caseState = CaseState::Same;
 
     std::string appDir;      // ends in '/'
     std::string dbPathUtf8;  // the form handed to SQLite

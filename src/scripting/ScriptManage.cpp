@@ -38,30 +38,41 @@ bool MScriptManage::ReadItem(int slot, TScriptItem& item) const {
 
 int MScriptManage::AddItem(const std::string& name) {
     if (!ini_) return 0;
-    const int count = GetCount();
     int slot = 0;
-    const int waiting = ini_->ReadInteger(kHead, "dcount", 0);
-    if (waiting > 0) {
-        for (int i = 1; i <= count && slot == 0; ++i)
-            if (ini_->ReadInteger(SlotSection(i), "del", 0) == 1) slot = i;
-        // A hand-edited count of waiting slots that finds none is corrected
-        // instead of losing the new script.
-        if (!ini_->WriteInteger(kHead, "dcount", slot != 0 ? waiting - 1 : 0)) return 0;
-    }
-    if (slot == 0) {
-        slot = count + 1;
-        if (!ini_->WriteInteger(kHead, "count", slot)) return 0;
-    }
-    const std::string section = SlotSection(slot);
-    const bool ok = ini_->WriteString(section, "name", name) && ini_->WriteInteger(section, "index", slot) &&
-                    ini_->WriteInteger(section, "del", 0);
+    // The counts as the file has them now: a script another running copy
+    // recorded since this one read the list keeps its slot.
+    const bool ok = ini_->Update([&](hex::IniFile& ini) {
+        const int count = ini.ReadInteger(kHead, "count", 0);
+        const int waiting = ini.ReadInteger(kHead, "dcount", 0);
+        if (waiting > 0) {
+            for (int i = 1; i <= count && slot == 0; ++i)
+                if (ini.ReadInteger(SlotSection(i), "del", 0) == 1) slot = i;
+            // A hand-edited count of waiting slots that finds none is corrected
+            // instead of losing the new script.
+            ini.WriteInteger(kHead, "dcount", slot != 0 ? waiting - 1 : 0);
+        }
+        if (slot == 0) {
+            slot = count + 1;
+            ini.WriteInteger(kHead, "count", slot);
+        }
+        const std::string section = SlotSection(slot);
+        ini.WriteString(section, "name", name);
+        ini.WriteInteger(section, "index", slot);
+        ini.WriteInteger(section, "del", 0);
+    });
     return ok ? slot : 0;
 }
 
 void MScriptManage::DeleteItem(int slot) {
     if (!ini_) return;
-    ini_->WriteInteger(kHead, "dcount", ini_->ReadInteger(kHead, "dcount", 0) + 1);
-    ini_->WriteInteger(SlotSection(slot), "del", 1);
+    ini_->Update([&](hex::IniFile& ini) {
+        ini.WriteInteger(kHead, "dcount", ini.ReadInteger(kHead, "dcount", 0) + 1);
+        ini.WriteInteger(SlotSection(slot), "del", 1);
+    });
+}
+
+void MScriptManage::Refresh() {
+    if (ini_) ini_->Reload();
 }
 
 void MScriptManage::RenameItem(int slot, const std::string& name) {

@@ -46,6 +46,8 @@ public:
     int AddItem(const std::string& name);
     void DeleteItem(int slot);
     void RenameItem(int slot, const std::string& name);
+    // Reads the list file again: another running copy may have changed it.
+    void Refresh();
     // Every slot ReadItem answers true for, in slot order.
     std::vector<TScriptItem> ListItems() const;
     // The script file of a name: folder + name + ".lua".

@@ -137,6 +137,44 @@ TEST(IniFile, MissingFileReadsDefaultsAndUnwritableReportsFailure) {
     EXPECT_FALSE(ini.LastWriteOk());
 }
 
+// Two programs with one settings file open: each write changes only the key
+// it names, whatever the other wrote since this object read the file.
+TEST(IniFile, TwoObjectsOnOneFileKeepEachOthersKeys) {
+    TempDir d;
+    const std::string f = d.file("hxinit.ini");
+    writeBytes(f, "[window]\r\nskinname=Mx1\r\n[tree]\r\nsort=0\r\n");
+    IniFile a(f), b(f);
+    ASSERT_TRUE(b.WriteString("window", "skinname", "Mx3"));
+    ASSERT_TRUE(a.WriteInteger("tree", "sort", 2));
+    ASSERT_TRUE(a.WriteInteger("winpos", "left", 7));
+    IniFile now(f);
+    EXPECT_EQ(now.ReadString("window", "skinname", ""), "Mx3");
+    EXPECT_EQ(now.ReadInteger("tree", "sort", -1), 2);
+    EXPECT_EQ(now.ReadInteger("winpos", "left", -1), 7);
+    // The writer sees the other's key from then on.
+    EXPECT_EQ(a.ReadString("window", "skinname", ""), "Mx3");
+    // Erasing and deleting name what they remove, nothing else.
+    ASSERT_TRUE(b.DeleteKey("tree", "sort"));
+    ASSERT_TRUE(a.WriteString("window", "skined", "1"));
+    now.Reload();
+    EXPECT_FALSE(now.ValueExists("tree", "sort"));
+    EXPECT_EQ(now.ReadString("window", "skined", ""), "1");
+}
+
+TEST(IniFile, AnUpdateCountsOnTheFileAsItIsNow) {
+    TempDir d;
+    const std::string f = d.file("count.ini");
+    IniFile a(f), b(f);
+    for (int i = 0; i < 5; ++i)
+        for (IniFile* ini : {&a, &b})
+            ASSERT_TRUE(ini->Update([](IniFile& x) { x.WriteInteger("head", "count", x.ReadInteger("head", "count", 0) + 1); }));
+    EXPECT_EQ(IniFile(f).ReadInteger("head", "count", 0), 10);
+    // One that cannot be written leaves nothing behind for a later write.
+    IniFile lost("/nonexistent-dir/x.ini");
+    EXPECT_FALSE(lost.Update([](IniFile& x) { x.WriteInteger("head", "count", 1); }));
+    EXPECT_FALSE(lost.ValueExists("head", "count"));
+}
+
 TEST(Random, LinearCongruentialSequence) {
     Random r(1);
     // x1 = 22695478, x2 = 22695478 * 22695477 + 1 (mod 2^64)

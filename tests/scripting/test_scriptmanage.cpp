@@ -74,6 +74,27 @@ TEST(ScriptManage, AddDeleteAndReuse) {
     EXPECT_EQ(Slots(again), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// Two running copies on one script folder: a script the other recorded
+// keeps its slot and stays listed.
+TEST(ScriptManage, TwoListsOnOneFolderKeepEachOthersScripts) {
+    TempFolder dir;
+    MScriptManage a, b;
+    a.Open(dir.Path().string());
+    b.Open(dir.Path().string());
+    EXPECT_EQ(a.AddItem("甲一"), 1);
+    EXPECT_EQ(b.AddItem("乙一"), 2);
+    EXPECT_EQ(a.AddItem("甲二"), 3);
+    b.DeleteItem(1);
+    EXPECT_EQ(a.AddItem("甲三"), 1);
+    MScriptManage fresh;
+    fresh.Open(dir.Path().string());
+    std::vector<std::string> names;
+    for (const TScriptItem& item : fresh.ListItems()) names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"甲三", "乙一", "甲二"}));
+    a.Refresh();
+    EXPECT_EQ(Slots(a), (std::vector<int>{1, 2, 3}));
+}
+
 TEST(ScriptManage, HandEditedFiles) {
     TempFolder dir;
     std::string longName;

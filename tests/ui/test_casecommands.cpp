@@ -26,6 +26,7 @@
 
 #include "CaseTestSupport.h"
 #include "SearchTestSupport.h"
+#include "records/CategoryEdit.h"
 #include "records/ui/CaseSearchCommands.h"
 #include "records/ui/ChartSearchCommands.h"
 #include "records/ui/FrmSameName.h"
@@ -622,6 +623,186 @@ private slots:
 
     // 存旧 with a comment folder that cannot be written: the comment is said
     // not saved, the edited text stays, and the case reads back as before.
+    // Two copies on one store (a folder opened from two machines): the
+    // other copy saved, moved or re-filed the case this window has open.
+    // 存旧 says so and asks instead of overwriting; each answer is kept to.
+    void aSaveOverAnotherCopysWorkAsks_data() {
+        QTest::addColumn<int>("change");  // 0 comment, 1 moved, 2 category renamed
+        QTest::addColumn<QString>("says");
+        QTest::newRow("the other saved its comment") << 0 << U("评语");
+        QTest::newRow("the other moved the case") << 1 << U("婚姻");
+        QTest::newRow("the other renamed its category") << 2 << U("远行");
+    }
+    void aSaveOverAnotherCopysWorkAsks() {
+        QFETCH(int, change);
+        QFETCH(QString, says);
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCaseWithCommentFile();
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("甲这边写的"));
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            TRecordData r;
+            QVERIFY(other.SelectById(1, r));
+            if (change == 0) r.remarkText = "乙那边写的";
+            if (change == 1) r.className = "婚姻";
+            if (change == 2) QVERIFY(SetCasesCategory(other, {1}, "远行").empty());
+            else QVERIFY(other.Update(1, r));
+        }
+        const TRecordData theirs = Stored(1);
+        MessageRecorder rec;
+        // 取消: nothing is written, the edit stays.
+        rec.answers = {QMessageBox::Yes, QMessageBox::Cancel};
+        w->SbtoSave->click();
+        QCOMPARE(rec.seen.size(), size_t(2));
+        QVERIFY2(rec.seen[1].text.contains(says) && rec.seen[1].text.contains(U("没有保存")), qPrintable(rec.seen[1].text));
+        QVERIFY(rec.seen[1].text.contains(U("重新载入")) && rec.seen[1].text.contains(U("另存为")));
+        QVERIFY(!rec.texts().contains(U("已保存编辑后的案例。")));
+        QCOMPARE(Stored(1).remarkText, theirs.remarkText);
+        QCOMPARE(Stored(1).className, theirs.className);
+        QVERIFY(w->RedtPingYu->document()->isModified());
+        QVERIFY(CaseOpen);
+        // 否: the edit becomes a new case; the other's case stays as it left it.
+        rec.seen.clear();
+        rec.answers = {QMessageBox::Yes, QMessageBox::No};
+        w->SbtoSave->click();
+        QCOMPARE(StoredCount(), 2);
+        QCOMPARE(Stored(2).remarkText, std::string("甲这边写的"));
+        QCOMPARE(Stored(1).remarkText, theirs.remarkText);
+        QCOMPARE(Stored(1).className, theirs.className);
+        QCOMPARE(CurCaseId, 2);
+        QVERIFY(!w->RedtPingYu->document()->isModified());
+        CloseMain(*w);
+    }
+
+    void reloadingAfterAnotherCopysSaveShowsItsWork() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("甲这边写的"));
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            TRecordData r;
+            QVERIFY(other.SelectById(1, r));
+            r.remarkText = "乙那边写的";
+            QVERIFY(other.Update(1, r));
+        }
+        MessageRecorder rec;
+        rec.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        w->SbtoSave->click();
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("乙那边写的"));
+        QVERIFY(!w->RedtPingYu->document()->isModified());
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, 1);
+        // Now it saves over what it shows.
+        rec.seen.clear();
+        rec.answers.clear();
+        TypeComment(*w, U("看过之后再写"));
+        w->SbtoSave->click();
+        QCOMPARE(rec.texts(), (QStringList{U("要修改“甲”这条记录吗？"), U("已保存编辑后的案例。")}));
+        QCOMPARE(Stored(1).remarkText, std::string("看过之后再写"));
+        CloseMain(*w);
+    }
+
+    // The other copy deleted the open case: 存旧 and the close say why and
+    // offer a new case; a double click on a deleted case says so too.
+    void aCaseAnotherCopyDeleted() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}), Case("乙", {2020, 1, 1, 1, 2})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        TypeComment(*w, U("甲这边写的"));
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            QVERIFY(other.Delete(1) && other.Delete(2));
+        }
+        MessageRecorder rec;
+        rec.answers = {QMessageBox::Yes, QMessageBox::No};
+        w->SbtoSave->click();
+        QCOMPARE(rec.seen.size(), size_t(2));
+        QVERIFY2(rec.seen[1].text.contains(U("删除")) && rec.seen[1].text.contains(U("另存为一个新案例")),
+                 qPrintable(rec.seen[1].text));
+        QVERIFY(!rec.texts().contains(U("无法修改案例！")));
+        QVERIFY(w->RedtPingYu->document()->isModified());
+        // The close asks the same and, refused, keeps the window and the edit.
+        rec.seen.clear();
+        rec.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No};
+        QVERIFY(!w->close());
+        QVERIFY(Says(rec, U("另存为一个新案例")));
+        QVERIFY(w->RedtPingYu->document()->isModified());
+        // A double click on the other deleted case: said, and its line goes.
+        rec.seen.clear();
+        rec.answers.clear();
+        w->RedtPingYu->document()->setModified(false);
+        Select(*w, 2);
+        const int shown = w->ShownCaseCount;
+        emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+        QCOMPARE(rec.seen.size(), size_t(1));
+        QVERIFY2(rec.seen[0].text.contains(U("已经不在案例数据中")), qPrintable(rec.seen[0].text));
+        QVERIFY(!FindCaseNode(*w, 2));
+        QCOMPARE(w->ShownCaseCount, shown - 1);
+        // Yes to the new case: the edit is kept as one.
+        Select(*w, 1);
+        TypeComment(*w, U("甲这边写的"));
+        rec.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        w->SbtoSave->click();
+        QCOMPARE(StoredCount(), 1);
+        QCOMPARE(Stored(3).remarkText, std::string("甲这边写的"));
+        CloseMain(*w);
+    }
+
+    // Cases the other copy saved after this one started are found.
+    void casesAnotherCopySavedAreFound() {
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1})});
+        auto w = OpenMain();
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            TRecordData r = Case("乙后存", {2020, 1, 1, 1, 2});
+            QVERIFY(other.Insert(r) == 2);
+        }
+        MessageRecorder rec;
+        QVERIFY(!FindCaseNode(*w, 2));
+        // 模糊查找 finds it, and it opens.
+        hooks.typed = [](const QString&) { return U("乙后存"); };
+        int lines = -1;
+        auto results = searchtest::WhenShown<TFrmSameName>([&lines](TFrmSameName* d) {
+            lines = d->LstRecord->count();
+            QTest::mouseClick(d->BtnSee, Qt::LeftButton);
+        });
+        Act(*w, "pop_s_mohu")->trigger();
+        QVERIFY(*results);
+        QCOMPARE(lines, 1);
+        QVERIFY(rec.seen.empty());
+        QCOMPARE(CurCaseId, 2);
+        // 刷新显示 shows what the other saved next.
+        {
+            MRecordBase other;
+            QVERIFY(other.Open(hex::AppPath("dat/Hexlore.db"), false) == 0);
+            TRecordData r = Case("丙又存", {2020, 1, 1, 1, 3});
+            QVERIFY(other.Insert(r) == 3);
+        }
+        Act(*w, "N28")->trigger();
+        QVERIFY(FindCaseNode(*w, 3));
+        QVERIFY(FindCaseNode(*w, 2));
+        QVERIFY(FindCaseNode(*w, 1));
+        QVERIFY(rec.seen.empty());
+        CloseMain(*w);
+    }
+
     void aCommentThatCannotBeWrittenIsNotReportedSaved() {
         TempAppDir dir;
         Hooks hooks;

@@ -147,6 +147,39 @@ private slots:
         CloseMain(*w);
     }
 
+    // Another copy on the store (over a network share) adds and removes
+    // categories and saves a case while this editor is open, or before:
+    // closing keeps what the other did, and the other's new case is counted.
+    void anotherCopysCategoriesAndCasesAreKept() {
+        TempAppDir dir;
+        StoreSeveralHundred();
+        {
+            Db db;
+            QVERIFY(db.s.WriteClassList({"疾病", "出行", "临时保存", "外类", "天气"}));
+        }
+        auto w = OpenMain();
+        {
+            Db other;
+            TRecordData r = Case("乙后存", {2020, 1, 1, 1, 1}, "后来的类");
+            QVERIFY(other.s.Insert(r) == 301);
+        }
+        MessageRecorder rec;
+        InEditor(*w, [&](TFrmEditClass* d) {
+            QVERIFY(Row(d, U("后来的类")) >= 0);
+            {
+                Db other;
+                QVERIFY(other.s.WriteClassList({"疾病", "出行", "临时保存", "外类", "后来的类", "乙加的"}));
+            }
+            Pick(d, "临时保存");
+            QTest::mouseClick(d->Button1, Qt::LeftButton);
+            QVERIFY(d->Modified);
+        });
+        Db db;
+        QCOMPARE(db.classes(),
+                 (std::vector<std::string>{"疾病", "临时保存", "出行", "外类", "后来的类", "乙加的"}));
+        CloseMain(*w);
+    }
+
     void addingCleansTheName() {
         TempAppDir dir;
         StoreSeveralHundred();

@@ -318,6 +318,32 @@ private slots:
         QVERIFY(dir.read(QStringLiteral("dat/hxinit.ini")).contains(QStringLiteral("flat=38.25")));
     }
 
+    // Another copy on the folder (over a network share) changed keys while
+    // this one ran: closing writes only what this copy changed.
+    void closingWritesOnlyWhatThisCopyChanged() {
+        TempAppDir dir;
+        dir.write(QStringLiteral("dat/hxinit.ini"),
+                  hxinit(QStringLiteral("width=700\nheight=560\nstate=0"),
+                         U("[window]\nskined=0\nskinname=Mx1\n[tree]\nshowStyle=1\nsort=0\n")));
+        auto w = OpenMain();
+        {
+            hex::IniFile other(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
+            QVERIFY(other.WriteString("window", "skinname", "Mx3"));
+            QVERIFY(other.WriteBool("window", "skined", true));
+            QVERIFY(other.WriteInteger("tree", "sort", 2));
+            QVERIFY(other.WriteInteger("tree", "showStyle", 1));
+        }
+        w->ViewStyle = 0;  // this copy's own change
+        w->resize(720, 580);
+        CloseMain(*w);
+        const hex::IniFile ini(dir.path(QStringLiteral("dat/hxinit.ini")).toStdString());
+        QCOMPARE(ini.ReadString("window", "skinname", ""), std::string("Mx3"));
+        QCOMPARE(ini.ReadBool("window", "skined", false), true);
+        QCOMPARE(ini.ReadInteger("tree", "sort", -1), 2);
+        QCOMPARE(ini.ReadInteger("tree", "showStyle", -1), 0);
+        QCOMPARE(ini.ReadInteger("winpos", "width", 0), 720);
+    }
+
     void panelSizesHaveTheirLowerLimits_data() {
         QTest::addColumn<int>("treewid");
         QTest::addColumn<int>("belowHei");

@@ -169,6 +169,29 @@ private slots:
         QCOMPARE(messages_->texts(), QStringList({U("已保存！")}));
     }
 
+    // Another running copy saved the same script since this window read it:
+    // the later save asks before it replaces that work.
+    void aSaveOverAnotherCopysSaveAsks() {
+        TFrmScriptEdit& e = Open(U("a\r\n"));
+        QTest::keyClicks(e.Memo1, QStringLiteral("x"));
+        dir_->write(QStringLiteral("script/a.lua"), U("乙存的\r\n"));
+        messages_->answers = {QMessageBox::No};
+        QVERIFY(!e.SaveScript());
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        QVERIFY2(messages_->seen[0].text.contains(U("已被修改")), qPrintable(messages_->seen[0].text));
+        QCOMPARE(dir_->read(QStringLiteral("script/a.lua")), U("乙存的\r\n"));
+        QVERIFY(e.Memo1->document()->isModified());
+        // Yes replaces it; the next save, with nothing new from the other, asks nothing.
+        messages_->seen.clear();
+        messages_->answers = {QMessageBox::Yes};
+        QVERIFY(e.SaveScript());
+        QVERIFY(dir_->read(QStringLiteral("script/a.lua")).startsWith(QStringLiteral("xa")));
+        messages_->seen.clear();
+        QTest::keyClicks(e.Memo1, QStringLiteral("y"));
+        QVERIFY(e.SaveScript());
+        QCOMPARE(messages_->texts(), QStringList{U("已保存！")});
+    }
+
     void aSaveThatFailsIsReportedAndKeepsTheChanges() {
         TFrmScriptEdit& e = Open(U("a\r\n"));
         QTest::keyClicks(e.Memo1, U("x"));

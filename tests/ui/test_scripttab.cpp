@@ -269,6 +269,35 @@ private slots:
         QCOMPARE(modal_->editorTitles.size(), 1);
     }
 
+    // Another running copy on the folder (over a network share) made a
+    // script after this one listed them: it keeps its slot, and is listed
+    // once this copy makes one or is told that name is taken.
+    void aScriptAnotherCopyMadeStaysListed() {
+        Open({{U("财运"), U("输出('x')")}});
+        {
+            MScriptManage other;
+            other.Open(hex::AppPath("script/"));
+            dir_->write(QStringLiteral("script/乙的.lua"), U("输出('乙')"));
+            QCOMPARE(other.AddItem(U("乙的").toStdString()), 2);
+        }
+        modal_->boxes = {{U("甲的"), true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        QCOMPARE(Rows(), QStringList({U("财运:1"), U("乙的:2"), U("甲的:3")}));
+        QCOMPARE(List().ReadInteger("head", "count", 0), 3);
+        QCOMPARE(QString::fromStdString(List().ReadString("t2", "name", "")), U("乙的"));
+        QVERIFY(messages_->seen.empty());
+        {
+            MScriptManage other;
+            other.Open(hex::AppPath("script/"));
+            dir_->write(QStringLiteral("script/乙又一个.lua"), U("输出('乙')"));
+            QCOMPARE(other.AddItem(U("乙又一个").toStdString()), 4);
+        }
+        modal_->boxes = {{U("乙又一个"), true}};
+        main_->w->Action(QStringLiteral("MenuItem43"))->trigger();
+        QCOMPARE(messages_->texts(), QStringList{U("已有这个脚本文件名，请另起一个名")});
+        QVERIFY(Rows().contains(U("乙又一个:4")));
+    }
+
     void newScriptNamesMustFitAndStayInTheFolder_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");

@@ -226,18 +226,25 @@ bool saveComment(TFrmMain& w, const std::string& path) {
     return chartui::SaveRtfFile(w.RedtPingYu, path);
 }
 
+void saveNewCase(TFrmMain& w);
+bool resolveConflict(TFrmMain& w);
+
 // The stored case's steps of saving: `rec` goes into the open case's row and
-// the comment editor into its file.
+// the comment editor into its file, as long as the row still holds the case
+// as this window read it.
 bool saveStoredCase(TFrmMain& w, TRecordData rec) {
     if (!askYesNo(w, U("要修改“%1”这条记录吗？").arg(Q(w.OpenedRecord.cast.name)), U("提示"),
                   QMessageBox::Information))
         return false;
     rec.remarkText = CommentText(w);
     rec.id = CurCaseId;
+    const TRecordData readAs = w.OpenedRecord;
     // The row and the comment file are saved together: when the file cannot
     // be written the row stays as it was and the edited text stays in the editor.
-    if (!RecordBase->UpdateWithComment(CurCaseId, rec, CurCommentPath,
-                                       [&w](const std::string& path) { return saveComment(w, path); })) {
+    if (!RecordBase->UpdateWithComment(
+            CurCaseId, rec, CurCommentPath, [&w](const std::string& path) { return saveComment(w, path); },
+            &readAs)) {
+        if (RecordBase->LastCaseState() != MRecordBase::CaseState::Same) return resolveConflict(w);
         showStoreError(w);
         return false;
     }
@@ -253,6 +260,64 @@ bool saveStoredCase(TFrmMain& w, TRecordData rec) {
         hex::ShowPlainMessage(&w, U("已保存编辑后的案例。"));
     }
     return true;
+}
+
+// The window's edit as a new case, when the open one cannot take it. Not
+// saved (the category dialog cancelled, a failure): the open case stays the
+// open one, so the edit is still offered for saving at the next chance.
+bool saveAsNewCase(TFrmMain& w) {
+    const bool wasOpen = CaseOpen;
+    const int wasId = CurCaseId;
+    const std::string wasPath = CurCommentPath;
+    const int32_t wasRecordId = CurRecord.id;
+    CaseOpen = false;
+    CurRecord.id = 0;
+    saveNewCase(w);
+    if (CaseOpen) return true;
+    CaseOpen = wasOpen;
+    CurCaseId = wasId;
+    CurCommentPath = wasPath;
+    CurRecord.id = wasRecordId;
+    showSaveButton(w, CaseOpen);
+    return false;
+}
+
+// Opens the case again as the store now holds it; the window's edit is dropped.
+bool reloadOpenCase(TFrmMain& w) {
+    const int id = CurCaseId;
+    w.RedtPingYu->document()->setModified(false);
+    // Its line, and its place when it was moved, as the store has it now.
+    std::vector<int> ids = CaseIdsInTree(w);
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    RebuildCaseTree(w, ids);
+    QTreeWidgetItem* node = FindCaseNode(w, id);
+    if (!node) return false;
+    w.Tree->setCurrentItem(node);
+    node->setSelected(true);
+    pop_ming_paiClick(w);
+    return CaseOpen && CurCaseId == id;
+}
+
+// Another running copy saved, moved, re-filed or deleted the open case since
+// this window read it: nothing was overwritten, and the user decides what
+// becomes of the edit. True when it went somewhere (or was given up).
+bool resolveConflict(TFrmMain& w) {
+    const QString why = Q(RecordBase->lastError);
+    if (RecordBase->LastCaseState() == MRecordBase::CaseState::Missing) {
+        if (hex::ShowMessageBox(&w, why + U("\r\n\r\n要把本窗口的内容另存为一个新案例吗？"), U("案例已被删除"),
+                                QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return false;
+        return saveAsNewCase(w);
+    }
+    const QMessageBox::StandardButton answer = hex::ShowMessageBox(
+        &w,
+        why + U("\r\n\r\n是：重新载入那边保存的案例（放弃本窗口的修改）\r\n否：把本窗口的内容另存为一个新案例\r\n"
+                "取消：暂不保存，继续编辑"),
+        U("案例已被修改"), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) return reloadOpenCase(w);
+    if (answer == QMessageBox::No) return saveAsNewCase(w);
+    return false;
 }
 
 void saveNewCase(TFrmMain& w) {
@@ -290,6 +355,15 @@ void saveNewCase(TFrmMain& w) {
     w.RedtPingYu->document()->setModified(false);
     showSaveButton(w, true);
     w.OpenedRecord = CurRecord;
+}
+
+// A case of the tree that the store no longer holds.
+void forgetMissingCase(TFrmMain& w, int id) {
+    hex::ShowPlainMessage(&w, U(MRecordBase::MissingCaseText()) + U("\r\n它已从案例列表中去掉。"));
+    if (QTreeWidgetItem* node = FindCaseNode(w, id)) {
+        delete node;
+        UpdateCaseCount(w, w.ShownCaseCount - 1);
+    }
 }
 
 // The file an open case's comment is saved into.
@@ -442,6 +516,10 @@ void pop_ming_paiClick(TFrmMain& w) {
     if (!RecordBase->SelectById(id, rec)) {
         // The id was handed out before another copy renumbered the cases.
         if (RecordBase->IdsChanged()) showStoreError(w);
+        // Deleted by another copy since the tree was filled: said, and the
+        // line goes.
+        else if (RecordBase->LastCaseState() == MRecordBase::CaseState::Missing)
+            forgetMissingCase(w, id);
         return;
     }
     bool saved = false;

@@ -83,6 +83,8 @@ void N21Click(TFrmMain& w) {
     std::vector<std::string> keywords;
     SplitKeywords(typed, keywords);
     std::vector<int> hits;
+    // Cases another copy on the store saved since are searched too.
+    RecordBase->RefreshPrimaryId();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool read = false;
     const bool ran =

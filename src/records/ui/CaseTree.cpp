@@ -406,7 +406,15 @@ void ShowStyleClick(TFrmMain& w, QAction* item) {
 
 void N28Click(TFrmMain& w) {
     if (RefuseWhileLoading(w)) return;
-    RebuildCaseTree(w, CaseIdsInTree(w));
+    std::vector<int> ids = CaseIdsInTree(w);
+    // Cases another copy on the store saved since this one last looked are
+    // shown too, after the ones shown.
+    if (RecordBase) {
+        const int known = RecordBase->GetPrimaryId();
+        const int last = RecordBase->RefreshPrimaryId();
+        for (int id = known + 1; id <= last; ++id) ids.push_back(id);
+    }
+    RebuildCaseTree(w, ids);
 }
 
 void pop_s_fullClick(TFrmMain& w) {
@@ -416,7 +424,8 @@ void pop_s_fullClick(TFrmMain& w) {
         hex::ShowPlainMessage(&w, QString::fromStdString(RecordBase->lastError));
         return;
     }
-    if (!RecordBase || RecordBase->GetPrimaryId() == 0) {
+    // Cases another copy on the store saved since are shown too.
+    if (!RecordBase || RecordBase->RefreshPrimaryId() == 0) {
         hex::ShowPlainMessage(&w, U("没有记录，无从查找。"));
         return;
     }

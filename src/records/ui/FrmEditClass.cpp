@@ -125,6 +125,8 @@ void TFrmEditClass::LoadCategoryMap() {
     std::string error;
     bool read = true;
     bool ran = true;
+    // Categories of cases another copy on the store saved since count too.
+    if (RecordBase) RecordBase->RefreshPrimaryId();
     if (RecordBase)
         ran = RunOffGuiThread(
             [&](const std::atomic<bool>& cancel) { read = ::LoadCategoryMap(*RecordBase, CategoryCases, error, &cancel); });
@@ -154,6 +156,7 @@ void TFrmEditClass::setCaptionTotal() {
 void TFrmEditClass::FillCategoryList() {
     std::vector<std::string> stored;
     if (RecordBase) RecordBase->ReadClassList(stored);
+    storedAtOpen_ = stored;
     bool completed = false;
     const std::vector<std::string> order = CategoryListOrder(stored, CategoryCases, completed);
     LstClass->clear();
@@ -355,7 +358,8 @@ void TFrmEditClass::SaveCategoryOrder() {
     std::vector<std::string> order;
     for (int i = 0; i < LstClass->count(); ++i)
         order.push_back(LstClass->item(i)->data(Qt::UserRole).toString().toStdString());
-    if (RecordBase && !RecordBase->WriteClassList(order)) plain(this, Q(RecordBase->lastError));
+    // Categories another copy on the store added meanwhile are kept.
+    if (RecordBase && !RecordBase->WriteClassList(order, storedAtOpen_)) plain(this, Q(RecordBase->lastError));
 }
 
 void TFrmEditClass::FormClose() {

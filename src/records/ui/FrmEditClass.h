@@ -69,6 +69,8 @@ private:
     void setLine(int line, const std::string& name);
     void setCaptionTotal();
     bool shown_ = false;
+    // The stored list as this window read it: closing writes over that one.
+    std::vector<std::string> storedAtOpen_;
     bool closed_ = false;
     int itemHeight_ = 0;
 };

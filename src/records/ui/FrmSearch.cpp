@@ -230,7 +230,8 @@ bool TFrmSearch::RunSearch() {
     c.event = entry(EdtEvent->text());
     c.eventOn = c.event.empty() ? 0 : 1;
 
-    if (!RecordBase || RecordBase->GetPrimaryId() == 0) {
+    // Cases another copy on the store saved since count too.
+    if (!RecordBase || RecordBase->RefreshPrimaryId() == 0) {
         hex::ShowPlainMessage(this, U("没有记录，无从查找。"));
         return false;
     }

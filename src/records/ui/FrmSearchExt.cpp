@@ -537,7 +537,8 @@ void TFrmSearchExt::endSearch() {
 }
 
 void TFrmSearchExt::SearchCases() {
-    const int n = Store ? Store->GetPrimaryId() : 0;
+    // Cases another copy on the store saved since count too.
+    const int n = Store ? Store->RefreshPrimaryId() : 0;
     if (n < 1) {
         hex::ShowPlainMessage(this, U("当前没有案例，无法查找！"));
         return;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -73,6 +74,12 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* text, con
 }
 
 // The editor's text with the line breaks scripts are kept with.
+// The file's bytes as they are on disk ("" when it cannot be read).
+QByteArray fileBytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 std::string ScriptBytes(const QString& text) {
     std::string s = text.toStdString();
     std::string out;
@@ -253,6 +260,7 @@ void TFrmScriptEdit::FormShow() {
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
+    fileAsRead_ = fileBytes(ScriptFile);
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -298,10 +306,22 @@ void TFrmScriptEdit::ShowCaretPosition() {
 }
 
 bool TFrmScriptEdit::SaveScript() {
-    if (!hex::writeFileAtomic(ScriptFile, ScriptBytes(Memo1->toPlainText()))) {
+    // Saved over by another running copy (or another editor) since this
+    // window read it: that work is not replaced without asking.
+    if (QFileInfo::exists(QString::fromStdString(ScriptFile)) && fileBytes(ScriptFile) != fileAsRead_ &&
+        hex::ShowMessageBox(this,
+                            U("脚本文件在本窗口打开之后已被修改过（可能是另一个正在运行的本软件保存的）：") +
+                                QString::fromStdString(ScriptFile) +
+                                U("\r\n要用本窗口的内容覆盖它吗？选“否”则不保存，可以先把本窗口的内容复制出来。"),
+                            U("脚本已被修改"), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    const std::string bytes = ScriptBytes(Memo1->toPlainText());
+    if (!hex::writeFileAtomic(ScriptFile, bytes)) {
         hex::ShowPlainMessage(this, U("脚本保存失败，请检查文件能否写入：") + QString::fromStdString(ScriptFile));
         return false;
     }
+    fileAsRead_ = QByteArray::fromStdString(bytes);
     Memo1->document()->setModified(false);
     hex::ShowPlainMessage(this, U("已保存！"));
     return true;

@@ -103,4 +103,6 @@ private:
 
     bool shown_ = false;
     bool closing_ = false;
+    // The script file's bytes as this window loaded or last saved them.
+    QByteArray fileAsRead_;
 };

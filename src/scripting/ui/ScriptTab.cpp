@@ -301,6 +301,26 @@ void TScriptTab::ShowList(const std::vector<TScriptItem>& items) {
     for (const TScriptItem& it : items) addRow(Q(it.name), it.index);
 }
 
+void TScriptTab::reloadList(MScriptManage& scripts) {
+    scripts.Refresh();
+    const std::vector<TScriptItem> items = scripts.ListItems();
+    // Rows keep their place (and ticks); a slot gone from the file loses its
+    // row, a slot new in it gets one at the end.
+    for (int i = ListScript->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = ListScript->topLevelItem(i);
+        const int slot = row->text(1).toInt();
+        const auto it = std::find_if(items.begin(), items.end(), [slot](const TScriptItem& x) { return x.index == slot; });
+        if (it == items.end()) delete row;
+        else row->setText(0, Q(it->name));
+    }
+    for (const TScriptItem& item : items) {
+        bool shown = false;
+        for (int i = 0; i < ListScript->topLevelItemCount() && !shown; ++i)
+            shown = ListScript->topLevelItem(i)->text(1).toInt() == item.index;
+        if (!shown) addRow(Q(item.name), item.index);
+    }
+}
+
 QTreeWidgetItem* TScriptTab::Row(const QString& name) const {
     for (int i = 0; i < ListScript->topLevelItemCount(); ++i)
         if (ListScript->topLevelItem(i)->text(0) == name) return ListScript->topLevelItem(i);
@@ -344,6 +364,8 @@ void TScriptTab::MenuItem43Click() {
     MScriptManage& scripts = list();
     const std::string path = ScriptPath(name);
     if (QFileInfo::exists(Q(path))) {
+        // Made by another running copy, perhaps: then it is listed now.
+        reloadList(scripts);
         hex::ShowMessageBox(&w_, U("已有这个脚本文件名，请另起一个名"), U("重复"), QMessageBox::Critical);
         return;
     }
@@ -358,7 +380,9 @@ void TScriptTab::MenuItem43Click() {
         Plain(&w_, U("无法把脚本记入脚本列表：") + Q(hex::AppPath("script/script.ini")));
         return;
     }
-    QTreeWidgetItem* row = addRow(name, slot);
+    reloadList(scripts);
+    QTreeWidgetItem* row = Row(name);
+    if (!row) row = addRow(name, slot);
     ListScript->setCurrentItem(row);
     EditScript(name);
 }

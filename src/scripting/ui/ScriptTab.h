@@ -64,6 +64,10 @@ public slots:
 private:
     QTreeWidgetItem* selectedRow() const;
     QTreeWidgetItem* addRow(const QString& name, int slot);
+    // Lists the scripts as the list file has them now (another running copy
+    // may have added, renamed or deleted some): the rows that stay keep their
+    // place and tick, new slots are added at the end.
+    void reloadList(MScriptManage& scripts);
     // The name box of "新建" and "修改名称": false when cancelled or refused
     // (with its message).
     bool askName(const QString& caption, const QString& prompt, QString& name);
