@@ -143,6 +143,9 @@ private:
         seen << box->text();
         if (box->text() == target_) {
             ++asked;
+            // To look at: the question with its three answers.
+            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+            box->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/ask_save_changes.png"));
             if (closeBox_) box->close();
             else QTest::keyClick(box, Qt::Key_Escape);
             return;
@@ -1102,6 +1105,12 @@ private slots:
             seen.progressShown = true;
             seen.controlsOff = !w->centralWidget()->isEnabled() && !w->RedtPingYu->isEnabled();
             seen.menusOff = !w->menuBar()->isEnabled();
+            if (command == QLatin1String("fileImport")) {
+                // To look at: the main window waiting beside the progress window.
+                QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/main_waits_for_backup.png"));
+                progress->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/backup_progress.png"));
+            }
             const int asked = hooks.captions.size();
             const size_t questions = hooks.guard.seen.size();
             QTest::keyClicks(w->RedtPingYu, QStringLiteral("xyz"));
