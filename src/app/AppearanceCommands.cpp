@@ -299,7 +299,11 @@ void applyChartFont(TFrmMain& w, const QString& family, int pointSize) {
     w.ChartEngine->SetFontName(family.toStdString());
     const hex::RichText& shown = w.ChartEngine->ChartText();
     if (shown.Empty()) return;
-    if (w.ChartEngine->HasChart() && chartTextOf(shown) == w.Redt->toPlainText()) {
+    // The chart of the last cast, shown or waiting for its tab, is written
+    // again in the new face; the text the edit holds while another waits is
+    // not the chart's and is left alone.
+    const bool waiting = w.ChartTextWaiting();
+    if (w.ChartEngine->HasChart() && (waiting || chartTextOf(shown) == w.Redt->toPlainText())) {
         hex::RichText text;
         for (const hex::TextBlock& b : shown.Blocks()) {
             hex::TextFormat f = b.format;
@@ -307,8 +311,8 @@ void applyChartFont(TFrmMain& w, const QString& family, int pointSize) {
             text.Append(b.text, f);
         }
         const int v = w.Redt->verticalScrollBar()->value();
-        chartui::RenderRichText(w.Redt, text, now.pointSizeF());
-        w.Redt->verticalScrollBar()->setValue(v);
+        w.ShowChartText(text);
+        if (!waiting) w.Redt->verticalScrollBar()->setValue(v);
         return;
     }
     restyleInPlace(w.Redt, chartui::ChartFontFamily(oldName), chartui::ChartFontFamily(family.toStdString()),

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -690,10 +691,12 @@ bool TFrmMain::runSteps(std::vector<OrderedStep>& steps) {
 
 namespace {
 void cancelRunningWork();
-}
+void closeExecDialogs();
+}  // namespace
 
 // The window's own start-up and close steps, in the same ordered lists as the
 // subsystems' ones.
+
 void TFrmMain::registerOwnSteps() {
     AddStartupStep(kStartSeed, [this] {
         AppRandom().SeedFromClock();
@@ -784,6 +787,9 @@ void TFrmMain::registerOwnSteps() {
     });
     // Whatever waits for the work finds it cancelled and goes no further.
     AddCloseStep(kCloseWork, [] { cancelRunningWork(); });
+    // A window the main window waited on goes with it (a search it runs
+    // stops first, as at its own close).
+    AddCloseStep(kCloseDialogs, [] { closeExecDialogs(); });
     AddCloseStep(kCloseSettings, [this] {
         // Before the first frame the engine has not been given the stored size yet.
         if (ChartEngine && firstFrameOut_) PictureSize = ChartEngine->PictureFontSize();
@@ -925,13 +931,91 @@ void cancelRunningWork() {
 
 }  // namespace
 
+class TFrmMain::InputHold::ControlsOff {
+public:
+    ControlsOff() : focus_(QApplication::focusWidget()) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* main = qobject_cast<TFrmMain*>(top);
+            if (!main) continue;
+            // The window itself stays enabled: its close box must still answer.
+            for (QWidget* part : {main->centralWidget(), static_cast<QWidget*>(main->menuBar())})
+                if (part && part->isEnabled()) {
+                    part->setEnabled(false);
+                    widgets_.emplace_back(part);
+                }
+            // A command reached past the controls (a shortcut, an assistive
+            // tool's action on a menu item) finds its action disabled.
+            for (QAction* a : main->findChildren<QAction*>()) {
+                bool inDialog = false;
+                for (QObject* o = a->parent(); o && o != main; o = o->parent())
+                    if (qobject_cast<QDialog*>(o)) inDialog = true;
+                if (inDialog || !a->isEnabled()) continue;
+                a->setEnabled(false);
+                actions_.emplace_back(a);
+            }
+        }
+    }
+    ~ControlsOff() {
+        for (const QPointer<QAction>& a : actions_)
+            if (a) a->setEnabled(true);
+        for (const QPointer<QWidget>& w : widgets_)
+            if (w) w->setEnabled(true);
+        // The user goes on where the wait began.
+        if (focus_ && focus_->isEnabled() && focus_->isVisible() && !QApplication::activeModalWidget())
+            focus_->setFocus();
+    }
+    ControlsOff(const ControlsOff&) = delete;
+    ControlsOff& operator=(const ControlsOff&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> widgets_;
+    std::vector<QPointer<QAction>> actions_;
+    QPointer<QWidget> focus_;
+};
+
+namespace {
+// The windows run by ExecDialog now, innermost last.
+std::vector<QPointer<QDialog>>& execDialogs() {
+    static std::vector<QPointer<QDialog>> list;
+    return list;
+}
+
+void closeExecDialogs() {
+    const std::vector<QPointer<QDialog>> open = execDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it && (*it)->isVisible()) (*it)->reject();
+}
+}  // namespace
+
+int TFrmMain::ExecDialog(QDialog& dialog) {
+    const InputHold::ControlsOff waiting;
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.setResult(0);
+    QEventLoop loop;
+    const QMetaObject::Connection ended = connect(&dialog, &QDialog::finished, &loop, [&loop] { loop.quit(); });
+    execDialogs().emplace_back(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    if (dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
+    disconnect(ended);
+    auto& list = execDialogs();
+    list.erase(std::remove(list.begin(), list.end(), QPointer<QDialog>(&dialog)), list.end());
+    return dialog.result();
+}
+
 TFrmMain::InputHold::InputHold(std::atomic<bool>* cancel)
     : modal_(QApplication::activeModalWidget()), cancel_(cancel) {
+    // Work started from a window run by ExecDialog belongs to that window.
+    if (!modal_ && !execDialogs().empty() && execDialogs().back() && execDialogs().back()->isVisible())
+        modal_ = execDialogs().back().data();
     qApp->installEventFilter(this);
+    // A modal window already keeps the main window waiting.
+    if (!modal_) controls_ = std::make_unique<ControlsOff>();
 }
 
 TFrmMain::InputHold::~InputHold() {
     qApp->removeEventFilter(this);
+    controls_.reset();
     for (const QPointer<QWidget>& w : heldCloses_)
         if (w) QMetaObject::invokeMethod(w, [w] { if (w) w->close(); }, Qt::QueuedConnection);
 }
@@ -961,6 +1045,7 @@ bool TFrmMain::InputHold::eventFilter(QObject* obj, QEvent* ev) {
         case QEvent::TouchEnd:
         case QEvent::ContextMenu:
         case QEvent::Drop:
+        case QEvent::InputMethod:
             return true;
         default:
             return false;
@@ -1087,6 +1172,7 @@ struct TFrmMain::ChartSinks {
             havePending_ = false;
             pending_.Clear();
         }
+        bool HasPending() const { return havePending_; }
         bool Rendering() const { return rendering_; }
 
     private:
@@ -1125,6 +1211,12 @@ struct TFrmMain::ChartSinks {
 };
 
 QtSurface* TFrmMain::PictureSurface() const { return sinks_ ? &sinks_->surface : nullptr; }
+
+void TFrmMain::ShowChartText(const hex::RichText& text) {
+    if (sinks_) sinks_->chartText.SetChartText(text);
+}
+
+bool TFrmMain::ChartTextWaiting() const { return sinks_ && sinks_->chartText.HasPending(); }
 
 void TFrmMain::buildChartEngine() {
     if (ChartEngine) return;
@@ -1235,7 +1327,7 @@ void TFrmMain::BtnBuGuaClick() {
 }
 
 void TFrmMain::ApplyCast() {
-    if (OfferCommentSave) OfferCommentSave();
+    if (OfferCommentSave) OfferCommentSave(false);
     ChartValid = false;
 
     if (EdtName->text().isEmpty() || EdtEvent->text().isEmpty()) {

@@ -36,6 +36,7 @@ class QTextEdit;
 class QToolButton;
 class QTreeWidget;
 class QAbstractButton;
+class QDialog;
 
 class TFrmMain : public QMainWindow {
     Q_OBJECT
@@ -135,7 +136,9 @@ public:
     QtSurface* PictureSurface() const;
     // Offers to save the edited comment of an open case before a cast is
     // applied (the case commands install it; unset, nothing is asked).
-    std::function<void()> OfferCommentSave;
+    // `replaces`: the comment editor is emptied afterwards, and the user may
+    // take the command back (false: go no further).
+    std::function<bool(bool replaces)> OfferCommentSave;
     // The open case as last read from or written to the store.
     TRecordData OpenedRecord;
     // The chart-condition search's conditions and its last hits (newest
@@ -153,6 +156,13 @@ public:
     // is shown. Whoever takes the picture while its tab is hidden (copy, save,
     // print) has it drawn first.
     void DrawPendingPicture();
+    // The chart text owns which cast it shows: a text given here is shown at
+    // once while its tab is up, else it waits for the tab in place of any
+    // text that waited before. Whatever restyles the chart text goes through
+    // here, so that the text waiting is never lost to an edit of the old one.
+    void ShowChartText(const hex::RichText& text);
+    // A chart text waits for its tab to be shown.
+    bool ChartTextWaiting() const;
     // Presses the analysis button whose Tag is AnalysisView again.
     void RefreshAnalysisView();
     // A topic 0..10 into the memo (index 11 or more empties it); `sender`'s
@@ -201,6 +211,13 @@ public:
     // and is carried out when the hold ends. A window opened meanwhile (a
     // question) takes its input as usual.
     class InputHold;
+    // Runs a window of the main window's commands (a search) as
+    // QDialog::exec would, except that the main window is not blocked by
+    // modality, which would drop its close box: while the dialog is open the
+    // main window's controls and commands are disabled, and its close asks
+    // as ever; once the main window closes, the dialog is closed with it
+    // (rejected). Returns the dialog's result.
+    int ExecDialog(QDialog& dialog);
     // How many such works are running now (all of every window).
     static int WorkRunning();
     // The close steps have begun: a command that waited must not go on.
@@ -251,6 +268,7 @@ public:
         kCloseComment = 300,       // offer to save a changed comment
         kCloseSettings = 400,      // write dat/hxinit.ini
         kCloseLists = 500,         // free search hits and node data
+        kCloseDialogs = 550,       // close the windows run by ExecDialog
         kCloseLoader = 600,        // wait for a stopping case loader
         kCloseTips = 700,          // close the tips window
         kCloseMusic = 800,         // stop the music
@@ -343,8 +361,17 @@ public:
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
+public:
+    // The main windows' controls and commands disabled while they wait, and
+    // enabled again (with the focus back where it was) when it ends.
+    class ControlsOff;
+
 private:
     QPointer<QWidget> modal_;  // the modal window the work was started from
     std::atomic<bool>* cancel_;
     std::vector<QPointer<QWidget>> heldCloses_;
+    // Work started from the main window: its controls and commands are
+    // disabled meanwhile, so that the user (and an assistive tool) sees that
+    // it waits, and no command starts by any way in.
+    std::unique_ptr<ControlsOff> controls_;
 };

@@ -36,6 +36,8 @@ void SetUpA4(QPrinter& printer) {
                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
 
+void LoadPrintText(QTextDocument& doc, std::string_view rtf) { chartui::SetRtfText(&doc, rtf); }
+
 TFrmPrint::TFrmPrint(const QString& fileName, QWidget* parent)
     : QDialog(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
       doc_(std::make_unique<QTextDocument>()) {
@@ -47,7 +49,7 @@ TFrmPrint::TFrmPrint(const QString& fileName, QWidget* parent)
     SetUpA4(*printer_);
 
     std::string bytes;
-    if (hex::readFileBytes(fileName.toStdString(), bytes)) chartui::SetRtfText(doc_.get(), bytes);
+    if (hex::readFileBytes(fileName.toStdString(), bytes)) LoadPrintText(*doc_, bytes);
 
     auto button = [this](const char* name, const char* text) {
         auto* b = new QToolButton(this);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <string_view>
 
 class QLabel;
 class QPrintPreviewWidget;
@@ -61,3 +62,6 @@ private:
 // Sets up a printer the way every print of the program uses it: A4 portrait,
 // 10 mm margins.
 void SetUpA4(QPrinter& printer);
+// A rich text (RTF bytes) laid out for printing: what the preview shows and
+// what every print of a text puts on paper.
+void LoadPrintText(QTextDocument& doc, std::string_view rtf);

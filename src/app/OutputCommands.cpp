@@ -226,7 +226,7 @@ bool PrintRichEdit(QWidget* owner, QTextEdit* edit, bool whole) {
 bool PrintRichEditDirect(QWidget* owner, QTextEdit* edit) {
     if (!askPrint(owner)) return false;
     PrintModule* printing = LoadPrintModule(owner);
-    return printing && printing->PrintDocument(owner, *edit->document());
+    return printing && printing->PrintDocument(owner, chartui::RtfText(*edit->document()));
 }
 
 void CopyPicture(TFrmMain& w) {

@@ -29,11 +29,16 @@ public:
         preview.exec();
     }
 
-    bool PrintDocument(QWidget* owner, QTextDocument& document) override {
+    bool PrintDocument(QWidget* owner, const std::string& rtf) override {
         QPrinter printer(QPrinter::HighResolution);
         SetUpA4(printer);
         if (!hex::AskPrint(owner, printer)) return false;
         printer.setDocName(QString());
+        // An editor's own document measures its text in screen pixels, which
+        // on a printer of 1200 dots an inch come out a few points high: the
+        // text goes the preview's way instead, through RTF in real points.
+        QTextDocument document;
+        LoadPrintText(document, rtf);
         document.print(&printer);
         if (printer.printerState() == QPrinter::Error) {
             hex::ShowMessageBox(owner, U("打印错误，请检查打印设备！"), U("打印错误"), QMessageBox::Critical,

@@ -28,9 +28,11 @@ void keepTitleWhole(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// Where a question offers 取消 next to 否, 否 does something (it discards
+// work): Esc and the close box take back what was asked instead.
 QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons) {
-    if (buttons & QMessageBox::No) return QMessageBox::No;
     if (buttons & QMessageBox::Cancel) return QMessageBox::Cancel;
+    if (buttons & QMessageBox::No) return QMessageBox::No;
     return QMessageBox::Ok;
 }
 }  // namespace
@@ -68,6 +70,11 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
     const int r = box.exec();
     if (r == 0 || r == QMessageBox::NoButton) return escapeAnswer(buttons);
     return static_cast<QMessageBox::StandardButton>(r);
+}
+
+QMessageBox::StandardButton AskSaveChanges(QWidget* parent, const QString& text, const QString& caption,
+                                           QMessageBox::Icon icon) {
+    return ShowMessageBox(parent, text, caption, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
 void ShowPlainMessage(QWidget* parent, const QString& text) {

@@ -27,11 +27,17 @@ using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBo
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // A message box with a caption, an icon and buttons; returns the button pressed
-// (Escape or the close box count as the last of Yes/No, Cancel or OK offered).
+// (Escape or the close box count as Cancel when it is offered, else No, else OK).
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// A question whose 否 discards work (the edit is dropped): 是, 否 and 取消,
+// where Esc and the close box count as 取消, so that taking back what was
+// asked (the close, opening another case) never loses the work.
+QMessageBox::StandardButton AskSaveChanges(QWidget* parent, const QString& text, const QString& caption,
+                                           QMessageBox::Icon icon);
 
 // Gives a box's OK, Yes, No and Cancel buttons their Chinese texts (确定, 是,
 // 否, 取消), whatever language Qt's own texts are in.

@@ -4,10 +4,11 @@
 // stack) are loaded the first time the user prints, not at every start.
 // The program reaches it through this interface only; the module calls back
 // into the program for its message boxes and dialog hooks.
+#include <string>
+
 class QImage;
 class QPrinter;
 class QString;
-class QTextDocument;
 class QWidget;
 namespace hex {
 struct PrintPages;
@@ -18,9 +19,10 @@ public:
     virtual ~PrintModule() = default;
     // The preview window "打印八字" over an RTF file, modal.
     virtual void Preview(const QString& rtfFile, QWidget* owner) = 0;
-    // The print dialog, then the document on A4 portrait; false when cancelled
-    // or when printing failed (reported to the user).
-    virtual bool PrintDocument(QWidget* owner, QTextDocument& document) = 0;
+    // The print dialog, then a rich text (RTF bytes) on A4 portrait, laid out
+    // as the preview lays out the print buffer; false when cancelled or when
+    // printing failed (reported to the user).
+    virtual bool PrintDocument(QWidget* owner, const std::string& rtf) = 0;
     // The print dialog, then the picture centred on the page; false when
     // cancelled or refused (reported to the user).
     virtual bool PrintImage(QWidget* owner, const QImage& image) = 0;

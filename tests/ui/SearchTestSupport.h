@@ -3,6 +3,7 @@
 // hundred cases, modal dialogs driven from the event loop once they show, and
 // input boxes answered from a queue.
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -36,7 +37,17 @@ inline void StoreSeveralHundred() {
     casetest::StoreCases(cases);
 }
 
-// Runs fn with the modal dialog of type T once it is the active modal window.
+// The shown window of type T: a modal one, or one the main window waits on.
+template <class T>
+T* ShownWindow() {
+    if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) return d;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<T*>(t); d && d->isVisible() && d->windowModality() == Qt::NonModal)
+            return d;
+    return nullptr;
+}
+
+// Runs fn with the dialog of type T once it is shown.
 // Gives up after about five seconds (the command refused to show it).
 template <class T>
 std::shared_ptr<bool> WhenShown(std::function<void(T*)> fn) {
@@ -44,13 +55,14 @@ std::shared_ptr<bool> WhenShown(std::function<void(T*)> fn) {
     auto* timer = new QTimer(qApp);
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn, ran, tries] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+        if (T* d = ShownWindow<T>()) {
             timer->stop();
             timer->deleteLater();
             *ran = true;
+            QPointer<T> alive(d);
             fn(d);
             // A failed check returns early: the dialog must not stay open.
-            if (QApplication::activeModalWidget() == d && d->isVisible()) d->reject();
+            if (alive && alive->isVisible()) alive->reject();
         } else if (++*tries > 500) {
             timer->stop();
             timer->deleteLater();

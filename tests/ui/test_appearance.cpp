@@ -338,6 +338,50 @@ private slots:
         QVERIFY(faces[QStringLiteral("Noto Sans CJK SC")].count(14.0));
     }
 
+    // A cast made while the chart text is hidden waits for its tab; a font
+    // chosen meanwhile restyles that waiting chart, never the one before it.
+    void aFontChosenWhileTheChartTextIsHiddenKeepsTheLastCast_data() {
+        QTest::addColumn<int>("castTab");  // 0: 六爻梅花, 1: 解释程序
+        QTest::addColumn<bool>("byDialog");  // 字体设置→确定, else 命稿设置→默认
+        QTest::newRow("picture tab, font dialog") << 0 << true;
+        QTest::newRow("picture tab, default") << 0 << false;
+        QTest::newRow("script tab, font dialog") << 1 << true;
+        QTest::newRow("script tab, default") << 1 << false;
+    }
+    void aFontChosenWhileTheChartTextIsHiddenKeepsTheLastCast() {
+        QFETCH(int, castTab);
+        QFETCH(bool, byDialog);
+        TempAppDir dir;
+        MainWindow m;
+        m.w->PageMain->setCurrentWidget(m.w->TabChart);
+        QVERIFY(m.Cast("111113", "111112"));  // cast A, shown at once
+        const QString castA = m.w->Redt->toPlainText();
+        m.w->PageMain->setCurrentWidget(castTab == 0 ? m.w->TabPicture : m.w->TabScript);
+        QVERIFY(m.Cast("434343", "121212"));  // cast B, its text waits
+        if (byDialog) {
+            hex::SetFontDialogHook([](QFont& f, QColor*) {
+                f.setFamily(QStringLiteral("Noto Serif CJK SC"));
+                f.setPointSize(14);
+                return true;
+            });
+            OmnusetfontClick(*m.w);
+            hex::SetFontDialogHook({});
+        } else {
+            OsetmoClick(*m.w);
+        }
+        m.w->PageMain->setCurrentWidget(m.w->TabChart);
+        QApplication::processEvents();
+        // What B's chart reads like, in the face now chosen.
+        QTextEdit expected;
+        chartui::RenderRichText(&expected, m.w->ChartEngine->ChartText(), 12);
+        QVERIFY(m.w->Redt->toPlainText() != castA);
+        QCOMPARE(m.w->Redt->toPlainText(), expected.toPlainText());
+        const QString face = byDialog ? QStringLiteral("Noto Serif CJK SC") : chartui::ChartFontFamily("黑体");
+        const auto faces = facesShown(m.w->Redt);
+        QVERIFY2(faces.count(face), qPrintable(faces.begin()->first));
+        QVERIFY(faces.at(face).count(byDialog ? 14.0 : 12.0));
+    }
+
     // Columns are counted in display width (ASCII one, anything else two):
     // a character that ends the same column stands at the same place in every
     // line, whatever the face.

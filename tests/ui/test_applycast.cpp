@@ -350,7 +350,10 @@ private slots:
     void commentSaveHookRunsBeforeTheChecks() {
         MainWindow m;
         int offered = 0;
-        m.w->OfferCommentSave = [&] { ++offered; };
+        m.w->OfferCommentSave = [&](bool replaces) {
+            ++offered;
+            return !replaces;  // a cast leaves the comment in place
+        };
         m.w->EdtName->clear();
         m.Cast();
         QCOMPARE(offered, 1);

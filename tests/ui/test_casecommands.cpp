@@ -2,6 +2,10 @@
 // stored cases, opening, deleting, moving, a new case, the comment prompts,
 // the six data commands with their refusals, and the two category pickers.
 #include <QAction>
+#include <QTemporaryDir>
+#include <QMenuBar>
+#include <QInputMethodEvent>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -34,6 +40,7 @@
 #include "common/TextUtil.h"
 #include "records/ui/FrmExportClass.h"
 #include "records/ui/FrmFenLei.h"
+#include "scripting/ui/FrmScriptEdit.h"
 
 using namespace casetest;
 using testsupport::MessageRecorder;
@@ -115,6 +122,43 @@ struct Hooks {
     QStringList captions, offered, exportClasses;
     std::function<QString(const QString&)> typed;
     int exits = 0;
+};
+
+// Answers the real message boxes as they come: the one asking `target` with
+// Esc or with the window manager's close (✕), every other with 是 or 确定.
+class BoxDriver {
+public:
+    BoxDriver(const QString& target, bool closeBox) : target_(target), closeBox_(closeBox) {
+        hex::SetMessageBoxHook({});
+        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
+        timer_.start(10);
+    }
+    int asked = 0;  // times the target came
+    QStringList seen;
+
+private:
+    void step() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || handled_.contains(box)) return;
+        handled_ << box;
+        seen << box->text();
+        if (box->text() == target_) {
+            ++asked;
+            // To look at: the question with its three answers.
+            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+            box->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/ask_save_changes.png"));
+            if (closeBox_) box->close();
+            else QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        QAbstractButton* b = box->button(QMessageBox::Yes);
+        if (!b) b = box->button(QMessageBox::Ok);
+        if (b) b->click();
+    }
+    QString target_;
+    bool closeBox_;
+    QTimer timer_;
+    QList<QPointer<QMessageBox>> handled_;
 };
 
 // Six cases, each with its own comment file name, of which 1 and 2 are
@@ -354,6 +398,96 @@ private slots:
         QCOMPARE(Stored(2).remarkText, std::string("评语乙"));
         QCOMPARE(CurCaseId, 2);
         CloseMain(*w);
+    }
+
+    // Where 否 would drop the edited comment, Esc and ✕ on the question take
+    // back the command instead: nothing is saved, nothing is lost.
+    void escOrTheCloseBoxOnAQuestionThatDiscardsTakesTheCommandBack_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("closeBox");
+        for (const char* c : {"close", "open another", "new case", "restore", "search hit", "script editor"}) {
+            QTest::newRow((std::string(c) + ", Esc").c_str()) << QString::fromLatin1(c) << false;
+            QTest::newRow((std::string(c) + ", close box").c_str()) << QString::fromLatin1(c) << true;
+        }
+    }
+    void escOrTheCloseBoxOnAQuestionThatDiscardsTakesTheCommandBack() {
+        QFETCH(QString, command);
+        QFETCH(bool, closeBox);
+        TempAppDir dir;
+        Hooks hooks;
+        StoreCases({Case("甲", {2020, 1, 1, 1, 1}), Case("乙", {2020, 2, 2, 2, 2})});
+        auto w = OpenMain();
+        Select(*w, 1);
+        Act(*w, "pop_ming_pai")->trigger();
+        QCOMPARE(CurCaseId, 1);
+        if (command == QLatin1String("script editor")) {
+            QDir().mkpath(dir.path(QStringLiteral("script")));
+            dir.write(QStringLiteral("script/a.lua"), QStringLiteral("-- a\r\n"));
+            TFrmScriptEdit editor;
+            editor.ScriptFile = dir.path(QStringLiteral("script/a.lua")).toStdString();
+            editor.show();
+            QApplication::processEvents();
+            QTest::keyClicks(editor.Memo1, QStringLiteral("x"));
+            {
+                BoxDriver driver(U("脚本已变动，要修改吗？"), closeBox);
+                editor.close();
+                QCOMPARE(driver.asked, 1);
+            }
+            QVERIFY(editor.isVisible());
+            QVERIFY(editor.Memo1->document()->isModified());
+            QVERIFY(editor.Memo1->toPlainText().contains(QLatin1Char('x')));
+            QCOMPARE(dir.read(QStringLiteral("script/a.lua")), QStringLiteral("-- a\r\n"));
+            MessageRecorder no(QMessageBox::No);
+            editor.close();
+            CloseMain(*w);
+            return;
+        }
+        TypeComment(*w, U("甲的新评语"));
+        const TRecordData before = Stored(1);
+        const QString question = U("当前评语文本已改变，要保存吗？");
+        {
+            BoxDriver driver(question, closeBox);
+            if (command == QLatin1String("close")) {
+                w->close();
+            } else if (command == QLatin1String("open another")) {
+                Select(*w, 2);
+                emit w->Tree->itemDoubleClicked(w->Tree->currentItem(), 0);
+            } else if (command == QLatin1String("new case")) {
+                w->BtoNewGua->click();
+            } else if (command == QLatin1String("restore")) {
+                QDir().mkpath(dir.path(QStringLiteral("backup/Hexlore_f")));
+                dir.write(QStringLiteral("backup/Hexlore.db"), QString());
+                hooks.folder = dir.path(QStringLiteral("backup"));
+                Act(*w, "filesend")->trigger();
+            } else {
+                SearchHit hit;
+                hit.cast = Stored(2).cast;
+                hit.caseId = -1;
+                OpenFoundCase(*w, 0, hit);
+            }
+            QApplication::processEvents();
+            QCOMPARE(driver.asked, 1);
+        }
+        hooks.guard.seen.clear();
+        hex::SetMessageBoxHook([&](const hex::MessageBoxRequest& r) {
+            hooks.guard.seen.push_back(r);
+            return QMessageBox::Ok;
+        });
+        // The window and the open case stay, with the edit in the editor and
+        // nothing of it written anywhere.
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->Closing());
+        QVERIFY(CaseOpen);
+        QCOMPARE(CurCaseId, 1);
+        QCOMPARE(w->RedtPingYu->toPlainText(), U("甲的新评语"));
+        QVERIFY(w->RedtPingYu->document()->isModified());
+        QCOMPARE(Stored(1).remarkText, before.remarkText);
+        QCOMPARE(hooks.exits, 0);
+        QCOMPARE(StoredCount(), 2);
+        MessageRecorder end;
+        end.answers = {QMessageBox::Yes, QMessageBox::No};
+        w->close();
+        QVERIFY(!w->isVisible());
     }
 
     void commentPromptBeforeACastKeepsTheOldChart() {
@@ -1096,6 +1230,202 @@ private slots:
         QCOMPARE(rec.texts(), QStringList{U("找不到评语文件！")});
         QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
         CloseMain(*w);
+    }
+
+    // While a data command works, the main window shows that it waits (its
+    // controls disabled), and nothing reaches it: neither keys nor an input
+    // method's text, nor a click, a shortcut or an assistive tool's action
+    // on a button or a menu item starts a second command.
+    void inputDuringStoreWorkWaitsVisibly_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* c : {"fileImport", "filesend", "db1", "db2", "N30", "N14"}) QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void inputDuringStoreWorkWaitsVisibly() {
+        QFETCH(QString, command);
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreNumbered(500);
+        // A backup copies comment files, and shows its progress by them.
+        QDir().mkpath(dir.path(QStringLiteral("Hexlore_f")));
+        for (int i = 0; i < 40; ++i) dir.write(QStringLiteral("Hexlore_f/n%1.rtf").arg(i), QStringLiteral("{\\rtf1 x}"));
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("{\\rtf1 x}"));
+        hooks.folder = scratch.path();
+        hooks.exportClasses = {U("出行")};
+        hooks.typed = [](const QString& caption) { return caption.mid(4, 4); };
+        if (command == QLatin1String("filesend")) {
+            MRecordBase store;
+            QCOMPARE(store.Open(hex::AppPath("dat/Hexlore.db"), false), 0);
+            QVERIFY(store.Backup((scratch.path() + QLatin1Char('/')).toStdString()));
+        }
+        if (command == QLatin1String("db1")) {
+            hooks.importFile = scratch.path() + QStringLiteral("/more.db");
+            MRecordBase more;
+            QCOMPARE(more.Open(hooks.importFile.toStdString(), false), 0);
+            TRecordData r = Case("加", {2021, 1, 1, 1, 1});
+            QVERIFY(more.Insert(r) > 0);
+        }
+        auto w = OpenMain();
+        w->RedtPingYu->setFocus();
+        QTest::keyClicks(w->RedtPingYu, QStringLiteral("note"));
+        const QString comment = w->RedtPingYu->toPlainText();
+
+        struct Seen {
+            bool probed = false, controlsOff = false, menusOff = false, progressShown = false;
+            QString commentAfterKeys, commentAfterIme;
+            int foldersAsked = 0;
+            QStringList questions;
+        } seen;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            QWidget* progress = nullptr;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("StoreProgress") && t->isVisible()) progress = t;
+            if (!progress || seen.probed || QApplication::activeModalWidget()) return;
+            seen.probed = true;
+            seen.progressShown = true;
+            seen.controlsOff = !w->centralWidget()->isEnabled() && !w->RedtPingYu->isEnabled();
+            seen.menusOff = !w->menuBar()->isEnabled();
+            if (command == QLatin1String("fileImport")) {
+                // To look at: the main window waiting beside the progress window.
+                QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+                w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/main_waits_for_backup.png"));
+                progress->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/backup_progress.png"));
+            }
+            const int asked = hooks.captions.size();
+            const size_t questions = hooks.guard.seen.size();
+            QTest::keyClicks(w->RedtPingYu, QStringLiteral("xyz"));
+            QTest::keyClicks(w.get(), QStringLiteral("xyz"));
+            seen.commentAfterKeys = w->RedtPingYu->toPlainText();
+            QInputMethodEvent ime;
+            ime.setCommitString(U("中文"));
+            QApplication::sendEvent(w->RedtPingYu, &ime);
+            seen.commentAfterIme = w->RedtPingYu->toPlainText();
+            QTest::mouseClick(w->BtoNewGua, Qt::LeftButton);
+            QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+            // An assistive tool presses the button and the menu items.
+            if (QAccessibleInterface* b = QAccessible::queryAccessibleInterface(w->BtoNewGua); b && b->actionInterface())
+                b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            for (const char* name : {"fileImport", "db2", "mnuF_save"}) {
+                QAction* a = Act(*w, name);
+                for (QObject* o : a->associatedObjects()) {
+                    auto* menu = qobject_cast<QMenu*>(o);
+                    QAccessibleInterface* m = menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+                    for (int i = 0; m && i < m->childCount(); ++i) {
+                        QAccessibleInterface* item = m->child(i);
+                        if (item && item->text(QAccessible::Name) == a->text() && item->actionInterface())
+                            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    }
+                }
+            }
+            QApplication::processEvents();
+            seen.foldersAsked = hooks.captions.size() - asked;
+            for (size_t i = questions; i < hooks.guard.seen.size(); ++i) seen.questions << hooks.guard.seen[i].text;
+        });
+        probe.start(1);
+        Act(*w, command.toLatin1().constData())->trigger();
+        probe.stop();
+        // A button pressed by an assistive tool clicks a moment later.
+        QTest::qWait(400);
+        QVERIFY2(!hooks.guard.texts().contains(U("确定要开始建立一个新案例吗?这将清除现有评语！")),
+                 qPrintable(hooks.guard.texts().join('|')));
+        QVERIFY2(seen.progressShown, "the progress window was not seen during the command");
+        QVERIFY(seen.controlsOff);
+        QVERIFY(seen.menusOff);
+        QCOMPARE(seen.commentAfterKeys, comment);
+        QCOMPARE(seen.commentAfterIme, comment);
+        QCOMPARE(seen.foldersAsked, 0);
+        QVERIFY2(seen.questions.isEmpty(), qPrintable(seen.questions.join('|')));
+        if (w->isVisible()) {
+            // Once the work has ended the window takes input again, where it left off.
+            QVERIFY(w->centralWidget()->isEnabled());
+            QVERIFY(w->menuBar()->isEnabled());
+            QVERIFY(Act(*w, "fileImport")->isEnabled());
+            QCOMPARE(w->RedtPingYu->toPlainText(), comment);
+            // The assistive tool's press, refused during the work, works now.
+            hooks.guard.seen.clear();
+            QAccessibleInterface* b = QAccessible::queryAccessibleInterface(w->BtoNewGua);
+            QVERIFY(b && b->actionInterface());
+            b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY(hooks.guard.texts().contains(U("确定要开始建立一个新案例吗?这将清除现有评语！")));
+            CloseMain(*w);
+        }
+    }
+
+    // The close box of a data command's progress window never hides the one
+    // sign of the work: an export asks whether to stop (Yes leaves no half
+    // file, No lets it finish), other work says it goes on and keeps its window.
+    void closingAProgressWindow_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("export, stop") << QStringLiteral("db2") << true;
+        QTest::newRow("export, go on") << QStringLiteral("db2") << false;
+        QTest::newRow("import") << QStringLiteral("db1") << false;
+        QTest::newRow("backup") << QStringLiteral("fileImport") << false;
+    }
+    void closingAProgressWindow() {
+        QFETCH(QString, command);
+        QFETCH(bool, stop);
+        TempAppDir dir;
+        Hooks hooks;
+        QTemporaryDir scratch;
+        StoreNumbered(400);
+        QDir().mkpath(dir.path(QStringLiteral("Hexlore_f")));
+        for (int i = 0; i < 40; ++i) dir.write(QStringLiteral("Hexlore_f/n%1.rtf").arg(i), QStringLiteral("{\\rtf1 x}"));
+        dir.write(QStringLiteral("Hexlore_f/n.rtf"), QStringLiteral("{\\rtf1 x}"));
+        hooks.folder = scratch.path();
+        hooks.exportClasses = {U("出行"), U("疾病")};
+        hooks.importFile = scratch.path() + QStringLiteral("/more.db");
+        {
+            MRecordBase more;
+            QCOMPARE(more.Open(hooks.importFile.toStdString(), false), 0);
+            for (int i = 0; i < 300; ++i) {
+                TRecordData r = Case("加" + std::to_string(i), {2021, 1, 1, 1, 1});
+                QVERIFY(more.Insert(r) > 0);
+            }
+        }
+        auto w = OpenMain();
+        hooks.guard.answers = {stop ? QMessageBox::Yes : QMessageBox::No};
+        bool closed = false, stillShown = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (closed || QApplication::activeModalWidget()) return;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("StoreProgress") && t->isVisible()) {
+                    closed = true;
+                    t->close();  // the window manager's close box
+                    stillShown = t->isVisible();
+                    return;
+                }
+        });
+        probe.start(1);
+        Act(*w, command.toLatin1().constData())->trigger();
+        probe.stop();
+        QVERIFY(closed);
+        const QStringList texts = hooks.guard.texts();
+        const QString file = scratch.path() + U("/Brennic六爻_2024年3月5日9时8分7秒.db");
+        if (command == QLatin1String("db2")) {
+            QCOMPARE(texts.value(0), U("是否停止导出案例？"));
+            if (stop) {
+                QCOMPARE(texts.size(), 1);
+                QVERIFY(!QFile::exists(file));
+            } else {
+                QVERIFY(stillShown);
+                QCOMPARE(texts.value(1), U(" 400 个案例文件已经保存到：%1，要打开所在文件夹吗？").arg(file));
+            }
+        } else {
+            // The work goes on with its window, and ends as ever.
+            QVERIFY(stillShown);
+            const QString title = command == QLatin1String("db1") ? U("添加db文件") : U("备份案例数据");
+            QCOMPARE(texts.value(0), title + U("正在进行，请等待完成！"));
+            if (command == QLatin1String("db1")) {
+                QCOMPARE(texts.value(1), U("共导入 300 个案例！请重启软件！"));
+                QCOMPARE(StoredCount(), 700);
+            } else {
+                QVERIFY(texts.value(1).startsWith(U("成功备份")));
+            }
+        }
+        if (w->isVisible()) CloseMain(*w);
     }
 
     void backupAndRestore() {

@@ -66,6 +66,7 @@
 #include "records/ui/FrmEditClass.h"
 #include "records/ui/FrmExportClass.h"
 #include "records/ui/FrmFenLei.h"
+#include "records/ui/ChartSearchCommands.h"
 #include "records/ui/FrmSameName.h"
 #include "records/ui/FrmSearch.h"
 #include "records/ui/FrmSearchExt.h"
@@ -229,6 +230,31 @@ void storeManyCases(int n) {
         cases.push_back(casetest::Case("甲" + std::to_string(i), {2020, 1, 1, 1, static_cast<int16_t>(i % 60)},
                                        i % 2 ? "出行" : "疾病"));
     casetest::StoreCases(cases);
+}
+
+// 100,000 cases in the program folder's store: made once in one transaction,
+// then copied for each test that needs them.
+void copyHundredThousandCases() {
+    static QTemporaryDir made;
+    static bool done = false;
+    const QString file = made.filePath(QStringLiteral("Hexlore.db"));
+    if (!done) {
+        MRecordBase store;
+        QCOMPARE(store.Open(file.toStdString(), false), 0);
+        QVERIFY(store.OpenConnection() && store.BeginTransaction());
+        TRecordData r = casetest::Case("甲", {2020, 1, 1, 1, 1});
+        for (int i = 0; i < 100000; ++i) {
+            r.cast.name = "甲" + std::to_string(i);
+            r.cast.date.minute = static_cast<int16_t>(i % 60);
+            r.className = i % 2 ? "出行" : "疾病";
+            QVERIFY(store.InsertOpen(r) > 0);
+        }
+        QVERIFY(store.CommitTransaction());
+        store.CloseConnection();
+        done = true;
+    }
+    QFile::remove(QString::fromStdString(hex::AppPath("dat/Hexlore.db")));
+    QVERIFY(QFile::copy(file, QString::fromStdString(hex::AppPath("dat/Hexlore.db"))));
 }
 
 // n cases, each with a comment file of its own.
@@ -723,6 +749,100 @@ private slots:
         testsupport::CloseMain(*main);
     }
 
+    // The main window's close while the criteria search reads 100,000 cases
+    // is asked about at once, as during the keyword search: Yes stops the
+    // search and closes with no result list, No lets it finish.
+    void aCloseDuringTheCriteriaSearchIsAskedAtOnce_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("close") << true;
+        QTest::newRow("go on") << false;
+    }
+    void aCloseDuringTheCriteriaSearchIsAskedAtOnce() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(bool, close);
+        TempAppDir dir;
+        copyHundredThousandCases();
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        TFrmMain* w = main.get();
+        testsupport::MessageRecorder rec;
+        rec.answers = {close ? QMessageBox::Yes : QMessageBox::No};
+        ResultWindows results;
+        bool shown = false;
+        {
+            CloseAtScan closing(1, [w]() -> QWidget* { return w; });
+            QTimer start;
+            QObject::connect(&start, &QTimer::timeout, [&] {
+                auto* d = searchtest::ShownWindow<TFrmSearch>();
+                if (!d || shown) return;
+                start.stop();
+                shown = true;
+                settle(d);
+                d->EdtName->setText(U("甲1"));
+                d->BtnSearch->click();
+            });
+            start.start(10);
+            main->Action(QStringLiteral("pop_s_tiaojian"))->trigger();
+            QVERIFY2(shown, "the search window did not show");
+            QVERIFY2(closing.arrived, "the close did not reach the main window during the search");
+        }
+        QCOMPARE(rec.texts().value(0), U("确定要关闭软件吗？"));
+        QVERIFY(!searchtest::ShownWindow<TFrmSearch>());
+        if (close) {
+            QVERIFY(!main->isVisible());
+            QCOMPARE(results.shown, 0);
+            return;
+        }
+        QCOMPARE(results.shown, 1);
+        QVERIFY(main->isVisible());
+        testsupport::CloseMain(*main);
+    }
+
+    // While the chart-condition search window is open, idle, the main
+    // window's close box is heard: it asks, Yes closes both windows, No
+    // keeps both.
+    void theMainWindowsCloseIsHeardWhileTheChartSearchIsOpen_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("close") << true;
+        QTest::newRow("keep") << false;
+    }
+    void theMainWindowsCloseIsHeardWhileTheChartSearchIsOpen() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(bool, close);
+        TempAppDir dir;
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        testsupport::MessageRecorder rec;
+        rec.answers = {close ? QMessageBox::Yes : QMessageBox::No};
+        bool sent = false, stillOpen = false;
+        QTimer drive;
+        QObject::connect(&drive, &QTimer::timeout, [&] {
+            TFrmSearchExt* f = OpenSearchWindow();
+            if (!f || !f->isVisible()) return;
+            if (!sent) {
+                sent = true;
+                settle(f);
+                closeLikeTheUser(main.get());
+                return;
+            }
+            if (rec.seen.empty()) return;
+            // Answered No: the search window is still there, closed by the test.
+            stillOpen = true;
+            static_cast<QDialog*>(f)->reject();  // "返回"
+        });
+        drive.start(10);
+        main->BtnSearchBaZi->click();
+        drive.stop();
+        QVERIFY(sent);
+        QCOMPARE(rec.texts(), QStringList{U("确定要关闭软件吗？")});
+        QVERIFY(!OpenSearchWindow());
+        QCOMPARE(stillOpen, !close);
+        QCOMPARE(main->isVisible(), !close);
+        if (!close) testsupport::CloseMain(*main);
+    }
+
     // Closing the criteria search's window while it searches stops the
     // search and closes the window: no result list follows.
     void closingTheSearchWindowDuringItsSearchClosesIt() {
@@ -739,7 +859,7 @@ private slots:
         CloseAtScan closing(1, [&searching]() -> QWidget* { return searching; });
         QTimer start;
         QObject::connect(&start, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<TFrmSearch*>(QApplication::activeModalWidget());
+            auto* d = searchtest::ShownWindow<TFrmSearch>();
             if (!d || !d->isVisible() || shown) return;
             start.stop();
             shown = true;

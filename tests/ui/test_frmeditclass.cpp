@@ -190,19 +190,24 @@ private slots:
             U("类别名中包含：\"、*、<、>、?、\\、/、|、'、：等字符。，已经处理为合适的文本！");
         InEditor(*w, [&](TFrmEditClass* d) {
             struct Row {
-                QString typed;
+                QStringList typed;  // one answer per time the box is shown
                 QStringList messages;
             };
+            const QString tooLong = U("类别名称最多10个字，请改短一些！");
             const Row rows[] = {
-                {U(""), {cleaner, U("新增完成！")}},  // becomes 甲
-                {U("甲"), {U("甲：这个类别已经存在，请另外起一个名称！")}},
-                {U("* ?"), {cleaner, U("类别名称不能为空，请另外起一个名称！")}},
-                {U("新 类"), {cleaner, U("新增完成！")}},
-                {U("十一个字的类别名称太长"), {U("新增完成！")}},
+                {{U("")}, {cleaner, U("新增完成！")}},  // becomes 甲
+                {{U("甲")}, {U("甲：这个类别已经存在，请另外起一个名称！")}},
+                {{U("* ?")}, {cleaner, U("类别名称不能为空，请另外起一个名称！")}},
+                {{U("新 类")}, {cleaner, U("新增完成！")}},
+                // Eleven characters are refused, not cut: the box comes again.
+                {{U("十一个字的类别名称太长")}, {tooLong}},
+                {{U("十一个字的类别名称太长"), U("十个字的类别名称不长")}, {tooLong, U("新增完成！")}},
+                // Counted after the cleaning: blanks do not count.
+                {{U("十 个 字 的 类 别 名 称 正 好")}, {cleaner, U("新增完成！")}},
             };
             for (const Row& r : rows) {
                 rec.seen.clear();
-                input.answers = {r.typed};
+                input.answers.assign(r.typed.begin(), r.typed.end());
                 QTest::mouseClick(d->Button3, Qt::LeftButton);
                 QCOMPARE(rec.texts(), r.messages);
             }
@@ -210,13 +215,15 @@ private slots:
             QTest::mouseClick(d->Button3, Qt::LeftButton);  // cancelled
             QCOMPARE(rec.texts(), QStringList{});
             const QStringList lines = Lines(d);
-            QCOMPARE(lines.size(), 19);
-            QCOMPARE(lines.mid(16), (QStringList{Line("甲", 0), Line("新类", 0), Line("十一个字的类别名称太", 0)}));
+            QCOMPARE(lines.size(), 20);
+            QCOMPARE(lines.mid(16), (QStringList{Line("甲", 0), Line("新类", 0), Line("十个字的类别名称不长", 0),
+                                                 Line("十个字的类别名称正好", 0)}));
         });
         QCOMPARE(input.asked.first(), U("新类别|请输入新的类别名称：        |"));
+        QVERIFY(input.asked.contains(U("新类别|请输入新的类别名称：        |十一个字的类别名称太长")));
         Db db;
         const auto classes = db.classes();
-        QCOMPARE(classes.size(), size_t{19});
+        QCOMPARE(classes.size(), size_t{20});
         QCOMPARE(classes[16], std::string("甲"));
         CloseMain(*w);
     }

@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -101,6 +102,24 @@ int pdfPages(const QString& file) {
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
     return -1;
+}
+
+// The height of every word of a PDF in points, as pdftotext lays them out
+// (the glyph box of a text set at s points is about s high).
+std::vector<std::pair<QString, double>> pdfWordHeights(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file,
+                                         QStringLiteral("-")});
+    p.waitForFinished(20000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<std::pair<QString, double>> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.emplace_back(m.captured(5), m.captured(4).toDouble() - m.captured(2).toDouble());
+    }
+    return out;
 }
 
 // Runs `check` on the modal dialog `open` shows, then closes it.
@@ -402,6 +421,43 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("keep me"));
         // The buffer was a temporary file, not one beside the program.
         QVERIFY(!QFile::exists(dir.path(QStringLiteral("dat/prt_temp.rtf"))));
+    }
+
+    // "打印" on the comment puts it on paper at the size it has on the screen
+    // in points, its page number too: typed, new or loaded from a case.
+    void theCommentPrintsAtItsRealSize_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("typed") << QStringLiteral("typed");
+        QTest::newRow("new") << QStringLiteral("new");
+        QTest::newRow("loaded") << QStringLiteral("loaded");
+    }
+    void theCommentPrintsAtItsRealSize() {
+        QFETCH(QString, kind);
+        TempAppDir dir;
+        MainWindow m;
+        QTextEdit* box = m.w->RedtPingYu;
+        if (kind == QLatin1String("typed")) {
+            box->clear();
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("abc typed comment"));
+        } else if (kind == QLatin1String("loaded")) {
+            dir.write(QStringLiteral("c.rtf"), QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 SimSun;}}\\f0\\fs24 loaded comment\\par}"));
+            QVERIFY(chartui::LoadRtfFile(box, dir.path(QStringLiteral("c.rtf")).toStdString()));
+        }
+        const QString pdf = dir.path(QStringLiteral("comment.pdf"));
+        {
+            PrintToPdf printer(pdf);
+            QVERIFY(PrintRichEditDirect(m.w.get(), box));
+        }
+        const auto words = pdfWordHeights(pdf);
+        QVERIFY2(words.size() >= 2, qPrintable(QString::number(words.size())));  // the text and the page number
+        bool pageNumber = false;
+        for (const auto& [text, height] : words) {
+            if (text == QLatin1String("1")) pageNumber = true;
+            // A text of 9 to 14 points; the fault printed it about 1.2 points high.
+            QVERIFY2(height >= 6.0 && height <= 24.0, qPrintable(text + QLatin1Char(' ') + QString::number(height)));
+        }
+        QVERIFY(pageNumber);
     }
 
     void aCommentSavesAsRtfAndTextAndComesBackWithItsFormats() {

@@ -229,7 +229,8 @@ private slots:
             QCOMPARE(q.text, U("脚本已变动，要修改吗？"));
             QCOMPARE(q.caption, U("提示"));
             QCOMPARE(q.icon, QMessageBox::Information);
-            QCOMPARE(q.buttons, QMessageBox::Yes | QMessageBox::No);
+            // 取消 next to 否, which drops the changes.
+            QCOMPARE(q.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         } else {
             QVERIFY(messages_->seen.empty());
         }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -72,16 +73,37 @@ StoreRun& storeRun() {
     return run;
 }
 
+// The progress window keeps its place while the work goes on: its close box
+// (or Esc) asks to stop work that can stop, and otherwise says that the work
+// goes on, instead of hiding the one sign of it.
+class StoreProgressWindow : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    std::function<void()> closeAsked;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (closeAsked) closeAsked();
+    }
+    void reject() override {
+        if (closeAsked) closeAsked();
+    }
+};
+
 class StoreProgress : public IRecordProgress {
 public:
-    // While the operation runs, the user's input is not carried out (another
-    // command would reach the store half-way through), but the window
-    // manager's close is: the progress window is not modal, since a modal
-    // one would have the main window's close dropped. An operation that can
-    // stop names the question to ask then, and the text to show on No.
+    // While the operation runs, the main window's controls and commands are
+    // disabled (another command would reach the store half-way through), but
+    // the window manager's close is carried out: the progress window is not
+    // modal, since a modal one would have the main window's close dropped.
+    // An operation that can stop names the question to ask then, and the text
+    // to show on No.
     StoreProgress(QWidget* owner, const QString& title, const QString& stopQuestion = {},
                   const QString& waitText = {})
-        : dialog_(owner), title_(title), stopQuestion_(stopQuestion), waitText_(waitText) {
+        : dialog_(owner), title_(title), stopQuestion_(stopQuestion),
+          waitText_(waitText.isEmpty() ? title + U("正在进行，请等待完成！") : waitText) {
+        dialog_.closeAsked = [this] { closeAsked(); };
         dialog_.setObjectName(QStringLiteral("StoreProgress"));
         dialog_.setWindowTitle(title);
         dialog_.setCancelButton(nullptr);  // asked at close, not here
@@ -114,6 +136,20 @@ public:
     const QString& WaitText() const { return waitText_; }
 
 private:
+    // The progress window's own close: the same question as the main
+    // window's close for work that can stop; other work cannot be left
+    // half-done, and the window says so and stays.
+    void closeAsked() {
+        if (Stoppable()) {
+            if (stop_) return;
+            if (hex::ShowMessageBox(&dialog_, stopQuestion_, title_, QMessageBox::Warning,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                RequestStop();
+            return;
+        }
+        hex::ShowPlainMessage(&dialog_, waitText_);
+    }
+
     void show(const QString& t) {
         dialog_.setLabelText(t);
         // "导出进度：40％": the number before the percent sign moves the bar.
@@ -141,7 +177,7 @@ private:
     }
 
     static constexpr int kExposeWaitMs = 1000;
-    QProgressDialog dialog_;
+    StoreProgressWindow dialog_;
     // Declared after the window: the hold ends (and carries out what it
     // held) before the window goes.
     TFrmMain::InputHold hold_;
@@ -390,13 +426,23 @@ bool reopenLostCase(TFrmMain& w) {
 
 // "当前评语文本已改变，要保存吗？" for an open case (or one whose ids another
 // copy changed while its comment was edited); `save` runs on Yes. False when
-// the comment could not go where it belongs: the caller then leaves the
-// editor as it is.
-bool offerComment(TFrmMain& w, const std::function<void()>& save) {
+// the comment could not go where it belongs, or the user took back what was
+// asked (取消, Esc or the close box, where No would drop the edit): the
+// caller then leaves the editor as it is and goes no further. `keeps`: what
+// follows leaves the edited comment in the editor, so No loses nothing and
+// only Yes and No are offered.
+bool offerComment(TFrmMain& w, const std::function<void()>& save, bool keeps = false) {
     if (!w.RedtPingYu->document()->isModified()) return true;
     const bool lost = !CaseOpen && lostCase().held;
     if (!CaseOpen && !lost) return true;
-    if (!askYesNo(w, U("当前评语文本已改变，要保存吗？"), U("提示"), QMessageBox::Warning)) return true;
+    const QString question = U("当前评语文本已改变，要保存吗？");
+    if (keeps) {
+        if (!askYesNo(w, question, U("提示"), QMessageBox::Warning)) return true;
+    } else {
+        const QMessageBox::StandardButton answer = hex::AskSaveChanges(&w, question, U("提示"), QMessageBox::Warning);
+        if (answer == QMessageBox::Cancel) return false;
+        if (answer != QMessageBox::Yes) return true;
+    }
     if (lost && !reopenLostCase(w)) {
         hex::ShowPlainMessage(&w, U("原来打开的案例已经不在案例数据中，评语无法保存到这个案例！"));
         return false;
@@ -896,7 +942,11 @@ void InstallCaseCommands(TFrmMain& w) {
     QObject::connect(w.PopGuaLi, &QMenu::aboutToShow, &w, [&w] { TreeMouseDown(w); });
     showSaveButton(w, false);
 
-    w.OfferCommentSave = [&w] { offerComment(w, [&w] { saveCommentBeforeCast(w); }); };
+    // A cast leaves the comment in the editor; a cast shown as a new case
+    // replaces it.
+    w.OfferCommentSave = [&w](bool replaces) {
+        return offerComment(w, [&w] { saveCommentBeforeCast(w); }, !replaces);
+    };
     // An editor saved or given other text holds no lost comment any more.
     QObject::connect(w.RedtPingYu->document(), &QTextDocument::modificationChanged, &w, [](bool modified) {
         if (!modified) lostCase().held = false;

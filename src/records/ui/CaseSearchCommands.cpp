@@ -64,8 +64,9 @@ void pop_searchClick(TFrmMain& w) {
     std::vector<int> found;
     {
         TFrmSearch dlg(SearchCriteria(w), &w);
-        dlg.exec();
-        if (dlg.Tag != 1) return;
+        // The main window's close box answers while the dialog is open.
+        w.ExecDialog(dlg);
+        if (dlg.Tag != 1 || w.Closing()) return;
         found = dlg.Found;
     }
     ShowSearchResults(w, found);

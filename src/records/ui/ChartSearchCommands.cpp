@@ -33,7 +33,7 @@ QPointer<TFrmSearchExt>& Current() {
 // The case shown becomes a new cast that is not stored yet.
 void ShowAsNewCast(TFrmMain& w, const SearchHit& hit) {
     // An edited comment of the case shown is offered for saving before it goes.
-    if (w.OfferCommentSave) w.OfferCommentSave();
+    if (w.OfferCommentSave && !w.OfferCommentSave(true)) return;
     CaseOpen = false;
     CurCaseId = 0;
     CurCommentPath.clear();
@@ -92,7 +92,8 @@ void BtnSearchBaZiClick(TFrmMain& w) {
     form->RandomSource = &AppRandom();
     form->OpenHit = [&w](int source, const SearchHit& hit) { OpenFoundCase(w, source, hit); };
     Current() = form;
-    form->exec();
+    // The main window's close box answers while the search window is open.
+    w.ExecDialog(*form);
     delete form;
 }
 

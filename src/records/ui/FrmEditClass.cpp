@@ -206,9 +206,17 @@ void TFrmEditClass::Button2Click() { MoveCategoryLine(1); }
 
 bool TFrmEditClass::askName(const char* caption, const char* prompt, std::string& name) {
     QString text = Q(name);
-    if (!CaseHooks().inputQuery(this, U(caption), U(prompt), text)) return false;
-    name = text.toStdString();
-    if (MRecordBase::SanitizeName(name, kCategoryChars))
+    bool cleaned = false;
+    for (;;) {
+        if (!CaseHooks().inputQuery(this, U(caption), U(prompt), text)) return false;
+        name = text.toStdString();
+        cleaned = MRecordBase::SanitizeName(name, 0);
+        // The cleaner would cut a longer name without a word: the user
+        // shortens it instead, in the box again with what was typed.
+        if (Q(name).size() <= kCategoryChars) break;
+        plain(this, U("类别名称最多%1个字，请改短一些！").arg(kCategoryChars));
+    }
+    if (cleaned)
         plain(this, U("类别名中包含：") + QLatin1Char('"') +
                         U("、*、<、>、?、\\、/、|、'、：等字符。，已经处理为合适的文本！"));
     // The stored list is split at blanks: an empty item would cut it.

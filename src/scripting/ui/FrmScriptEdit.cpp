@@ -468,13 +468,15 @@ void TFrmScriptEdit::DlgFindFind() {
 void TFrmScriptEdit::done(int result) {
     if (closing_) return;
     closing_ = true;
-    if (Memo1->document()->isModified() &&
-        hex::ShowMessageBox(this, U("脚本已变动，要修改吗？"), U("提示"), QMessageBox::Information,
-                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
-        !SaveScript()) {
+    if (Memo1->document()->isModified()) {
+        // 否 drops the changes; 取消, Esc and the close box keep the editor open.
+        const QMessageBox::StandardButton answer =
+            hex::AskSaveChanges(this, U("脚本已变动，要修改吗？"), U("提示"), QMessageBox::Information);
         // Not written: the window stays open so the changes are not lost.
-        closing_ = false;
-        return;
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !SaveScript())) {
+            closing_ = false;
+            return;
+        }
     }
     EditSettings.reset();
     if (DlgFind) DlgFind->hide();
