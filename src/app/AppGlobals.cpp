@@ -1,10 +1,16 @@
 #include "app/AppGlobals.h"
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QFont>
+#include <QStringList>
+#include <clocale>
 #include <memory>
+#include <string>
 
 #include "calendar/AppSpace.h"
+#include "chart/ui/QtSurface.h"
 #include "casting/StrokeLength.h"
 #include "records/RecordBase.h"
 #include "scripting/ScriptManage.h"
@@ -56,8 +62,36 @@ std::vector<std::string>& logRef() {
 const std::vector<std::string>& GlobalObjectsLog() { return logRef(); }
 
 void InstallCjkFontSubstitutes() {
-    QFont::insertSubstitution(QString::fromUtf8("宋体"), QStringLiteral("Noto Serif CJK SC"));
-    QFont::insertSubstitution(QString::fromUtf8("黑体"), QStringLiteral("Noto Sans CJK SC"));
+    // The picture's table of faces, so the windows and the picture agree.
+    for (const char* name : {"宋体", "黑体"})
+        QFont::insertSubstitution(QString::fromUtf8(name), QtSurface::FamilyFor(name));
+    // The program's texts are Simplified Chinese. Where the interface face
+    // has no Chinese, fontconfig picks one by the desktop's language: the
+    // Traditional or Japanese form of the same font under zh_TW, zh_HK or
+    // ja_JP, whose glyphs differ and which loses characters from printed
+    // PDFs' text. The Simplified face comes first instead, whatever the locale.
+    // HarfBuzz, which shapes every text, takes its language from LC_CTYPE
+    // once, on first asking, and gives Chinese text that region's forms: the
+    // Traditional glyphs of the Simplified face under zh_TW, glyphs that a
+    // PDF's text then names as other characters (radicals) or not at all.
+    // It is asked here first, under the plain "C" locale, so it answers no
+    // language whatever the desktop's.
+    using LanguageOf = const void* (*)();
+    if (auto defaultLanguage = reinterpret_cast<LanguageOf>(::dlsym(RTLD_DEFAULT, "hb_language_get_default"))) {
+        const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, "C");
+        defaultLanguage();
+        std::setlocale(LC_CTYPE, ctype.c_str());
+    }
+    QFont f = QApplication::font();
+    QStringList families = f.families();
+    if (families.isEmpty()) families << f.family();
+    const QString simplified = QtSurface::FamilyFor("黑体");
+    if (!families.contains(simplified)) {
+        families << simplified;
+        f.setFamilies(families);
+        QApplication::setFont(f);
+    }
 }
 
 void InitGlobalObjects() {

@@ -61,7 +61,25 @@ private:
 
 }  // namespace
 
+namespace {
+
+// GStreamer's JACK sink ranks first among the sound outputs; tried where no
+// JACK server runs, it fails and leaves its registry folder in /dev/shm for
+// good. The music goes to the desktop's ordinary sound service instead,
+// unless the user ranks the JACK elements in GStreamer's own setting. Read by
+// GStreamer once, when the first player starts it.
+void KeepJackSinkOut() {
+    QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
+    if (ranks.contains("jack")) return;
+    if (!ranks.isEmpty()) ranks += ',';
+    ranks += "jackaudiosink:NONE,jackaudiosrc:NONE";
+    qputenv("GST_PLUGIN_FEATURE_RANK", ranks);
+}
+
+}  // namespace
+
 std::unique_ptr<MusicPlayer> CreateQtMusicPlayer(QObject* parent) {
+    KeepJackSinkOut();
     return std::make_unique<QtMusicPlayer>(parent);
 }
 

@@ -113,9 +113,16 @@ bool askPrint(QWidget* owner) {
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+// Saved, copied and printed at its size in layout units, as on a screen of
+// ordinary density, whatever screen the picture was drawn for.
 const QImage pictureOf(TFrmMain& w) {
     w.DrawPendingPicture();
-    return w.Img->pixmap().toImage();
+    const QImage shown = w.Img->pixmap().toImage();
+    if (shown.isNull() || shown.devicePixelRatio() == 1) return shown;
+    QImage img = shown.scaled(shown.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio,
+                              Qt::SmoothTransformation);
+    img.setDevicePixelRatio(1);
+    return img;
 }
 
 // A chart's text, even a long one with its formats, stays far below this.

@@ -5,7 +5,9 @@
 #include <X11/Xutil.h>
 #include <atspi/atspi.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace voice {
 
@@ -113,6 +115,75 @@ private:
     std::string id_;
 };
 
+// From the object at the point, or the focused one, to the text box it
+// belongs to: the point usually lands on the box's viewport or scroll bar, a
+// child of the box.
+PointerProbe textBoxProbe(AccRef hit) {
+    PointerProbe probe;
+    probe.kind = ProbeKind::NotTextBox;
+    GError* e = nullptr;
+    for (int depth = 0; hit && depth < 8; ++depth) {
+        const AtspiRole r = roleOf(hit.p);
+        if (isTextRole(r)) break;
+        if (isWindowRole(r)) return probe;
+        AccRef parent(atspi_accessible_get_parent(hit.p, &e));
+        dropError(e);
+        hit = std::move(parent);
+    }
+    if (!hit) return probe;
+    const AtspiRole r = roleOf(hit.p);
+    if (!isTextRole(r) || r == ATSPI_ROLE_PASSWORD_TEXT) return probe;
+    // Only boxes that say they are multi-line: a single-line field may hold
+    // a password even when it does not say so.
+    if (!hasState(hit.p, ATSPI_STATE_MULTI_LINE) || hasState(hit.p, ATSPI_STATE_SINGLE_LINE))
+        return probe;
+    AtspiText* text = atspi_accessible_get_text_iface(hit.p);
+    if (!text) return probe;
+    g_object_unref(text);
+    probe.kind = ProbeKind::TextBox;
+    probe.box = std::make_shared<AtspiTextBox>(std::move(hit));
+    return probe;
+}
+
+// Objects that hold rows or cells (a case tree may hold thousands) never hold
+// a text box, and say which cell has the focus through their own state.
+bool holdsOnlyCells(AtspiAccessible* a) {
+    switch (roleOf(a)) {
+        case ATSPI_ROLE_TABLE:
+        case ATSPI_ROLE_TREE_TABLE:
+        case ATSPI_ROLE_TREE:
+        case ATSPI_ROLE_LIST:
+        case ATSPI_ROLE_LIST_BOX:
+        case ATSPI_ROLE_MENU_BAR:
+        case ATSPI_ROLE_MENU:
+            return true;
+        default:
+            return hasState(a, ATSPI_STATE_MANAGES_DESCENDANTS);
+    }
+}
+
+// The focused object below a window, breadth first over what is showing,
+// with a bound so that a huge tree cannot hold the reader up.
+AccRef focusedBelow(AtspiAccessible* window) {
+    constexpr int kMaxObjects = 3000;
+    GError* e = nullptr;
+    std::vector<AccRef> queue;
+    queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
+    for (size_t i = 0; i < queue.size() && static_cast<int>(i) < kMaxObjects; ++i) {
+        AtspiAccessible* a = queue[i].p;
+        if (i > 0 && hasState(a, ATSPI_STATE_FOCUSED)) return std::move(queue[i]);
+        if (holdsOnlyCells(a)) continue;
+        const int n = atspi_accessible_get_child_count(a, &e);
+        dropError(e);
+        for (int c = 0; c < n && static_cast<int>(queue.size()) < kMaxObjects; ++c) {
+            AccRef child(atspi_accessible_get_child_at_index(a, c, &e));
+            dropError(e);
+            if (child && hasState(child.p, ATSPI_STATE_SHOWING)) queue.push_back(std::move(child));
+        }
+    }
+    return {};
+}
+
 // Windows come and go between two requests; Xlib's default answer to a
 // request on a window that just vanished is to end the program.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
@@ -135,6 +206,7 @@ private:
 struct AtspiTextSource::Impl {
     Display* dpy = nullptr;
     long ownPid = 0;
+    CaptureMode mode = CaptureMode::Pointer;
     bool atspiUp = false;
     Atom wmState = 0;
     Atom netWmPid = 0;
@@ -181,9 +253,20 @@ struct AtspiTextSource::Impl {
     }
 };
 
-AtspiTextSource::AtspiTextSource(long ownPid) : d_(std::make_unique<Impl>()) {
+CaptureMode CaptureModeFor(const char* waylandDisplay, const char* sessionType) {
+    if (waylandDisplay && *waylandDisplay) return CaptureMode::Focus;
+    if (sessionType && std::strcmp(sessionType, "wayland") == 0) return CaptureMode::Focus;
+    return CaptureMode::Pointer;
+}
+
+CaptureMode CaptureModeOfThisDesktop() {
+    return CaptureModeFor(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+}
+
+AtspiTextSource::AtspiTextSource(long ownPid, CaptureMode mode) : d_(std::make_unique<Impl>()) {
     d_->ownPid = ownPid;
-    d_->dpy = XOpenDisplay(nullptr);
+    d_->mode = mode;
+    if (mode == CaptureMode::Pointer) d_->dpy = XOpenDisplay(nullptr);
     if (d_->dpy) {
         d_->wmState = XInternAtom(d_->dpy, "WM_STATE", False);
         d_->netWmPid = XInternAtom(d_->dpy, "_NET_WM_PID", False);
@@ -199,8 +282,10 @@ AtspiTextSource::~AtspiTextSource() {
     if (d_->dpy) XCloseDisplay(d_->dpy);
 }
 
+CaptureMode AtspiTextSource::Mode() const { return d_->mode; }
+
 bool AtspiTextSource::Available(std::string& reason) const {
-    if (!d_->dpy) {
+    if (d_->mode == CaptureMode::Pointer && !d_->dpy) {
         reason = "无法连接 X 显示服务器，不能读取鼠标位置。";
         return false;
     }
@@ -212,6 +297,7 @@ bool AtspiTextSource::Available(std::string& reason) const {
 }
 
 PointerProbe AtspiTextSource::Probe() {
+    if (d_->mode == CaptureMode::Focus) return ProbeFocus();
     PointerProbe probe;
     if (!d_->dpy) return probe;
     XErrorGuard guard(d_->dpy);
@@ -288,28 +374,42 @@ PointerProbe AtspiTextSource::ProbeAt(int x, int y, unsigned long xWindow) {
         if (!deeper || deeper.p == hit.p) break;
         hit = std::move(deeper);
     }
-    // ...then up to the nearest text object: the point usually lands on the
-    // box's viewport or scroll bar, a child of the box.
-    for (int depth = 0; hit && depth < 8; ++depth) {
-        const AtspiRole r = roleOf(hit.p);
-        if (isTextRole(r)) break;
-        if (isWindowRole(r)) return probe;
-        AccRef parent(atspi_accessible_get_parent(hit.p, &e));
+    return textBoxProbe(std::move(hit));
+}
+
+PointerProbe AtspiTextSource::ProbeFocus() {
+    PointerProbe probe;
+    probe.kind = ProbeKind::NoWindow;
+    if (!d_->atspiUp) return probe;
+    GError* e = nullptr;
+    AccRef desktop(atspi_get_desktop(0));
+    if (!desktop) return probe;
+    const int apps = atspi_accessible_get_child_count(desktop.p, &e);
+    dropError(e);
+    for (int i = 0; i < apps; ++i) {
+        AccRef app(atspi_accessible_get_child_at_index(desktop.p, i, &e));
         dropError(e);
-        hit = std::move(parent);
+        if (!app) continue;
+        const int windows = atspi_accessible_get_child_count(app.p, &e);
+        dropError(e);
+        for (int k = 0; k < windows; ++k) {
+            AccRef w(atspi_accessible_get_child_at_index(app.p, k, &e));
+            dropError(e);
+            if (!w || !hasState(w.p, ATSPI_STATE_ACTIVE)) continue;
+            const long pid = atspi_accessible_get_process_id(app.p, &e);
+            dropError(e);
+            if (pid != 0 && pid == d_->ownPid) {
+                probe.kind = ProbeKind::OwnWindow;
+                return probe;
+            }
+            AccRef focused = focusedBelow(w.p);
+            if (!focused) {
+                probe.kind = ProbeKind::NotTextBox;
+                return probe;
+            }
+            return textBoxProbe(std::move(focused));
+        }
     }
-    if (!hit) return probe;
-    const AtspiRole r = roleOf(hit.p);
-    if (!isTextRole(r) || r == ATSPI_ROLE_PASSWORD_TEXT) return probe;
-    // Only boxes that say they are multi-line: a single-line field may hold
-    // a password even when it does not say so.
-    if (!hasState(hit.p, ATSPI_STATE_MULTI_LINE) || hasState(hit.p, ATSPI_STATE_SINGLE_LINE))
-        return probe;
-    AtspiText* text = atspi_accessible_get_text_iface(hit.p);
-    if (!text) return probe;
-    g_object_unref(text);
-    probe.kind = ProbeKind::TextBox;
-    probe.box = std::make_shared<AtspiTextBox>(std::move(hit));
     return probe;
 }
 

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     try {
         voice::EspeakSpeech speech;
         voice::TonePlayer beeper;
-        voice::AtspiTextSource source(static_cast<long>(::getpid()));
+        voice::AtspiTextSource source(static_cast<long>(::getpid()),
+                                      voice::CaptureModeOfThisDesktop());
         voice::TFrmReader::Services services;
         services.lectorin = &Lectorin;
         services.voice = &speech;

@@ -70,6 +70,44 @@ private slots:
         QVERIFY(!player->Play(QStringLiteral(HEX_FIXTURES_DIR "/no-such-music.mp3")));
         QVERIFY(messages_.isEmpty());
     }
+
+    // The music never reaches for a JACK server: where none runs, JACK's
+    // library leaves a folder in /dev/shm behind for good.
+    void musicKeepsClearOfJack() {
+        hex::SetAppDir(HEX_RUNTIME_DIR);
+        QTemporaryDir dir;
+        QFile wav(dir.filePath(QStringLiteral("quiet.wav")));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        // Two seconds of silence, 8 kHz mono 16-bit PCM.
+        const quint32 data = 2 * 8000 * 2;
+        QByteArray h;
+        QDataStream out(&h, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + data);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2)
+            << quint16(16);
+        out.writeRawData("data", 4);
+        out << data;
+        wav.write(h + QByteArray(static_cast<int>(data), '\0'));
+        wav.close();
+
+        QObject owner;
+        auto player = CreateMusicPlayer(&owner);
+        QVERIFY(player);
+        if (player->Play(wav.fileName())) {
+            // Playing (or given up for want of a sound device): the sound
+            // output has been chosen by then.
+            QTest::qWait(1500);
+            player->Stop();
+        }
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY2(!loaded.contains("libgstjack") && !loaded.contains("libjack"),
+                 "GStreamer's JACK output was loaded");
+    }
 };
 
 QTEST_MAIN(TestModules)

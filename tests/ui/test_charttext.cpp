@@ -157,9 +157,10 @@ private slots:
             // Cast B indents every paragraph's first line by 12 points.
             QCOMPARE(b.blockFormat().textIndent(), 12.0 * edit.logicalDpiX() / 72.0);
         }
-        // The chart font 楷体 is passed on; 宋体 becomes the CJK monospace font.
+        // The chart font 楷体 is passed on, with the Simplified face behind it
+        // for what it lacks; 宋体 becomes the CJK monospace font.
         QCOMPARE(BlockStarting(doc, QString::fromUtf8("求测人：")).begin().fragment().charFormat().fontFamilies().toStringList(),
-                 QStringList{QString::fromUtf8("楷体")});
+                 (QStringList{QString::fromUtf8("楷体"), QStringLiteral("Noto Sans Mono CJK SC")}));
         QCOMPARE(BlockStarting(doc, QString::fromUtf8("◆乾")).begin().fragment().charFormat().fontFamilies().toStringList(),
                  QStringList{QStringLiteral("Noto Sans Mono CJK SC")});
         QCOMPARE(edit.textCursor().position(), 0);  // the pane opens on the header

@@ -231,7 +231,8 @@ private slots:
             w->EdtYear->setFocus();
             QTest::keyClick(w->EdtYear, Qt::Key_Return);
             QCOMPARE(rec.seen.size(), size_t(1));
-            QCOMPARE(rec.seen[0].text, U("年份在-4713 到 9999之间"));
+            // Year 0 is inside the range: the reason says there is no year 0.
+            QCOMPARE(rec.seen[0].text, U("年份在-4713 到 9999年之间，并且没有公元0年"));
             QCOMPARE(rec.seen[0].caption, U("错误"));
             QCOMPARE(rec.seen[0].icon, QMessageBox::Critical);
             // A list changed while the year field holds 0.
@@ -243,7 +244,7 @@ private slots:
             for (const char* bad : {"abc", "-4714", "10000", ""}) {
                 w->EdtYear->setText(U(bad));
                 QTest::keyClick(w->EdtYear, Qt::Key_Return);
-                QCOMPARE(rec.seen.back().text, U("年份在-4713 到 9999之间"));
+                QCOMPARE(rec.seen.back().text, U("年份在-4713 到 9999年之间，并且没有公元0年"));
             }
             QCOMPARE(w->Img->pixmap().toImage(), before);
             QCOMPARE(w->MeoGanZhi->toPlainText(), pillars);

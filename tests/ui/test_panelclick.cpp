@@ -54,6 +54,18 @@ QPoint Centre(const IntRect& r) { return {r.left + (r.right - r.left) / 2, r.top
 
 QImage Shown(const PictureWidget& w) { return w.ImageLabel()->pixmap().toImage(); }
 
+// 2x2 blocks of pixels that are not all one colour: none in a picture drawn
+// at one pixel a unit and scaled up by two.
+int MixedBlocks(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y + 1 < img.height(); y += 2)
+        for (int x = 0; x + 1 < img.width(); x += 2) {
+            const QRgb p = img.pixel(x, y);
+            n += img.pixel(x + 1, y) != p || img.pixel(x, y + 1) != p || img.pixel(x + 1, y + 1) != p;
+        }
+    return n;
+}
+
 }  // namespace
 
 class TestPanelClick : public QObject {
@@ -174,6 +186,69 @@ private slots:
         QVERIFY(engine_.Click().harmonyKeys.find("7*") != std::string::npos);
         QVERIFY(engine_.Click().anchorKeys.empty());
         QVERIFY(surface_.Image().save(QStringLiteral(HEX_ARTIFACTS_DIR "/panelclick_hidden.png")));
+    }
+
+    // On a screen of twice the density the picture is drawn with twice the
+    // pixels each way, not scaled up from one pixel a unit; the layout and
+    // the clicks stay in units. Run once more at QT_SCALE_FACTOR=2, where the
+    // widget takes the ratio from its screen.
+    void aDenseScreenGetsTheSharpPictureAndClicksStillHit() {
+        const qreal factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                 ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                 : 1.0;
+        {
+            // The surface alone, at ratio 2: the same layout, twice the pixels.
+            QtSurface sharp;
+            sharp.SetDevicePixelRatio(2);
+            CHexloreEx engine(nullptr, nullptr, &sharp);
+            QVERIFY(engine.SetPictureFontSize(13));
+            TRecordData r;
+            r.cast.date = {2000, 1, 1, 12, 0};
+            r.cast.mainLines = "111113";
+            r.cast.changedLines = "111112";
+            QVERIFY(engine.ShowGua(r));
+            QVERIFY(engine_.SetPictureFontSize(13));
+            QVERIFY(Cast(0));
+            QCOMPARE(sharp.CanvasWidth(), surface_.CanvasWidth());
+            QCOMPARE(sharp.CanvasHeight(), surface_.CanvasHeight());
+            QCOMPARE(sharp.Image().size(), QSize(2 * sharp.CanvasWidth(), 2 * sharp.CanvasHeight()));
+            QCOMPARE(sharp.Image().devicePixelRatio(), 2.0);
+            QVERIFY(MixedBlocks(sharp.Image()) > 2000);
+            QVERIFY(sharp.Image().save(QStringLiteral(HEX_ARTIFACTS_DIR "/panelclick_dpr2.png")));
+        }
+
+        PictureWidget w;
+        w.SetSurface(&surface_);
+        const qreal ratio = w.devicePixelRatioF();
+        QCOMPARE(ratio, factor);
+        QCOMPARE(surface_.DevicePixelRatio(), ratio);
+        w.SetClickHandler([this](int x, int y) { return engine_.PanelClick(x, y); });
+        w.resize(1000, 1300);
+        w.show();
+        QVERIFY2(Cast(0), engine_.LastError().c_str());
+        w.Refresh();
+        const QImage before = Shown(w);
+        QCOMPARE(before.devicePixelRatio(), ratio);
+        QCOMPARE(w.ImageLabel()->size(), QSize(surface_.CanvasWidth(), surface_.CanvasHeight()));
+        QCOMPARE(before.size(), (QSizeF(w.ImageLabel()->size()) * ratio).toSize());
+        if (ratio == 2) QVERIFY(MixedBlocks(before) > 2000);
+
+        // A click in units on the first line's cell selects it, and the red
+        // relation line runs from that cell to the day's in device pixels.
+        const IntRect cell = engine_.GetPanelItemRect(6);
+        QTest::mouseClick(w.ImageLabel(), Qt::LeftButton, {}, QPoint(cell.left + 2, cell.top + 2));
+        QVERIFY(engine_.Click().selectedLine[0]);
+        QCOMPARE(engine_.Click().selectedItem, 6);
+        const QImage after = Shown(w);
+        QCOMPARE(after.size(), before.size());
+        const QPoint s = Centre(cell) * ratio;
+        const QPoint day = Centre(engine_.Click().dayCell) * ratio;
+        QCOMPARE(RedPointsOn(before, s, day), 0);
+        QVERIFY(RedPointsOn(after, s, day) >= 15);
+        QVERIFY(after.save(QStringLiteral(HEX_ARTIFACTS_DIR "/panelclick_widget_dpr.png")));
+        QTest::mouseClick(w.ImageLabel(), Qt::LeftButton, {}, QPoint(cell.left + 2, cell.top + 2));
+        QVERIFY(!engine_.Click().selectedLine[0]);
+        surface_.SetDevicePixelRatio(1);
     }
 
     void dragEventsReachTheWindow() {

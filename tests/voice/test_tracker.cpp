@@ -47,7 +47,7 @@ PointerProbe probe(char c) {
 }
 
 struct Ticks {
-    std::string beeps;  // per tick: '*' beep, '.' none, 'C' beep and capture
+    std::string beeps;  // per tick: '*' beep, '.' none, 'C' beep and capture, 'G' give up
     std::string target;
     int ticks;
 };
@@ -56,7 +56,7 @@ Ticks run(HoverTracker& t, const std::string& ticks) {
     Ticks r;
     for (char c : ticks) {
         const auto step = t.Tick(probe(c));
-        r.beeps += step.capture ? 'C' : step.beep ? '*' : '.';
+        r.beeps += step.giveUp ? 'G' : step.capture ? 'C' : step.beep ? '*' : '.';
     }
     r.target = t.Target() ? t.Target()->Id() : "";
     r.ticks = t.Ticks();
@@ -69,6 +69,7 @@ struct Case {
     const char* ticks;
     const char* beeps;
     const char* target;
+    int giveUp = 0;
 };
 
 }  // namespace
@@ -83,10 +84,15 @@ TEST(HoverTracker, TicksTable) {
         // Other windows, our own box, no pointer: nothing changes, the count goes on.
         {"others between", 5, "AANXOPAAAA", ".*....***C", "A"},
         {"only buttons", 5, "XXXNNOP", ".......", ""},
+        // Watching the keyboard focus: ticks in a row without a box end the watch.
+        {"nothing focused", 3, "OOXN", "...G", "", 4},
+        {"a box resets the wait", 3, "OXXAXXXX", ".......G", "A", 4},
+        {"focus found in time", 3, "OOOAAAA", "....**C", "A", 4},
     };
     for (const auto& c : cases) {
         HoverTracker t;
         t.SetHoverSeconds(c.hover);
+        t.SetGiveUpTicks(c.giveUp);
         t.Begin();
         const Ticks r = run(t, c.ticks);
         EXPECT_EQ(r.beeps, c.beeps) << c.name;
@@ -108,4 +114,10 @@ TEST(HoverTracker, NewWatchKeepsTheTargetAndCountsFromZero) {
     t.Begin();
     EXPECT_EQ(run(t, "BBBB").beeps, ".**C");
     EXPECT_EQ(t.Target()->Id(), "B");
+    // A new watch waits the whole time again.
+    t.SetGiveUpTicks(2);
+    t.Begin();
+    EXPECT_EQ(run(t, "X").beeps, ".");
+    t.Begin();
+    EXPECT_EQ(run(t, "XX").beeps, ".G");
 }

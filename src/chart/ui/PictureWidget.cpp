@@ -22,6 +22,7 @@ PictureWidget::PictureWidget(QWidget* parent) : QScrollArea(parent), label_(new 
 
 void PictureWidget::SetSurface(QtSurface* surface) {
     surface_ = surface;
+    if (surface_) surface_->SetDevicePixelRatio(devicePixelRatioF());
     Refresh();
 }
 
@@ -31,7 +32,7 @@ void PictureWidget::Refresh() {
     // a new layout, which would paint the whole box, scroll bars and frame
     // with all behind them, for a picture of the same size; a new size still
     // resizes it, and the box follows.
-    label_->setFixedSize(surface_->Image().size());
+    label_->setFixedSize(surface_->CanvasWidth(), surface_->CanvasHeight());
     // A deep copy, since the surface goes on painting into its image; the
     // pixmap takes that copy over as it is (no second copy to another format).
     // The picture shown until now (a view of its pixels, not a copy) becomes

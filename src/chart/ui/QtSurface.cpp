@@ -24,9 +24,11 @@ QColor C(uint32_t argb) { return QColor::fromRgba(argb); }
 
 }  // namespace
 
-QtSurface::QtSurface(int width, int height) : MImagePlus(true), image_(NewImage(width, height)) {
+QtSurface::QtSurface(int width, int height)
+    : MImagePlus(true), size_(width, height), image_(NewImage(width, height, 1)) {
     if (image_.isNull()) {
-        image_ = NewImage(400, 300);
+        size_ = QSize(400, 300);
+        image_ = NewImage(400, 300, 1);
         canvasOk_ = false;
     }
 }
@@ -42,10 +44,15 @@ QtSurface::~QtSurface() {
 
 size_t QtSurface::AllTextTileBytes() { return allTileBytes; }
 
-QImage QtSurface::NewImage(int width, int height) {
-    if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return QImage();
-    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+QImage QtSurface::NewImage(int width, int height, qreal ratio) {
+    if (width <= 0 || height <= 0) return QImage();
+    const double w = std::ceil(width * ratio), h = std::ceil(height * ratio);
+    if (w > kMaxCanvasSide || h > kMaxCanvasSide) return QImage();
+    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
     if (img.isNull()) return img;
+    // The painter scales by the ratio; the dots per inch stay those of the
+    // layout, so points give the same sizes in units at any ratio.
+    img.setDevicePixelRatio(ratio);
     img.setDotsPerMeterX(kDotsPerMeter);
     img.setDotsPerMeterY(kDotsPerMeter);
     img.fill(Qt::white);
@@ -91,8 +98,14 @@ const QFontMetricsF& QtSurface::CurrentMetrics() {
     return *metrics_;
 }
 
-int QtSurface::CanvasWidth() const { return image_.width(); }
-int QtSurface::CanvasHeight() const { return image_.height(); }
+int QtSurface::CanvasWidth() const { return size_.width(); }
+int QtSurface::CanvasHeight() const { return size_.height(); }
+
+void QtSurface::SetDevicePixelRatio(qreal ratio) {
+    if (!(ratio > 0) || ratio == ratio_) return;
+    ratio_ = ratio;
+    ResizeCanvas(size_.width(), size_.height());
+}
 
 void QtSurface::BeginPainter() {
     painter_ = std::make_unique<QPainter>(&image_);
@@ -108,13 +121,15 @@ void QtSurface::EndPainter() {
 bool QtSurface::ResizeCanvas(int width, int height) {
     const bool wasBound = painter_ != nullptr;
     EndPainter();
-    QImage next = NewImage(width, height);
+    QImage next = NewImage(width, height, ratio_);
     if (next.isNull()) {
         // Keep a small canvas that can still show the notice.
-        image_ = NewImage(400, 60);
+        size_ = QSize(400, 60);
+        image_ = NewImage(400, 60, ratio_);
         canvasOk_ = false;
         return false;
     }
+    size_ = QSize(width, height);
     image_ = std::move(next);
     canvasOk_ = true;
     if (wasBound) BeginPainter();
@@ -378,7 +393,9 @@ bool QtSurface::PaintTextFromTile(float glyphX, float baseline, std::string_view
 
 void QtSurface::PaintTextLine(float glyphX, float baseline, std::string_view line) {
     if (!painter_) return;
-    if (textTiles_ && PaintTextFromTile(glyphX, baseline, line)) return;
+    // Tiles hold the pixels of one whole-pixel offset; at another ratio the
+    // glyphs land on fractions of a device pixel.
+    if (textTiles_ && ratio_ == 1 && PaintTextFromTile(glyphX, baseline, line)) return;
     painter_->setFont(CurrentFont());
     painter_->setPen(C(TextColor()));
     painter_->drawText(QPointF(glyphX, baseline), U(line));

@@ -28,8 +28,17 @@ public:
     explicit QtSurface(int width = 400, int height = 300);
     ~QtSurface() override;
 
-    // The canvas as painted so far (finish drawing before showing it).
+    // The canvas as painted so far (finish drawing before showing it). Its
+    // pixels are the device pixels of the screen it is drawn for; its size in
+    // layout units (the picture's own coordinates) is CanvasWidth x CanvasHeight.
     const QImage& Image() const { return image_; }
+
+    // Device pixels per layout unit: the ratio of the screen the picture is
+    // shown on, so a high-density screen gets the picture as sharp as the
+    // widgets beside it. Layout, font metrics and clicks stay in units; a
+    // new ratio gives a blank canvas of the same size, to be drawn again.
+    void SetDevicePixelRatio(qreal ratio);
+    qreal DevicePixelRatio() const { return ratio_; }
 
     int CanvasWidth() const override;
     int CanvasHeight() const override;
@@ -68,7 +77,7 @@ protected:
     LineMetrics MeasureLine(std::string_view line) override;
 
 private:
-    static QImage NewImage(int width, int height);
+    static QImage NewImage(int width, int height, qreal ratio);
     void BeginPainter();
     void EndPainter();
     void UsePen();
@@ -77,6 +86,8 @@ private:
     const QFont& CurrentFont();
     const QFontMetricsF& CurrentMetrics();
 
+    qreal ratio_ = 1;
+    QSize size_;  // in layout units
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     bool canvasOk_ = true;

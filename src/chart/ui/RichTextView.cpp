@@ -27,7 +27,11 @@ QColor colorOf(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr
 
 QTextCharFormat charFormat(const hex::TextFormat& f, double basePointSize) {
     QTextCharFormat c;
-    c.setFontFamilies({ChartFontFamily(f.family)});
+    // A face of the user's without some character falls back on the
+    // Simplified one, not on fontconfig's choice for the desktop's language.
+    const QString family = ChartFontFamily(f.family);
+    const QString simplified = ChartFontFamily(std::string());
+    c.setFontFamilies(family == simplified ? QStringList{family} : QStringList{family, simplified});
     c.setFontPointSize(basePointSize + f.sizeStep);
     c.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
     // Pairs drawn closer would shift the columns behind them.

@@ -284,7 +284,9 @@ void TFrmWnl::UpYearClick() {
 void TFrmWnl::EdtYearKeyPress() {
     int year = 0;
     if (!casting::ParseYearField(EdtYear->text().trimmed().toStdString(), year)) {
-        hex::ShowMessageBox(this, U("年份在-4713 到 9999之间"), U("错误"), QMessageBox::Critical);
+        // Year 0 lies inside the range but has no place in the calendar: the
+        // reason names both, as the lists' check does.
+        hex::ShowMessageBox(this, U("年份在-4713 到 9999年之间，并且没有公元0年"), U("错误"), QMessageBox::Critical);
         EdtYear->setFocus();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,21 @@ namespace voice {
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
+
+QString TFrmReader::FocusHintText(int hoverSeconds) {
+    return U("本桌面不能读取鼠标位置，改为定位有输入焦点的文本框：请在 %1 秒内点击要朗读的文本框，"
+             "让光标留在里面 %2 秒。")
+        .arg(kFocusWaitSeconds)
+        .arg(hoverSeconds);
+}
+
+QString TFrmReader::NoFocusedBoxText(int hoverSeconds) {
+    return U("没有找到有输入焦点的文本框，已停止定位。\r\n\r\n"
+             "本桌面不能读取鼠标位置：请按快捷键 ctrl + p，然后在 %1 秒内点击要朗读的文本框，"
+             "让光标留在里面 %2 秒。")
+        .arg(kFocusWaitSeconds)
+        .arg(hoverSeconds);
+}
 
 TReaderMemo::TReaderMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -123,10 +139,17 @@ void TFrmReader::FormCreate() {
         });
     }
     if (s_.lectorin) s_.lectorin->Attach(s_.voice);
+    // The pointer can rest on a box for ever; a watch for a focused box
+    // that never comes would beep without end and without a word.
+    if (FollowsFocus()) tracker_.SetGiveUpTicks(kFocusWaitSeconds);
 }
 
 void TFrmReader::SetHoverSeconds(int seconds) {
     tracker_.SetHoverSeconds(EffectiveHoverSeconds(seconds));
+}
+
+bool TFrmReader::FollowsFocus() const {
+    return s_.source && s_.source->Mode() == CaptureMode::Focus;
 }
 
 void TFrmReader::showEvent(QShowEvent* e) {
@@ -147,6 +170,7 @@ void TFrmReader::Menu_CaptureClick() {
     }
     Menu_Capture->setEnabled(false);
     tracker_.Begin();
+    if (FollowsFocus()) statusBar()->showMessage(FocusHintText(tracker_.HoverSeconds()));
     if (s_.beep) s_.beep();
     Timer1->start();
 }
@@ -155,8 +179,16 @@ void TFrmReader::Timer1Timer() {
     if (!s_.source) return;
     const HoverStep step = tracker_.Tick(s_.source->Probe());
     if (step.beep && s_.beep) s_.beep();
+    if (step.giveUp) {
+        Timer1->stop();
+        Menu_Capture->setEnabled(true);
+        if (FollowsFocus()) statusBar()->clearMessage();
+        ShowVoiceMessage(this, NoFocusedBoxText(tracker_.HoverSeconds()), QMessageBox::Warning);
+        return;
+    }
     if (!step.capture) return;
     Timer1->stop();
+    if (FollowsFocus()) statusBar()->clearMessage();
     ReadTargetText();
     Menu_Capture->setEnabled(true);
     raise();

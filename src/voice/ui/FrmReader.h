@@ -1,6 +1,7 @@
 #pragma once
 // The voice reader's main window: a text box that takes the text of the box
-// under the mouse pointer (Ctrl+P, then rest the pointer), and speaks it.
+// under the mouse pointer (Ctrl+P, then rest the pointer), or of the box
+// with the keyboard focus where the pointer cannot be asked, and speaks it.
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <functional>
@@ -68,6 +69,12 @@ public:
     void ReadTargetText();
 
     static QString UsageText();
+    // Where only the keyboard focus tells which box is meant: how long a
+    // watch waits for a focused text box, and what the user is told.
+    static constexpr int kFocusWaitSeconds = 30;
+    static QString FocusHintText(int hoverSeconds);
+    static QString NoFocusedBoxText(int hoverSeconds);
+    bool FollowsFocus() const;
 
 protected:
     void showEvent(QShowEvent* e) override;

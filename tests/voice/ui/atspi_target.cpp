@@ -1,7 +1,8 @@
 // Another program for the reader to read: a plain text box, a one-line field
 // and a password field, published on the accessibility bus. It prints where
 // its fields are on the screen, and takes "set <text>" on standard input as
-// the text box's new text.
+// the text box's new text and "focus <memo|line|password>" as the field to
+// put the keyboard focus into (its window made active).
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,6 +51,14 @@ int main(int argc, char** argv) {
             return;
         }
         if (cmd.rfind("set ", 0) == 0) memo->setPlainText(QString::fromStdString(cmd.substr(4)));
+        if (cmd.rfind("focus ", 0) == 0) {
+            const std::string name = cmd.substr(6);
+            QWidget* f = name == "memo" ? static_cast<QWidget*>(memo)
+                         : name == "line" ? static_cast<QWidget*>(line)
+                                          : static_cast<QWidget*>(password);
+            w.activateWindow();
+            f->setFocus(Qt::OtherFocusReason);
+        }
         std::printf("done\n");
         std::fflush(stdout);
     });

@@ -27,7 +27,7 @@ TEST(AtspiTextSourceWithoutBus, RefusesPolitelyAndNeverAborts) {
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 200, 170);
     XSync(d, False);
 
-    voice::AtspiTextSource source(static_cast<long>(::getpid()));
+    voice::AtspiTextSource source(static_cast<long>(::getpid()), voice::CaptureMode::Pointer);
     std::string reason;
     EXPECT_FALSE(source.Available(reason));
     EXPECT_NE(reason.find("AT-SPI"), std::string::npos) << reason;
@@ -36,4 +36,13 @@ TEST(AtspiTextSourceWithoutBus, RefusesPolitelyAndNeverAborts) {
     EXPECT_EQ(source.ProbeAt(10, 10, 0x7ffffff).kind, voice::ProbeKind::NotTextBox);
     XDestroyWindow(d, w);
     XCloseDisplay(d);
+}
+
+// Where the pointer cannot be asked, the bus is all the source has.
+TEST(AtspiTextSourceWithoutBus, FocusModeRefusesPolitely) {
+    voice::AtspiTextSource source(static_cast<long>(::getpid()), voice::CaptureMode::Focus);
+    std::string reason;
+    EXPECT_FALSE(source.Available(reason));
+    EXPECT_NE(reason.find("AT-SPI"), std::string::npos) << reason;
+    EXPECT_EQ(source.Probe().kind, voice::ProbeKind::NoWindow);
 }

@@ -49,7 +49,8 @@ private:
 private slots:
     void initTestCase() {
         // Reaching for the bus starts it, so the target finds it when it comes up.
-        source_ = std::make_unique<voice::AtspiTextSource>(static_cast<long>(::getpid()));
+        source_ = std::make_unique<voice::AtspiTextSource>(static_cast<long>(::getpid()),
+                                                           voice::CaptureMode::Pointer);
         std::string reason;
         QVERIFY(source_->Available(reason));
         target_.setProgram(QStringLiteral(HEX_ATSPI_TARGET));
