@@ -126,6 +126,10 @@ protected:
 QWidget* ScrollingBody(QWidget* window) {
     auto* frame = new QVBoxLayout(window);
     frame->setContentsMargins(0, 0, 0, 0);
+    // Nor does the window grow past a body of fixed size (a larger interface
+    // font scales the window's size too): its controls would sit in a corner
+    // of an empty window filling the screen.
+    frame->setSizeConstraint(QLayout::SetMinAndMaxSize);
     auto* area = new BodyScrollArea(window);
     area->setObjectName(QStringLiteral("ScrollingBody"));
     area->setProperty(kMinimumFollowsRoom, true);
