@@ -94,6 +94,10 @@ public:
     explicit BodyScrollArea(QWidget* parent) : QScrollArea(parent) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
+        // A window larger than a body of fixed size (a larger interface font
+        // scales the window's size too) shows the body in its middle, not in
+        // a corner of the empty window.
+        setAlignment(Qt::AlignCenter);
         // The window's own background (a skin's among them) shows through.
         viewport()->setAutoFillBackground(false);
     }
@@ -126,10 +130,6 @@ protected:
 QWidget* ScrollingBody(QWidget* window) {
     auto* frame = new QVBoxLayout(window);
     frame->setContentsMargins(0, 0, 0, 0);
-    // Nor does the window grow past a body of fixed size (a larger interface
-    // font scales the window's size too): its controls would sit in a corner
-    // of an empty window filling the screen.
-    frame->setSizeConstraint(QLayout::SetMinAndMaxSize);
     auto* area = new BodyScrollArea(window);
     area->setObjectName(QStringLiteral("ScrollingBody"));
     area->setProperty(kMinimumFollowsRoom, true);

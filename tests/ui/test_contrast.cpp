@@ -35,35 +35,6 @@ namespace {
 
 constexpr double kBodyText = 4.5;
 
-// A dark desktop theme's palette (Adwaita dark).
-QPalette DarkPalette() {
-    QPalette p;
-    const QColor window(0x35, 0x35, 0x35), base(0x2d, 0x2d, 0x2d), text(0xee, 0xee, 0xec), grey(0x91, 0x91, 0x90);
-    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const bool off = g == QPalette::Disabled;
-        p.setColor(g, QPalette::Window, window);
-        p.setColor(g, QPalette::WindowText, off ? grey : text);
-        p.setColor(g, QPalette::Base, base);
-        p.setColor(g, QPalette::AlternateBase, window);
-        p.setColor(g, QPalette::Text, off ? grey : text);
-        p.setColor(g, QPalette::Button, window);
-        p.setColor(g, QPalette::ButtonText, off ? grey : text);
-        p.setColor(g, QPalette::BrightText, Qt::white);
-        p.setColor(g, QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
-        p.setColor(g, QPalette::HighlightedText, Qt::white);
-        p.setColor(g, QPalette::ToolTipBase, base);
-        p.setColor(g, QPalette::ToolTipText, text);
-        p.setColor(g, QPalette::PlaceholderText, grey);
-        p.setColor(g, QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
-        p.setColor(g, QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-        p.setColor(g, QPalette::Mid, QColor(0x25, 0x25, 0x25));
-        p.setColor(g, QPalette::Dark, QColor(0x1b, 0x1b, 0x1b));
-        p.setColor(g, QPalette::Shadow, Qt::black);
-        p.setColor(g, QPalette::Link, QColor(0x35, 0x84, 0xe4));
-    }
-    return p;
-}
-
 QStringList ShippedSkins() {
     QStringList skins;
     for (const QString& f : QDir(QStringLiteral(HEX_RESOURCES_DIR "/skins")).entryList({QStringLiteral("*.qss")}, QDir::Files))
@@ -152,7 +123,7 @@ private slots:
         skin_ = skin;
         faults_.clear();
         measured_ = 0;
-        if (dark) QApplication::setPalette(DarkPalette());
+        if (dark) QApplication::setPalette(testsupport::DarkDesktopPalette());
         testsupport::MainWindow main;
         if (!skin.isEmpty()) {
             QAction* item = nullptr;

@@ -390,22 +390,18 @@ private slots:
             const QRect outer = withTitleBar(w);
             if (!area.contains(outer))
                 faults << QStringLiteral("%1: %2 outside %3").arg(U(c.name), describe(outer), describe(area));
-            // No window larger than its body: the controls fill it, none sits
-            // in a corner of an empty window. (The window takes the limits its
-            // body's layout sets on the turn after the body was laid out.)
+            // A body smaller than its window sits in the middle of it, not in
+            // a corner of an empty window.
             QApplication::processEvents();
-            QApplication::processEvents();
-            for (const QScrollArea* body : w->findChildren<QScrollArea*>(QStringLiteral("ScrollingBody")))
-                if (body->size() != w->size() || (body->widget() && (body->widget()->width() < body->viewport()->width() ||
-                                                                     body->widget()->height() < body->viewport()->height())))
-                    faults << QStringLiteral("%1: body %2x%3 in %4x%5 of a window %6x%7")
-                                  .arg(U(c.name))
-                                  .arg(body->widget() ? body->widget()->width() : 0)
-                                  .arg(body->widget() ? body->widget()->height() : 0)
-                                  .arg(body->viewport()->width())
-                                  .arg(body->viewport()->height())
-                                  .arg(w->width())
-                                  .arg(w->height());
+            for (const QScrollArea* area : w->findChildren<QScrollArea*>(QStringLiteral("ScrollingBody"))) {
+                const QWidget* body = area->widget();
+                if (!body) continue;
+                const QRect port = area->viewport()->rect(), g = body->geometry();
+                const bool centredX = g.width() >= port.width() || std::abs(g.center().x() - port.center().x()) <= 2;
+                const bool centredY = g.height() >= port.height() || std::abs(g.center().y() - port.center().y()) <= 2;
+                if (!centredX || !centredY)
+                    faults << QStringLiteral("%1: body %2 in %3").arg(U(c.name), describe(g), describe(port));
+            }
             // Nothing cut off: every control lies inside the window.
             for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (child->isVisibleTo(w) && !w->rect().contains(child->geometry()))

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -180,6 +181,7 @@ private slots:
         tab_ = nullptr;
         hex::SetFileDialogHook({});
         qApp->setStyleSheet(QString());  // a skin a failed test left on
+        QApplication::setPalette(QApplication::style()->standardPalette());
         FreeGlobalObjects();
         dir_.reset();
     }
@@ -563,6 +565,12 @@ private slots:
             QVERIFY(tab_->RunScripts());
             check(skin);
         }
+        // And on a dark desktop, without a skin.
+        QApplication::setPalette(testsupport::DarkDesktopPalette());
+        check(U("深色桌面，换颜色以前的报告"));
+        QVERIFY(tab_->RunScripts());
+        check(U("深色桌面"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
