@@ -29,6 +29,7 @@
 #include "common/AppDir.h"
 #include "common/OutputRules.h"
 #include "common/TextUtil.h"
+#include "ui/Colours.h"
 #include "ui/MessageBox.h"
 #include "ui/UserDialogs.h"
 
@@ -109,7 +110,10 @@ public:
         QString sheet;
         if (!skinSheet().isEmpty()) {
             QPalette p = w->palette();
-            if (own.isValid()) p.setColor(QPalette::Base, own);
+            if (own.isValid()) {
+                p.setColor(QPalette::Base, own);
+                p.setColor(QPalette::Text, hex::TextColourOn(own));
+            }
             if (qobject_cast<QAbstractButton*>(w)) {
                 // Text and face of their own, so the meaning of the colour stays
                 // legible on a dark skin as on a light one.
@@ -133,9 +137,7 @@ public:
         const Hold hold;
         // The viewport kept the palette a sheet gave it: it takes its pane's again.
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->setPalette(QPalette());
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, own);
-        w->setPalette(p);
+        hex::SetColourPair(w, hex::TextColourOn(own), own);
     }
 
 protected:

@@ -56,6 +56,7 @@
 #include "common/NumberText.h"
 #include "common/TextUtil.h"
 #include "judgments/TopicFramework.h"
+#include "ui/Colours.h"
 #include "ui/BandedScrollBar.h"
 #include "ui/MessageBox.h"
 #include "ui/UiFont.h"
@@ -414,9 +415,7 @@ QWidget* TFrmMain::buildInputPanel() {
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(topicFont);
-        QPalette pal = b->palette();
-        pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-        b->setPalette(pal);
+        hex::SetTextColour(b, QColor(0, 0, 128));
         b->setGeometry(6 + (i % 4) * 60, 172 + (i / 4) * 34, 55, 30);
         b->setFixedSize(55, 30);
         AnalysisButtons[i] = b;
@@ -647,9 +646,7 @@ void TFrmMain::LoadSettings() {
     Redt->setFont(chartFont);
     int colour = ini.ReadInteger("minggao", "bcolor", kDefaultChartColour);
     if (colour < 0 || colour > 0xFFFFFF) colour = kDefaultChartColour;
-    QPalette pal = Redt->palette();
-    pal.setColor(QPalette::Base, fromColourRef(colour));
-    Redt->setPalette(pal);
+    hex::SetColourPair(Redt, hex::TextColourOn(fromColourRef(colour)), fromColourRef(colour));
 
     const int treeWidth =
         std::clamp(ini.ReadInteger("winpos", "treewid", 180), kMinTreeWidth, kMaxTreeWidth);

@@ -16,6 +16,7 @@
 #include "common/FloorMod.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowPlacement.h"
+#include "ui/Colours.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -41,9 +42,8 @@ TFrmTips::TFrmTips(QWidget* parent) : QDialog(parent) {
     QFont f = MeoShow->font();
     f.setPixelSize(19);
     MeoShow->setFont(f);
-    // White on green, like a blackboard; kept by any skin.
-    MeoShow->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { color: #ffffff; background-color: #008000; }"));
+    // White on green, like a blackboard.
+    hex::SetColourPair(MeoShow, Qt::white, QColor(0, 0x80, 0));
 
     auto button = [this](const char* name, const char* text, const char* hint) {
         auto* b = new QPushButton(U(text), this);

@@ -187,7 +187,8 @@ bool ImportChartFile(TFrmMain& w) {
     w.Redt->clear();
     QTextCharFormat plain;
     plain.setFontPointSize(w.Redt->font().pointSizeF() > 0 ? w.Redt->font().pointSizeF() : 12);
-    plain.setForeground(Qt::black);
+    // The chart text's own text colour: black on the white of a fresh start.
+    plain.setForeground(w.Redt->palette().color(QPalette::Text));
     plain.setFontWeight(QFont::Normal);
     plain.setFontItalic(false);
     plain.setFontUnderline(false);

@@ -277,11 +277,14 @@ protected:
         if (type != Qt::Window && type != Qt::Dialog) return false;
         if (w->property(kOwnScalingProperty).toBool() || w->property(kAppliedProperty).toBool())
             return false;
-        // Qt's standard dialogs stand for the system's boxes, which keep the system font.
+        // Qt's standard dialogs stand for the system's boxes, which keep the
+        // system font. An input box is the program's own small window (a
+        // script's or a category's name is typed in it) and follows the
+        // interface font like every other.
         static const char* const kStandard[] = {
-            "QMessageBox", "QFileDialog",         "QColorDialog",        "QFontDialog",
-            "QInputDialog", "QProgressDialog",    "QErrorMessage",       "QAbstractPrintDialog",
-            "QPageSetupDialog", "QPrintPreviewDialog"};
+            "QMessageBox", "QFileDialog",      "QColorDialog",         "QFontDialog",
+            "QProgressDialog", "QErrorMessage", "QAbstractPrintDialog", "QPageSetupDialog",
+            "QPrintPreviewDialog"};
         for (const char* name : kStandard)
             if (w->inherits(name)) return false;
         w->setProperty(kAppliedProperty, true);

@@ -94,6 +94,10 @@ public:
     explicit BodyScrollArea(QWidget* parent) : QScrollArea(parent) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
+        // A window larger than a body of fixed size (a larger interface font
+        // scales the window's size too) shows the body in its middle, not in
+        // a corner of the empty window.
+        setAlignment(Qt::AlignCenter);
         // The window's own background (a skin's among them) shows through.
         viewport()->setAutoFillBackground(false);
     }

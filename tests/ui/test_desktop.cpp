@@ -22,6 +22,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -37,6 +40,7 @@
 #include "MainWindowFixture.h"
 #include "OffscreenScreen.h"
 #include "SearchTestSupport.h"
+#include "EveryWindow.h"
 #include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
 #include "app/FrmMain.h"
@@ -71,6 +75,7 @@
 #include "records/ui/FrmSearch.h"
 #include "records/ui/FrmSearchExt.h"
 #include "scripting/ui/FrmScriptEdit.h"
+#include "scripting/ui/ScriptTab.h"
 #include "tools/ui/FrmHeLuo.h"
 #include "tools/ui/FrmLiuRen.h"
 #include "tools/ui/FrmPhraseBooks.h"
@@ -374,120 +379,6 @@ private:
     QTimer timer_;
 };
 
-// ---- the windows of the program, opened as their commands open them ----
-
-struct WindowCase {
-    const char* name;
-    std::function<QWidget*()> open;  // shown; deleted by the test
-};
-
-template <class T, class... Args>
-std::function<QWidget*()> plain(Args... args) {
-    return [=]() -> QWidget* {
-        auto* w = new T(args...);
-        w->show();
-        return w;
-    };
-}
-
-TimeCastParams gTimeParams{};
-HanZiCastParams gHanZiParams{};
-NumberCastParams gNumberParams{};
-ThreeNumParams gThreeParams{};
-CaseCriteria gCriteria{};
-GuaCondition gCondition{};
-std::vector<SearchHit> gHits;
-CastInput gCast{};
-
-std::vector<WindowCase> everyWindow() {
-    const std::array<int16_t, 6> clock{2024, 3, 5, 14, 25, 0};
-    return {
-        {"万年历", [] { return static_cast<QWidget*>(OpenWnl(nullptr, testsupport::TestNow())); }},
-        {"灵棋经", plain<TFrmLingQi>()},
-        {"先天、后天八卦图", plain<TFrmBaGuaImg>()},
-        {"河洛图像", plain<TFrmHeLuo>()},
-        {"六壬时课", plain<TFrmLiuRen>()},
-        {"六爻断语", plain<TFrmDuanYu>()},
-        {"古代杂占", plain<TFrmZaZhan>()},
-        {"易经卦爻辞", [] { return static_cast<QWidget*>(OpenZhouYi(nullptr)); }},
-        {"经纬度设置", plain<TFrmDiLi>()},
-        {"自定义地点", plain<TFrmCustomAddress>()},
-        {"反推八字", [] {
-             auto* f = new TFrmFanTui;
-             f->Init({});
-             f->show();
-             return static_cast<QWidget*>(f);
-         }},
-        {"起卦时间", [] {
-             gCast.date = MDateRec{2024, 3, 5, 14, 25};
-             gCast.provinceIndex = 34;
-             auto* d = new TFrmTime(nullptr, &gCast);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"起卦方式", plain<TFrmGuaStyle>()},
-        {"金钱卦", plain<TFrmGua>()},
-        {"时间起卦", [clock] {
-             auto* d = new TFrmGTime(gTimeParams, clock, clock);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"数字起卦", [] {
-             auto* d = new TFrmNumGua(gNumberParams);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"汉字起卦", [] {
-             auto* d = new TFrmHanZiGua(gHanZiParams);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"三数起卦", [] {
-             auto* d = new TFrmThreeNum(gThreeParams);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"姓名起卦", plain<TFrmGName>()},
-        {"八卦起卦", plain<TFrmGuaOther>()},
-        {"随机起卦", plain<TFrmRandomGua>()},
-        {"主卦变卦", plain<TFrmDoubleGua>()},
-        {"条件查找", [] {
-             auto* d = new TFrmSearch(gCriteria);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"搜索爻卦", [] {
-             gCondition.startYear = 2026;
-             auto* d = new TFrmSearchExt(&gCondition, &gHits);
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"编辑类别", plain<TFrmEditClass>()},
-        {"导出类别", plain<TFrmExportClass>()},
-        {"分类", [] {
-             auto* d = new TFrmFenLei(QStringList{U("临时保存"), U("财运")});
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"同名案例", [] {
-             auto* d = new TFrmSameName(QStringList{U("张三 2024-03-05")}, std::vector<int>{1});
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-        {"脚本编辑", plain<TFrmScriptEdit>()},
-        {"查找", plain<TFindDialog>()},
-        {"排盘设置", plain<TFrmSet>()},
-        {"周易小知识", plain<TFrmTips>()},
-        {"软件帮助", plain<TFrmTxtHelp>()},
-        {"命理知识", plain<TFrmHtml>()},
-        {"打印八字", [] {
-             auto* d = new TFrmPrint(QString());
-             d->show();
-             return static_cast<QWidget*>(d);
-         }},
-    };
-}
-
 }  // namespace
 
 class TestDesktop : public QObject {
@@ -518,13 +409,25 @@ private slots:
         Offset ui(offset);
         testsupport::MessageRecorder rec(QMessageBox::Ok);
         QStringList faults;
-        for (const WindowCase& c : everyWindow()) {
+        for (const testsupport::WindowCase& c : testsupport::EveryWindow()) {
             QPointer<QWidget> w = c.open();
             settle(w);
             const QRect area = w->screen()->availableGeometry();
             const QRect outer = withTitleBar(w);
             if (!area.contains(outer))
                 faults << QStringLiteral("%1: %2 outside %3").arg(U(c.name), describe(outer), describe(area));
+            // A body smaller than its window sits in the middle of it, not in
+            // a corner of an empty window.
+            QApplication::processEvents();
+            for (const QScrollArea* area : w->findChildren<QScrollArea*>(QStringLiteral("ScrollingBody"))) {
+                const QWidget* body = area->widget();
+                if (!body) continue;
+                const QRect port = area->viewport()->rect(), g = body->geometry();
+                const bool centredX = g.width() >= port.width() || std::abs(g.center().x() - port.center().x()) <= 2;
+                const bool centredY = g.height() >= port.height() || std::abs(g.center().y() - port.center().y()) <= 2;
+                if (!centredX || !centredY)
+                    faults << QStringLiteral("%1: body %2 in %3").arg(U(c.name), describe(g), describe(port));
+            }
             // Nothing cut off: every control lies inside the window.
             for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 if (child->isVisibleTo(w) && !w->rect().contains(child->geometry()))
@@ -575,6 +478,60 @@ private slots:
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) +
                                            QStringLiteral(" in %1x%2").arg(main->width()).arg(main->height())));
+        testsupport::CloseMain(*main);
+    }
+
+    // At the largest interface font on the screen of the run (a laptop's
+    // 1024 x 768 among them): the script tab keeps at least two fifths of
+    // its width for the output box, and no less than twelve characters a
+    // line; every script name the list has to cut off shows whole when
+    // pointed at.
+    void theScriptOutputKeepsItsShareOfTheTab_data() {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("0") << 0;
+        QTest::newRow("+10") << 10;
+    }
+    void theScriptOutputKeepsItsShareOfTheTab() {
+        // Under the window manager first, then offscreen here.
+        if (!testsupport::RanUnderWindowManagerFirst()) return;
+        QFETCH(int, offset);
+        Offset ui(offset);
+        TempAppDir dir;
+        QVERIFY(QFile::copy(QStringLiteral(HEX_RESOURCES_DIR "/dat/hxinit.ini"), dir.path(QStringLiteral("dat/hxinit.ini"))));
+        QFile(dir.path(QStringLiteral("dat/hxinit.ini"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QDir(dir.path(QStringLiteral("."))).mkpath(QStringLiteral("script"));
+        const QString longName = U("六爻一览之用神原神忌神仇神与世应动变的全部关系");
+        dir.write(QStringLiteral("script/script.ini"),
+                  QStringLiteral("[head]\r\ncount=2\r\ndcount=0\r\n[t1]\r\nname=%1\r\nindex=1\r\ndel=0\r\n"
+                                 "[t2]\r\nname=%2\r\nindex=2\r\ndel=0\r\n")
+                      .arg(U("财运"), longName));
+        dir.write(QStringLiteral("script/") + U("财运") + QStringLiteral(".lua"), U("输出('x')"));
+        dir.write(QStringLiteral("script/") + longName + QStringLiteral(".lua"), U("输出('y')"));
+        auto main = testsupport::OpenMain();
+        settle(main.get());
+        main->PageMain->setCurrentWidget(main->TabScript);
+        QApplication::processEvents();
+        TScriptTab* tab = ScriptTab(*main);
+        QVERIFY(tab);
+        const QWidget* split = tab->RedtParser->parentWidget();
+        const int glyph = tab->RedtParser->fontMetrics().horizontalAdvance(U("国"));
+        const QString seen = QStringLiteral("output %1 (%2 a line) of %3 in %4x%5")
+                                 .arg(tab->RedtParser->width())
+                                 .arg(tab->RedtParser->viewport()->width() / glyph)
+                                 .arg(split->width())
+                                 .arg(main->width())
+                                 .arg(main->height());
+        QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
+        main->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_share_%1_%2.png")
+                              .arg(offset)
+                              .arg(main->screen()->geometry().width()));
+        QVERIFY2(tab->RedtParser->width() * 5 >= split->width() * 2, qPrintable(seen));
+        QVERIFY2(tab->RedtParser->viewport()->width() >= 12 * glyph, qPrintable(seen));
+        QCOMPARE(tab->ListScript->topLevelItemCount(), 2);
+        for (int i = 0; i < tab->ListScript->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = tab->ListScript->topLevelItem(i);
+            QCOMPARE(row->toolTip(0), row->text(0));
+        }
         testsupport::CloseMain(*main);
     }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -32,6 +33,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "Contrast.h"
 #include "MainWindowFixture.h"
 #include "WindowManagerRun.h"
 #include "app/AppGlobals.h"
@@ -100,37 +102,7 @@ private:
     QWidget* seen_ = nullptr;
 };
 
-// The contrast of two colours as the web's accessibility guidelines measure it
-// (1 to 21; body text wants 4.5, large or coloured marks 3).
-double Contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The text drawn from position `pos` of a box on its line, against the
-// background drawn there: the strongest contrast of any of its pixels with
-// the colour most of the strip shows.
-double DrawnContrast(QTextEdit* box, int pos) {
-    QTextCursor c(box->document());
-    c.setPosition(pos);
-    const QRect caret = box->cursorRect(c);
-    const QRect strip = QRect(caret.left() + 1, caret.top(), 160, caret.height()).intersected(box->viewport()->rect());
-    const QImage img = box->viewport()->grab(strip).toImage();
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
-    if (counts.empty()) return 0;
-    const QColor background(
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first);
-    double best = 1;
-    for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(QColor(rgb), background));
-    return best;
-}
+using testsupport::DrawnContrast;
 
 // Records the URLs the desktop is asked to open.
 class UrlCatcher : public QObject {
@@ -209,6 +181,7 @@ private slots:
         tab_ = nullptr;
         hex::SetFileDialogHook({});
         qApp->setStyleSheet(QString());  // a skin a failed test left on
+        QApplication::setPalette(QApplication::style()->standardPalette());
         FreeGlobalObjects();
         dir_.reset();
     }
@@ -621,6 +594,12 @@ private slots:
             QVERIFY(tab_->RunScripts());
             check(skin);
         }
+        // And on a dark desktop, without a skin.
+        QApplication::setPalette(testsupport::DarkDesktopPalette());
+        check(U("深色桌面，换颜色以前的报告"));
+        QVERIFY(tab_->RunScripts());
+        check(U("深色桌面"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FrmSet.h"
+#include "scripting/ui/ScriptCommands.h"
 #include "ui/UiFont.h"
 
 namespace {
@@ -207,6 +209,19 @@ private slots:
         QCOMPARE(MUiFont::GetFontSize(&box), boxSize);
         box.hide();
         set.hide();
+
+        // The program's input boxes (a new script's name, a new name) are
+        // its own windows: the box and its edit take the offset.
+        QInputDialog ask;
+        PrepareTextBox(ask, U("脚本名"), U("请输入新建的脚本名称："), U("新的脚本"));
+        const int askSize = MUiFont::GetFontSize(&ask);
+        ask.show();
+        QCOMPARE(MUiFont::GetFontSize(&ask), askSize + 3);
+        auto* edit = ask.findChild<QLineEdit*>();
+        QVERIFY(edit);
+        QCOMPARE(edit->font().pointSize(), askSize + 3);
+        QCOMPARE(edit->text(), U("新的脚本"));
+        ask.hide();
         UiFont = saved;
     }
 };

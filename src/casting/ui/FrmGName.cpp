@@ -54,13 +54,16 @@ TFrmGName::TFrmGName(QWidget* parent) : MethodDialog(casting::kCastName, parent)
     GridGua->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridGua->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GridGua->setMinimumSize(8 * 84, 9 * 26);
+    // The heading row in the colours of a button face, text and face together.
     const QColor fixedColour = palette().color(QPalette::Button);
+    const QColor fixedText = palette().color(QPalette::ButtonText);
     for (int c = 0; c < casting::kNameGridColumns; ++c) {
         for (int r = 0; r < casting::kNameGridRows; ++r) {
             auto* item = new QTableWidgetItem(U(casting::NameGridText(c, r)));
             if (r == 0) {
                 item->setFlags(Qt::ItemIsEnabled);
                 item->setBackground(fixedColour);
+                item->setForeground(fixedText);
             } else {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             }

@@ -18,6 +18,7 @@
 #include "app/AppGlobals.h"
 #include "casting/CastRules.h"
 #include "ui/Widgets.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -212,10 +213,14 @@ void TFrmGua::SetCoinFace(int coin, int face) {
 void TFrmGua::setCaptionColor(int k, const QColor& color) {
     captionColors_[static_cast<size_t>(k)] = color;
     QGroupBox* box = RdoBox[static_cast<size_t>(k)];
-    // Only the caption: the four readings inside keep the normal text colour.
-    box->setStyleSheet(color == QColor(Qt::black) ? QString()
-                                                   : QStringLiteral("QGroupBox::title { color: %1; }")
-                                                         .arg(color.name()));
+    // Only the caption, in the colour of its meaning on a face of its own
+    // (the window's may be a dark desktop's): the four readings inside keep
+    // the normal text colour.
+    const QColor face(0xEF, 0xEF, 0xEF);
+    box->setStyleSheet(color == QColor(Qt::black)
+                           ? QString()
+                           : QStringLiteral("QGroupBox::title { color: %1; background-color: %2; }")
+                                 .arg(hex::ReadableOn(color, face).name(), face.name()));
 }
 
 void TFrmGua::BtnsokClick() {

@@ -42,6 +42,7 @@
 #include "records/ui/CaseTree.h"
 #include "records/ui/FrmExportClass.h"
 #include "records/ui/FrmFenLei.h"
+#include "ui/Colours.h"
 #include "ui/MessageBox.h"
 #include "ui/UserDialogs.h"
 
@@ -230,9 +231,7 @@ bool askYesNo(TFrmMain& w, const QString& text, const QString& caption, QMessage
 
 void showSaveButton(TFrmMain& w, bool stored) {
     w.SbtoSave->setText(stored ? U("存旧") : U("存新"));
-    QPalette pal = w.SbtoSave->palette();
-    pal.setColor(QPalette::ButtonText, stored ? QColor(Qt::blue) : QColor(Qt::black));
-    w.SbtoSave->setPalette(pal);
+    hex::SetTextColour(w.SbtoSave, stored ? QColor(Qt::blue) : QColor(Qt::black));
 }
 
 QString withSlash(QString folder) {

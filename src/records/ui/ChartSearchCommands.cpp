@@ -19,6 +19,7 @@
 #include "records/ui/CaseCommands.h"
 #include "records/ui/CaseTree.h"
 #include "records/ui/FrmSearchExt.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ void ShowAsNewCast(TFrmMain& w, const SearchHit& hit) {
     }
     w.ChartValid = false;
     w.SbtoSave->setText(U("存新"));
-    QPalette pal = w.SbtoSave->palette();
-    pal.setColor(QPalette::ButtonText, QColor(Qt::black));
-    w.SbtoSave->setPalette(pal);
+    hex::SetTextColour(w.SbtoSave, QColor(Qt::black));
 
     CurRecord.cast = hit.cast;
     // A generated cast belongs to no stored case (re-charting must not keep

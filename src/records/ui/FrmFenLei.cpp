@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/MessageBox.h"
+#include "ui/Colours.h"
 
 namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -35,9 +36,7 @@ TFrmFenLei::TFrmFenLei(const QStringList& classes, QWidget* parent) : QDialog(pa
     CboFenLei->lineEdit()->setMaxLength(13);
     CboFenLei->setMaxVisibleItems(16);
     CboFenLei->setMinimumWidth(240);
-    QPalette pal = CboFenLei->palette();
-    pal.setColor(QPalette::Text, Qt::blue);
-    CboFenLei->setPalette(pal);
+    hex::SetTextColour(CboFenLei, Qt::blue);
     CboFenLei->addItems(classes);
     row->addWidget(CboFenLei, 1);
     box->addLayout(row);

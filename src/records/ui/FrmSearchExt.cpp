@@ -34,6 +34,7 @@
 #include "ui/UiFont.h"
 #include "ui/UserDialogs.h"
 #include "ui/Widgets.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void TFrmSearchExt::buildLayout() {
     left->addWidget(LstView, 1);
     StxtTotal = new QLabel(this);
     StxtTotal->setObjectName(QStringLiteral("StxtTotal"));
-    StxtTotal->setStyleSheet(QStringLiteral("color: red;"));
+    hex::SetTextColour(StxtTotal, Qt::red);
     left->addWidget(StxtTotal);
     ProgBar = new QProgressBar(this);
     ProgBar->setObjectName(QStringLiteral("ProgBar"));

@@ -41,6 +41,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UserDialogs.h"
 #include "ui/WindowPlacement.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ public:
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         if (height > 0) s.setHeight(height);
         return s;
+    }
+
+protected:
+    // A found name's blue is matched to the list's background as it is
+    // drawn, a dark desktop's or a skin's as well as the white of a light one.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Text, hex::ReadableOn(option->palette.color(QPalette::Text),
+                                                                 option->palette.color(QPalette::Base)));
     }
 };
 
@@ -283,9 +293,7 @@ void TFrmScriptEdit::applyEditFont() {
     f.setBold(ini.ReadInteger(kSection, "style", 0) == 1);
     Memo1->setFont(f);
     const uint32_t colour = static_cast<uint32_t>(ini.ReadInteger(kSection, "color", 0)) & 0xFFFFFFu;
-    QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Text, QColor::fromRgba(ArgbFromColorRef(colour)));
-    Memo1->setPalette(pal);
+    hex::SetColourPair(Memo1, QColor::fromRgba(ArgbFromColorRef(colour)), Qt::white);
     Memo1->setTabStopDistance(QFontMetricsF(f).horizontalAdvance(QLatin1Char(' ')) * 4);
 }
 
@@ -332,9 +340,7 @@ void TFrmScriptEdit::ChooseFont() {
     QColor colour = Memo1->palette().color(QPalette::Text);
     if (!hex::AskFont(this, font, &colour)) return;
     Memo1->setFont(font);
-    QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Text, colour);
-    Memo1->setPalette(pal);
+    hex::SetColourPair(Memo1, colour, Qt::white);
     if (!EditSettings) return;
     const int size = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
     // Only a plain bold face is kept as bold; any other style is kept as regular.
@@ -380,7 +386,9 @@ void TFrmScriptEdit::ToolButton4Click() {
 }
 
 void TFrmScriptEdit::markItem(QListWidgetItem* item) {
-    const QBrush brush(item->checkState() == Qt::Checked ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    // The others in the list's own text colour: black on a light desktop,
+    // the skin's or the dark desktop's on theirs.
+    const QBrush brush = item->checkState() == Qt::Checked ? QBrush(QColor(0, 0, 255)) : QBrush();
     if (item->foreground() != brush) item->setForeground(brush);
 }
 

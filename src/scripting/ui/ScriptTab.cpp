@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include "scripting/ui/FrmScriptEdit.h"
 #include "scripting/ui/ScriptCommands.h"
 #include "scripting/ui/ScriptWorker.h"
+#include "ui/Colours.h"
 #include "ui/MessageBox.h"
 #include "ui/UserDialogs.h"
 
@@ -69,6 +71,54 @@ constexpr qsizetype kPieceChars = 20000;
 // use to read. A longer error goes whole into the output box.
 constexpr size_t kBoxChars = 600;
 constexpr qsizetype kBoxLineChars = 80;
+
+// The output box keeps room for its lines: a large interface font widens
+// the list and the main window's other panels, and a small screen then left
+// the box a few characters a line. Beside the list it keeps at least two
+// fifths of the tab's width; where three fifths would not hold
+// kLeastLineChars characters, the list goes above it and the box takes the
+// tab's whole width. A name the list cuts off shows whole as its tool tip.
+constexpr int kLeastLineChars = 12;
+
+class OutputShare : public QObject {
+public:
+    OutputShare(QSplitter* split, QWidget* output) : QObject(split), split_(split), output_(output) {
+        split->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (obj == split_ && (ev->type() == QEvent::Resize || ev->type() == QEvent::Show)) keepShare();
+        return false;
+    }
+
+private:
+    void keepShare() {
+        QList<int> sizes = split_->sizes();
+        const int i = split_->indexOf(output_);
+        if (i < 0 || sizes.size() != 2) return;
+        const int glyph = std::max(1, output_->fontMetrics().horizontalAdvance(QString::fromUtf8("国")));
+        const Qt::Orientation fits =
+            split_->width() * 3 >= kLeastLineChars * glyph * 5 ? Qt::Horizontal : Qt::Vertical;
+        if (split_->orientation() != fits) {
+            split_->setOrientation(fits);
+            const int whole = (fits == Qt::Horizontal ? split_->width() : split_->height()) - split_->handleWidth();
+            sizes[1 - i] = whole / 3;
+            sizes[i] = whole - whole / 3;
+            split_->setSizes(sizes);
+            return;
+        }
+        if (fits == Qt::Vertical) return;
+        const int total = sizes[0] + sizes[1];
+        const int least = total * 2 / 5;
+        if (total <= 0 || sizes[i] >= least) return;
+        sizes[i] = least;
+        sizes[1 - i] = total - least;
+        split_->setSizes(sizes);
+    }
+    QSplitter* split_;
+    QWidget* output_;
+};
 
 }  // namespace
 
@@ -217,6 +267,7 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({220, 780});
+    new OutputShare(split, RedtParser);
     layout->addWidget(split, 1);
 
     PanProcess = new QWidget(tab);
@@ -232,13 +283,14 @@ TScriptTab::TScriptTab(TFrmMain& w) : QObject(&w), w_(w) {
     pan->addWidget(ProgScript, 1);
     pan->addWidget(BtoProCan);
     column->addLayout(pan);
-    // Red by its text, not by a style sheet of its own: under a skin such a
-    // sheet would give the label the application's font instead of the panel's.
-    LabStop = new QLabel(U("<span style=\"color:#b00000\">脚本正在做一次很长的运算，停不下来。"
-                           "可以等它做完，也可以关闭程序（设置和注释照常保存）。</span>"),
+    // Red by its palette, not by a style sheet of its own: under a skin such
+    // a sheet would give the label the application's font instead of the
+    // panel's; a skin gives it the text colour of its labels.
+    LabStop = new QLabel(U("脚本正在做一次很长的运算，停不下来。"
+                           "可以等它做完，也可以关闭程序（设置和注释照常保存）。"),
                          PanProcess);
     LabStop->setObjectName(QStringLiteral("LabStop"));
-    LabStop->setTextFormat(Qt::RichText);
+    hex::SetTextColour(LabStop, QColor(0xB0, 0, 0));
     LabStop->setWordWrap(true);
     LabStop->hide();
     column->addWidget(LabStop);
@@ -293,6 +345,8 @@ QTreeWidgetItem* TScriptTab::addRow(const QString& name, int slot) {
     auto* row = new QTreeWidgetItem(ListScript, {name, QString::number(slot)});
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, Qt::Unchecked);
+    // A long name cut off by a narrow list shows whole when pointed at.
+    row->setToolTip(0, name);
     return row;
 }
 
@@ -441,6 +495,7 @@ void TScriptTab::MenuItem47Click() {
     }
     scripts.RenameItem(row->text(1).toInt(), name.toStdString());
     row->setText(0, name);
+    row->setToolTip(0, name);
 }
 
 void TScriptTab::MenuItem48Click() {

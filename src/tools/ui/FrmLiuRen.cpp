@@ -20,6 +20,7 @@
 #include "tools/ToolTexts.h"
 #include "ui/MessageBox.h"
 #include "ui/Widgets.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, const QColor& color) {
     QFont f = m->font();
     f.setPointSize(12);
     m->setFont(f);
-    QPalette pal = m->palette();
-    pal.setColor(QPalette::Text, color);
-    m->setPalette(pal);
+    hex::SetTextColour(m, color);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return m;

@@ -12,17 +12,14 @@
 #include "common/AppDir.h"
 #include "common/TextUtil.h"
 #include "tools/PhraseBook.h"
+#include "ui/Colours.h"
 
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 QString U(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-void colour(QWidget* w, const QColor& c) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Text, c);
-    w->setPalette(pal);
-}
+void colour(QWidget* w, const QColor& c) { hex::SetTextColour(w, c); }
 
 QPlainTextEdit* readOnlyMemo(QWidget* parent, const char* name) {
     auto* m = new QPlainTextEdit(parent);

@@ -23,6 +23,7 @@
 #include "ui/UiFont.h"
 #include "ui/WindowPlacement.h"
 #include "ui/Widgets.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name, const QColor& text) {
     auto* m = new QPlainTextEdit(parent);
     m->setObjectName(QString::fromLatin1(name));
     m->setReadOnly(true);
-    QPalette p = m->palette();
-    p.setColor(QPalette::Text, text);
-    m->setPalette(p);
+    hex::SetTextColour(m, text);
     return m;
 }
 
@@ -101,17 +100,13 @@ TFrmWnl::TFrmWnl(QWidget* parent)
     setWindowTitle(U("Brennic万年历"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(QtSurface::MakeFont("宋体", 9, false));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kBackground);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    hex::SetColourPair(this, Qt::black, kBackground);
     Now = [] { return QDateTime::currentDateTime(); };
 
     MeoTitle = Memo(this, "MeoTitle", QColor(0, 0, 0xFF));
     {
-        QPalette p = MeoTitle->palette();
-        p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-        MeoTitle->setPalette(p);
+        const QColor silver(0xC0, 0xC0, 0xC0);
+        hex::SetColourPair(MeoTitle, hex::ReadableOn(QColor(0, 0, 0xFF), silver), silver);
         QFont f = QtSurface::MakeFont("宋体", 9, true);
         MeoTitle->setFont(f);
         MeoTitle->setFixedHeight(QFontMetrics(f).lineSpacing() * 3 + 10);
@@ -132,6 +127,8 @@ TFrmWnl::TFrmWnl(QWidget* parent)
     BtoNow = Button(this, "BtoNow", "当前时间");
     BtoNow->setText(U("今"));
     BtoNow->setAutoRaise(true);
+    // Flat on the window's yellow: its text goes with that, not with a face.
+    hex::SetColourPair(BtoNow, Qt::black, kBackground);
 
     EdtYear = new QLineEdit(this);
     EdtYear->setObjectName(QStringLiteral("EdtYear"));

@@ -16,6 +16,7 @@
 #include "common/Constants.h"
 #include "tools/HexagramBrowser.h"
 #include "ui/WindowPlacement.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ TFrmZhouYi::TFrmZhouYi(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Windo
     {
         QFont nf = QtSurface::MakeFont("宋体", 12, true);
         lab0->setFont(nf);
-        QPalette p = lab0->palette();
-        p.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
-        lab0->setPalette(p);
+        hex::SetTextColour(lab0, QColor(0x80, 0, 0));
     }
     for (int i = 0; i < 6; ++i) {
         QLabel* l = new QLabel(this);

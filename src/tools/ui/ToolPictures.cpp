@@ -10,6 +10,7 @@
 
 #include "chart/ui/QtSurface.h"
 #include "common/Constants.h"
+#include "ui/Colours.h"
 
 namespace {
 
@@ -294,9 +295,7 @@ TClickLabel::TClickLabel(const QString& text, const QColor& color, QWidget* pare
     f.setBold(true);
     f.setUnderline(true);
     setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color);
-    setPalette(pal);
+    hex::SetTextColour(this, color);
 }
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
