@@ -329,6 +329,12 @@ bool CommentFolder::Record(SqliteDb& c, Op op, const std::string& base, const st
 
 bool CommentFolder::stageAt(SqliteDb& c, const std::string& base, const Writer& write, bool sync) {
     if (!IsPlainBaseName(base)) return false;
+    // The staged file must be able to take the comment file's place once
+    // the rows are committed: a folder that cannot be written or something
+    // other than a file under that name refuses the change now.
+    struct stat st {};
+    if (::access(folder_.c_str(), W_OK | X_OK) != 0) return false;
+    if (::lstat(FileOf(base).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     const std::string staging = folder_ + kStaging;
     std::error_code ec;
     fs::create_directories(staging, ec);
@@ -431,7 +437,7 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
         rows.push_back({st->ColumnInt(0), static_cast<int>(st->ColumnInt(1)), st->ColumnText(2), st->ColumnText(3)});
     st->Reset();
     if (rc != SQLITE_DONE) return end(false);
-    if (rows.empty()) return end(c.Exec("drop table comment_journal"));
+    if (rows.empty()) return end(true);
     // Only the last row of each file decides what it ends as; the staged
     // files of the rows before it are no longer needed.
     std::map<std::string, size_t> last;
@@ -495,9 +501,8 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
     ::fsync(folder.fd);
     if (!done || refused) return end(false);
     StoreStep("unit:files-done");
-    // The journal goes only once every step it asked for is on disk; the
-    // table with it, so that a store at rest holds its two tables only.
-    return end(c.Exec("drop table comment_journal"));
+    // The journal goes only once every step it asked for is on disk.
+    return end(c.Exec("delete from comment_journal"));
 }
 
 void CommentFolder::SweepStaging(SqliteDb& c) {

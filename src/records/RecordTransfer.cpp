@@ -1366,6 +1366,8 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         return false;
     }
     step("restore:folders-swapped");
+    // The store at rest holds its two tables only, as the backup did.
+    live.Exec("drop table if exists comment_journal");
     comments.RemoveRestoreStaging();
     step("restore:comments-regenerated");
     prog.done();

@@ -1652,7 +1652,10 @@ TEST(Copies, TwoCopiesSavingOneNameInOneMinuteGetFilesOfTheirOwn) {
     }
     auto saveMany = [&](const std::string& who) {
         MRecordBase s;
-        if (s.Open(app.db(), false, app.dir()) != 0) return 100;
+        if (s.Open(app.db(), false, app.dir()) != 0) {
+            std::fprintf(stderr, "%s: %s\n", who.c_str(), s.lastError.c_str());
+            return 100;
+        }
         int failed = 0;
         for (int i = 0; i < kSaves; ++i) {
             TRecordData r = sampleCase("某人", 44);
