@@ -487,7 +487,16 @@ bool TScriptTab::RunScripts() {
                 outcome->error = machine.LastError();
                 break;
             }
-            outcome->collected += machine.GetOutput() + "\r\n\r\n";
+            // The outputs together may not fit where each one did: that run
+            // fails as a script out of memory would.
+            try {
+                outcome->collected.append(machine.GetOutput()).append("\r\n\r\n");
+            } catch (const std::bad_alloc&) {
+                std::string().swap(outcome->collected);
+                outcome->failedPath = path;
+                outcome->error = "not enough memory";
+                break;
+            }
             ++outcome->done;
         }
         outcome->cancelled = stop;
@@ -496,7 +505,14 @@ bool TScriptTab::RunScripts() {
         // while, so this too happens off the GUI thread.
         if (!outcome->failedPath.empty() && !outcome->cancelled) machine.Reset();
         if (outcome->failedPath.empty() && !outcome->cancelled) {
-            outcome->shown = PrepareOutput(outcome->collected);
+            try {
+                outcome->shown = PrepareOutput(outcome->collected);
+            } catch (const std::bad_alloc&) {
+                outcome->shown = ShownOutput();
+                outcome->failedPath = paths.back();
+                outcome->error = "not enough memory";
+                machine.Reset();
+            }
             std::string().swap(outcome->collected);
         }
         outcome->ended = true;
