@@ -929,12 +929,16 @@ TEST(ScriptSafety, LongCallsIntoTheLuaLibraryEndAtAStop) {
         {"table.sort with a slow comparator",
          "local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 100003 end "
          "while true do table.sort(t, function(a, b) for k = 1, 1e3 do end return a > b end) end"},
+        {"compiling a text of twenty million statements",
+         "local s = ('x=1 '):rep(2e7) ready() while true do load(s) end"},
         {"table.sort with a C comparator",
          "local t = {} for i = 1, 1e6 do t[i] = (i * 7919) % 1000003 end "
          "while true do table.sort(t, math.ult) table.sort(t, function(a, b) return a > b end) end"},
     };
     for (const Case& c : cases) {
-        const std::string path = dir.Write("long.lua", ReadyLine(ready) + "ready()\n" + c.text);
+        const std::string text = c.text;
+        const std::string path =
+            dir.Write("long.lua", ReadyLine(ready) + (text.find("ready()") == std::string::npos ? "ready()\n" : "") + text);
         const Ms took = StopOnceReady(m, path, ready, c.name);
         std::printf("%s: stopped %ld ms after the stop was asked\n", c.name, static_cast<long>(took.count()));
     }
