@@ -163,10 +163,9 @@ int LoadFromRunInput(lua_State* L) { return luaL_loadbufferx(L, "", 0, "=stdin",
 // loadfile([name [, mode [, env]]])
 int TextOnlyLoadFile(lua_State* L) {
     const char* name = luaL_optstring(L, 1, nullptr);
-    if (!name) return LoadResult(L, LoadFromRunInput(L), lua_isnone(L, 3) ? 0 : 3);
     luaL_optstring(L, 2, nullptr);
     const int env = lua_isnone(L, 3) ? 0 : 3;
-    return LoadResult(L, luaL_loadfilex(L, name, "t"), env);
+    return LoadResult(L, name ? luaL_loadfilex(L, name, "t") : LoadFromRunInput(L), env);
 }
 
 int DoFileResults(lua_State* L, int, lua_KContext) { return lua_gettop(L) - 1; }
@@ -774,7 +773,8 @@ bool Has(const std::string& s, const char* part) { return s.find(part) != std::s
 
 std::string ExplainScriptError(const std::string& message) {
     static const char* const kMemory =
-        "内存不足：脚本用掉的内存太多，常见于在循环里不停地加长文字或往表里添加内容。";
+        "内存不足：脚本用掉的内存太多，超过了脚本可用的上限（1 GB，内存较小的电脑上是内存的四分之一），"
+        "常见于在循环里不停地加长文字或往表里添加内容。";
     // In order: the first kind that fits explains the message.
     static const ErrorKind kinds[] = {
         {{"not enough memory"}, kMemory},

@@ -46,8 +46,10 @@ public:
 
     // A fresh state with the standard libraries (os.exit replaced by an
     // error, what reaches the program's inside closed: see LuaMachine.cpp)
-    // and every script function under its name. False when Lua could not be
-    // started.
+    // and every script function under its name; its memory within the limit
+    // (SetMemoryLimit), its io.stdin, io.stdout and io.stderr the runs' own
+    // (nothing to read; what is written goes into the output). False when
+    // Lua could not be started.
     bool Open();
     // Runs one script file; its output starts with a banner naming the file.
     // False when the file cannot be read or loaded or the script fails; the
@@ -55,9 +57,12 @@ public:
     // Output written before a failure stays. A stopped script's state is
     // closed (its globals and memory go; the next run opens a new one). Any
     // one thread at a time may run; the window layer runs scripts off its GUI
-    // thread.
+    // thread. Each run starts with the collector running and its settings
+    // at Lua's defaults, whatever the last run left. Never throws: memory the
+    // program cannot get ends the run with Lua's memory error.
     bool Run(const std::string& path);
     // Drops the state and every global the scripts made; opens a new one.
+    // Programs a script left open (io.popen) are not waited for.
     void Reset();
     // Copies the chart the functions read (the engine's GetSnapshot order).
     void SetChart(const CastInput& cast, const ChartData& chart, const ChartSettings& settings,
