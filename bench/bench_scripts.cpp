@@ -1,11 +1,25 @@
 // Script function calls per second: one script calls every script function
 // 10,000 times over a computed chart, and the same loop calling an empty Lua
 // function gives the ratio of a script function to a bare Lua call.
+// Stop latency: scripts busy in Lua loops, in long calls into the Lua library
+// (string.rep, pattern backtracking, table.move/concat/sort) and in a started
+// program are stopped at random moments, as "取消" stops them; the time from
+// the stop to the run's return is the user's wait. A run that does not end
+// within kGiveUp of its stop fails the benchmark.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
+
+#include "BenchUtil.h"
 
 #include "chart/HexloreEx.h"
 #include "common/Random.h"
@@ -37,6 +51,49 @@ std::string SampleArguments(const std::string& name, const std::string& args) {
     std::string out = "1";
     for (size_t p = args.find(','); p != std::string::npos; p = args.find(',', p + 1)) out += ", 2";
     return out;
+}
+
+// Each script loops around one kind of long work, so a stop at any moment
+// lands in it or next to it.
+struct StopCase {
+    const char* name;
+    const char* script;
+};
+const StopCase kStopCases[] = {
+    {"Lua loop", "local n = 0 while true do n = n + 1 end"},
+    {"pcall loop", "while true do pcall(error, 'x') end"},
+    {"string.rep('', maxinteger)", "while true do string.rep('', math.maxinteger) end"},
+    {"string.rep('', 1e15)", "while true do string.rep('', 1e15) end"},
+    {"find with backtracking", "local s = ('a'):rep(1e5) while true do s:find('.-.-.-.-b') end"},
+    {"gsub with backtracking", "local s = ('a'):rep(1e5) while true do s:gsub('.-.-.-b', '') end"},
+    {"table.move(maxinteger)", "while true do table.move({}, 1, math.maxinteger - 1, 2) end"},
+    {"table.concat(maxinteger)",
+     "local t = setmetatable({}, {__index = table.concat}) while true do table.concat(t, '', 1, math.maxinteger) end"},
+    {"table.sort, slow comparator",
+     "local t = {} for i = 1, 20000 do t[i] = (i * 7919) % 20011 end\n"
+     "while true do table.sort(t, function(a, b) for k = 1, 200 do end return a > b end) end"},
+    {"os.execute('sleep 30')", "while true do os.execute('sleep 30') end"},
+};
+constexpr int kStopsPerCase = 12;
+constexpr auto kGiveUp = std::chrono::seconds(10);
+
+// Runs `path` on a thread, stops it after `delay` and returns the seconds
+// from the stop to the run's return; negative when it did not end within
+// kGiveUp (the machine is then left to its thread, which cannot be taken
+// back).
+double StopAfter(const std::string& path, std::chrono::milliseconds delay, bool& stopped) {
+    auto random = std::make_shared<hex::Random>();
+    auto machine = std::make_shared<MLuaMachine>(*random);
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> finished = done->get_future();
+    std::thread([random, machine, done, path] { done->set_value(machine->Run(path)); }).detach();
+    std::this_thread::sleep_for(delay);
+    const auto asked = Clock::now();
+    machine->Cancel();
+    if (finished.wait_for(kGiveUp) != std::future_status::ready) return -1;
+    const double took = std::chrono::duration<double>(Clock::now() - asked).count();
+    stopped = !finished.get() && machine->LastError().find("脚本已被中止") != std::string::npos;
+    return took;
 }
 
 double RunSeconds(MLuaMachine& m, const std::string& path) {
@@ -90,6 +147,45 @@ int main() {
     std::printf("script functions: %.0f calls in %.3f s = %.0f calls/s (no target)\n", calls, tAll, calls / tAll);
     std::printf("empty Lua function: %.0f calls/s (no target)\n", calls / tEmpty);
     std::printf("ratio (script function call / empty Lua call): %.1f (no target)\n", tAll / tEmpty);
+
+    // Stops at random moments (fixed seed: the same moments every time).
+    std::mt19937 pick(20261215);
+    std::uniform_int_distribution<int> delayMs(20, 400);
+    std::vector<double> latencies;
+    int missed = 0;
+    for (const StopCase& c : kStopCases) {
+        const std::string path = (dir / "stop.lua").string();
+        hex::writeFileAtomic(path, c.script);
+        std::vector<double> times;
+        bool caseMissed = false;
+        for (int i = 0; i < kStopsPerCase && !caseMissed; ++i) {
+            bool stopped = false;
+            const double t = StopAfter(path, std::chrono::milliseconds(delayMs(pick)), stopped);
+            if (t < 0 || !stopped) {
+                caseMissed = true;  // no further stops of a case that keeps a core busy
+                ++missed;
+                std::printf("stop latency %-30s NOT STOPPED within %lld s\n", c.name,
+                            static_cast<long long>(kGiveUp.count()));
+                break;
+            }
+            times.push_back(t);
+        }
+        if (caseMissed) continue;
+        latencies.insert(latencies.end(), times.begin(), times.end());
+        const double worst = *std::max_element(times.begin(), times.end());
+        std::printf("stop latency %-30s median %.1f ms, worst %.1f ms (target: worst < 1000 ms)\n", c.name,
+                    bench::Median(times) * 1000, worst * 1000);
+    }
+    if (!latencies.empty()) {
+        const double worst = *std::max_element(latencies.begin(), latencies.end());
+        std::printf("stop latency over %zu random stops: median %.1f ms, worst %.1f ms (target: worst < 1000 ms)\n",
+                    latencies.size(), bench::Median(latencies) * 1000, worst * 1000);
+    }
     fs::remove_all(dir);
+    if (missed > 0) {
+        std::printf("FAILED: %d kinds of script were not stopped\n", missed);
+        std::fflush(stdout);
+        std::_Exit(1);  // their threads still run and cannot be ended
+    }
     return 0;
 }

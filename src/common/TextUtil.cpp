@@ -307,7 +307,9 @@ bool readFileBytes(const std::string& path, std::string& out) {
     if (!f) return false;
     std::ostringstream ss;
     ss << f.rdbuf();
-    if (f.bad()) return false;
+    // The copy stops quietly where memory ran out: a file read in part is
+    // not read.
+    if (f.bad() || f.peek() != std::char_traits<char>::eof()) return false;
     out = ss.str();
     return true;
 }

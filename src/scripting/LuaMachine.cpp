@@ -3,12 +3,15 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -67,14 +70,7 @@ int RefuseExit(lua_State* L) { return luaL_error(L, "脚本不能调用 os.exit 
 // program's standard output, which a desktop start never shows: each value
 // through the global tostring as Lua's own print does, a tab between them, a
 // line break at the end (the output's own, as 输出 writes it).
-bool AppendOutput(ScriptContext& c, const char* s, size_t n) noexcept {
-    try {
-        c.output.append(s, n);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+bool AppendOutput(ScriptContext& c, const char* s, size_t n) noexcept { return c.Append(std::string_view(s, n)); }
 
 int PrintToOutput(lua_State* L) {
     ScriptContext& c = hex::script::ContextOf(L);
@@ -190,6 +186,10 @@ int TextOnlyLoad(lua_State* L) {
     return LoadResult(L, status, env);
 }
 
+// Without a file name Lua reads its standard input: a run's own is empty
+// (the program's is not the script's to read).
+int LoadFromRunInput(lua_State* L) { return luaL_loadbufferx(L, "", 0, "=stdin", "t"); }
+
 // The text of a script file as every loader takes it: a UTF-8 BOM and a
 // first line starting with '#' (a Unix "#!" line) dropped as Lua's own file
 // loader drops them (the line break stays, so line numbers still match), and
@@ -242,10 +242,10 @@ int LoadScriptFile(lua_State* L, const char* path, const char* mode) {
     return status;
 }
 
-// A file, or standard input without a name.
+// A file, or the run's own standard input without a name.
 int LoadFileOrInput(lua_State* L, const char* path, const char* mode) {
     if (path) return LoadScriptFile(L, path, mode);
-    return TakesText(mode) ? luaL_loadfilex(L, nullptr, "t") : RefuseTextChunk(L, mode);
+    return TakesText(mode) ? LoadFromRunInput(L) : RefuseTextChunk(L, mode);
 }
 
 // loadfile([name [, mode [, env]]])
@@ -369,6 +369,13 @@ int StopSignal() {
     return sig;
 }
 
+// The libraries' long loops (string.rep, pattern matching, table.move,
+// concat, sort ...) look here every few thousand steps: one call into C
+// would otherwise hold a stop for hours.
+void StopInLongCall(lua_State* L) {
+    if (StopAsked(L)) RaiseStop(L);
+}
+
 // Nothing with a destructor is alive in this frame: the error long-jumps.
 void StopHook(lua_State* L, lua_Debug*) {
     ScriptContext& c = hex::script::ContextOf(L);
@@ -462,6 +469,7 @@ int OpenLibraries(lua_State* L) {
     luaL_openlibs(L);
     SetField(L, "os", "exit", RefuseExit);
     CloseInternals(L);
+    hex::script::UseRunStreams(L);
     SetField(L, "coroutine", "resume", TrackedResume);
     SetField(L, "coroutine", "wrap", TrackedWrap);
     const std::pair<const char*, lua_CFunction> globals[] = {
@@ -523,6 +531,53 @@ int CollectAll(lua_State* L) {
     return 0;
 }
 
+// The state's memory comes through here: past the limit Lua gets no more and
+// raises its memory error ("not enough memory", after a full collection),
+// which the script may catch; the program goes on.
+void* LimitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize) noexcept {
+    ScriptContext& c = *static_cast<ScriptContext*>(ud);
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        std::free(ptr);
+        c.luaBytes -= old;
+        return nullptr;
+    }
+    if (nsize > old) {
+        const size_t held = c.luaBytes + c.output.size();
+        if (held > c.memoryLimit || nsize - old > c.memoryLimit - held) return nullptr;
+    }
+    void* p = std::realloc(ptr, nsize);
+    if (!p) return nullptr;
+    c.luaBytes = c.luaBytes - old + nsize;
+    return p;
+}
+
+int Panic(lua_State* L) {
+    const char* s = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", s ? s : "?");
+    return 0;
+}
+
+// 1 GB, or a quarter of the machine's memory where that is less.
+size_t DefaultMemoryLimit() {
+    size_t limit = size_t(1) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) limit = std::min(limit, static_cast<size_t>(pages) / 4 * static_cast<size_t>(page));
+    return limit;
+}
+
+// The run's standard streams: reading gives nothing, writing goes into the
+// output.
+ssize_t ReadNothing(void*, char*, size_t) { return 0; }
+ssize_t WriteToOutput(void* cookie, const char* buf, size_t size) {
+    if (static_cast<ScriptContext*>(cookie)->Append(std::string_view(buf, size))) return static_cast<ssize_t>(size);
+    errno = ENOMEM;
+    return 0;
+}
+
+// Lua's own settings of the collector (lgc.h).
+constexpr int kGcPause = 200, kGcStepMul = 200;
+
 // The message of a failed call as text (a script may raise any value).
 std::string ErrorText(lua_State* L) {
     const char* s = lua_tostring(L, -1);
@@ -561,6 +616,7 @@ MLuaMachine::MLuaMachine(hex::Random& random)
     context_->random = &random;
     context_->now = LocalNow;
     context_->host = guard_.get();
+    context_->memoryLimit = DefaultMemoryLimit();
 }
 
 MLuaMachine::~MLuaMachine() {
@@ -571,8 +627,15 @@ MLuaMachine::~MLuaMachine() {
 void MLuaMachine::Close() {
     opened_ = false;
     if (!state_) return;
+    context_->closing = true;
     lua_close(state_);
+    context_->closing = false;
     state_ = nullptr;
+    context_->luaBytes = 0;
+    for (FILE*& f : context_->streams) {
+        if (f) std::fclose(f);
+        f = nullptr;
+    }
     // The allocator keeps freed memory for itself; a script that filled a
     // gigabyte would otherwise hold it until the program ends.
     malloc_trim(0);
@@ -580,11 +643,27 @@ void MLuaMachine::Close() {
 
 bool MLuaMachine::Open() {
     Close();
-    state_ = luaL_newstate();
-    if (!state_) {
+    ScriptContext& c = *context_;
+    const cookie_io_functions_t input{ReadNothing, nullptr, nullptr, nullptr};
+    const cookie_io_functions_t output{nullptr, WriteToOutput, nullptr, nullptr};
+    c.streams[0] = fopencookie(&c, "r", input);
+    c.streams[1] = fopencookie(&c, "w", output);
+    c.streams[2] = fopencookie(&c, "w", output);
+    for (int i = 1; i < 3; ++i)
+        if (c.streams[i]) std::setvbuf(c.streams[i], nullptr, _IONBF, 0);
+    state_ = lua_newstate(LimitedAlloc, &c);
+    if (!state_ || !c.streams[0] || !c.streams[1] || !c.streams[2]) {
+        if (state_) lua_close(state_);
+        state_ = nullptr;
+        for (FILE*& f : c.streams) {
+            if (f) std::fclose(f);
+            f = nullptr;
+        }
         lastError_ = "无法启动脚本解释器（内存不足）";
         return false;
     }
+    lua_atpanic(state_, Panic);
+    lua_setinterrupt(state_, StopInLongCall);
     *static_cast<ScriptContext**>(lua_getextraspace(state_)) = context_.get();
     lua_pushcfunction(state_, OpenLibraries);
     if (lua_pcall(state_, 0, 0, 0) != LUA_OK) {
@@ -616,7 +695,13 @@ void MLuaMachine::SetChart(const CastInput& cast, const ChartData& chart, const 
     s.lunarDate = lunarDate;
 }
 
-std::string MLuaMachine::GetOutput() const { return context_->output; }
+const std::string& MLuaMachine::GetOutput() const noexcept { return context_->output; }
+
+void MLuaMachine::SetMemoryLimit(size_t bytes) { context_->memoryLimit = bytes ? bytes : DefaultMemoryLimit(); }
+
+size_t MLuaMachine::MemoryLimit() const { return context_->memoryLimit; }
+
+void MLuaMachine::ClearStop() { context_->cancel = false; }
 
 void MLuaMachine::SetHost(ScriptHost* host) { guard_->host = host; }
 
@@ -692,8 +777,23 @@ bool MLuaMachine::Run(const std::string& path) {
         lastError_ = "已有脚本在运行，请等它结束";
         return false;
     }
-    // Cleared here, never later: a stop asked for from now on stops this run.
-    context_->cancel = false;
+    // A stop asked for before the run began (since the last ClearStop) stops
+    // it; one that reached this run is spent with it.
+    struct StopSpent {
+        ScriptContext& c;
+        ~StopSpent() { c.cancel = false; }
+    } spent{*context_};
+    try {
+        return RunFile(path);
+    } catch (const std::bad_alloc&) {
+        // Lua's own words, so the message is explained as any memory error.
+        lastError_ = "not enough memory";
+        if (state_) lua_settop(state_, 0);
+        return false;
+    }
+}
+
+bool MLuaMachine::RunFile(const std::string& path) {
     PipeSignalHeld held;
     lastError_.clear();
     if (!opened_ && !Open()) return false;
@@ -717,6 +817,12 @@ bool MLuaMachine::Run(const std::string& path) {
         return false;
     }
 
+    // What the last run left of the collector's settings goes: each run
+    // starts with it running (a script may have stopped it).
+    lua_gc(state_, LUA_GCRESTART, 0);
+    lua_gc(state_, LUA_GCSETPAUSE, kGcPause);
+    lua_gc(state_, LUA_GCSETSTEPMUL, kGcStepMul);
+
     const std::string chunkName = "@" + fileName;
     if (luaL_loadbufferx(state_, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
         lastError_ = ErrorText(state_);
@@ -724,6 +830,7 @@ bool MLuaMachine::Run(const std::string& path) {
         return false;
     }
     const int status = CallChunk();
+    for (int i = 1; i < 3; ++i) std::fflush(context_->streams[i]);
     if (status != LUA_OK) {
         lastError_ = ErrorText(state_);
         lua_settop(state_, 0);
@@ -812,7 +919,8 @@ struct ErrorKind {
 
 std::string ExplainScriptError(const std::string& message) {
     static const char* const kMemory =
-        "内存不足：脚本用掉的内存太多，常见于在循环里不停地加长文字或往表里添加内容。";
+        "内存不足：脚本用掉的内存太多，超过了脚本可用的上限（1 GB，内存较小的电脑上是内存的四分之一），"
+        "常见于在循环里不停地加长文字或往表里添加内容。";
     // In order: the first kind that fits explains the message.
     static const ErrorKind kinds[] = {
         {{"not enough memory"}, kMemory},

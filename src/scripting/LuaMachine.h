@@ -46,8 +46,10 @@ public:
 
     // A fresh state with the standard libraries (os.exit replaced by an
     // error, what reaches the program's inside closed: see LuaMachine.cpp)
-    // and every script function under its name. False when Lua could not be
-    // started.
+    // and every script function under its name; its memory within the limit
+    // (SetMemoryLimit), its io.stdin, io.stdout and io.stderr the runs' own
+    // (nothing to read; what is written goes into the output). False when
+    // Lua could not be started.
     bool Open();
     // Runs one script file; its output starts with a banner naming the file.
     // False when the file cannot be read or loaded or the script fails; the
@@ -55,31 +57,44 @@ public:
     // Output written before a failure stays. A stopped script's state is
     // closed (its globals and memory go; the next run opens a new one). Any
     // one thread at a time may run; the window layer runs scripts off its GUI
-    // thread.
+    // thread. Each run starts with the collector running and its settings
+    // at Lua's defaults, whatever the last run left. Never throws: memory the
+    // program cannot get ends the run with Lua's memory error.
     bool Run(const std::string& path);
     // Drops the state and every global the scripts made; opens a new one.
+    // Programs a script left open (io.popen) are not waited for.
     void Reset();
     // Copies the chart the functions read (the engine's GetSnapshot order).
     void SetChart(const CastInput& cast, const ChartData& chart, const ChartSettings& settings,
                   const MDateRec& solarDate, const MDateRec& lunarDate);
-    std::string GetOutput() const;
+    // The output of the last run (until the next run starts).
+    const std::string& GetOutput() const noexcept;
+    // What the state and the output may hold together; past it a script
+    // gets Lua's memory error. 0: the default, 1 GB or a quarter of the
+    // machine's memory where that is less.
+    void SetMemoryLimit(size_t bytes);
+    size_t MemoryLimit() const;
     const std::string& LastError() const { return lastError_; }
     bool Opened() const { return opened_; }
     bool Running() const { return running_; }
 
     // The input box and the stop check; none: input counts as cancelled.
     void SetHost(ScriptHost* host);
-    // Asks the running script to stop; callable from any thread, and from
-    // the moment Run is called (a stop asked for before the script starts
-    // stops it at its first instruction). From then on every check raises
+    // Asks the running script to stop; callable from any thread. A stop
+    // asked for while no script runs stops the next run at its first
+    // instruction (so one asked for just before Run is not lost); a run that
+    // was stopped, or ended while the stop came, spends it. From then on every check raises
     // the stop again, so a script's own pcall cannot keep it going; Run
     // returns once the script has unwound. The script's thread is signalled,
     // so the stop takes effect at the next instruction and a wait in the
     // system (a read of a terminal or a pipe) ends; programs the script
     // started (os.execute, io.popen) are ended with their process groups.
-    // Only one long call into C (a string search, a sort) is not interrupted
-    // until it returns.
+    // The long loops of the Lua libraries (string.rep, pattern matching,
+    // table.move, concat, sort) look at the stop too.
     void Cancel();
+    // Withdraws a stop no run has seen yet; whoever starts a new series of
+    // runs calls it before the runs can be stopped.
+    void ClearStop();
     // "Now" for 现时 (default: the computer's local time).
     void SetNow(std::function<MDateRec()> now);
 
@@ -89,6 +104,7 @@ public:
 private:
     class StopGuard;
     void Close();
+    bool RunFile(const std::string& path);
     int CallChunk();
 
     lua_State* state_ = nullptr;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 
 #include "scripting/ScriptContext.h"
 
@@ -55,16 +56,33 @@ int RefuseDebug(lua_State* L) {
 }
 
 // getlocal and setlocal: a level (after an optional thread) must be that of a
-// Lua function; given a function, getlocal names only its parameters.
+// Lua function; given a function, getlocal names only its parameters. The
+// library reads the level and the local's number as int, so they are checked
+// as int: 2 + 2^32 is level 2 to it. setlocal writes named locals (and the
+// extra arguments) only: a hidden slot ("(*temporary)", a loop's state)
+// holds what the next instruction trusts, a table being built or a
+// loop's counter, and another value there crashes the program.
 int GuardedLocal(lua_State* L) {
+    const bool writes = lua_toboolean(L, lua_upvalueindex(2));
     const int arg = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
     lua_State* L1 = arg == 2 ? lua_tothread(L, 1) : L;
-    if (lua_type(L, arg) != LUA_TFUNCTION) {
-        const lua_Integer level = luaL_checkinteger(L, arg);
-        lua_Debug ar;
-        if (level >= 0 && level <= INT_MAX && lua_getstack(L1, static_cast<int>(level), &ar) &&
-            lua_getinfo(L1, "S", &ar) && ar.what[0] == 'C')
-            return luaL_argerror(L, arg, "这一层是程序内部的 C 函数，脚本只能查看和改动自己的 Lua 函数的局部变量");
+    if (lua_type(L, arg) == LUA_TFUNCTION && !writes) return CallOriginal(L);
+    const int level = static_cast<int>(luaL_checkinteger(L, arg));
+    lua_Debug ar;
+    if (!lua_getstack(L1, level, &ar)) return CallOriginal(L);  // the library's own error
+    if (lua_getinfo(L1, "S", &ar) && ar.what[0] == 'C')
+        return luaL_argerror(L, arg, "这一层是程序内部的 C 函数，脚本只能查看和改动自己的 Lua 函数的局部变量");
+    if (writes) {
+        const int n = static_cast<int>(luaL_checkinteger(L, arg + 1));
+        if (L1 != L && !lua_checkstack(L1, 1)) return luaL_error(L, "stack overflow");
+        const char* name = lua_getlocal(L1, &ar, n);
+        if (name) {
+            const bool hidden = name[0] == '(' && std::strcmp(name, "(*vararg)") != 0;
+            lua_pop(L1, 1);
+            if (hidden)
+                return luaL_argerror(L, arg + 1,
+                                     "这是 Lua 内部使用的隐藏位置（不是有名字的局部变量），脚本不能改动它");
+        }
     }
     return CallOriginal(L);
 }
@@ -214,11 +232,33 @@ int ExecuteInGroup(lua_State* L) {
     return luaL_execresult(L, WaitChild(c, pid));
 }
 
+// Waits for a program on a thread of its own, so it leaves no zombie.
+void ReapLater(pid_t pid) noexcept {
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        waitpid(pid, nullptr, WNOHANG);  // no thread to be had: a zombie at worst
+    }
+}
+
 int ClosePipe(lua_State* L) {
     luaL_Stream* p = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
     ScriptContext& c = ContextOf(L);
     const pid_t pid = c.children.PidOf(p->f);
     std::fclose(p->f);
+    // A pipe a script left open is closed with its state (a reset, the
+    // window closing): the program at its other end lives on as the user
+    // started it, and nobody waits for it to end.
+    if (c.closing) {
+        if (pid > 0) {
+            c.children.Remove(pid);
+            ReapLater(pid);
+        }
+        return 0;
+    }
     return luaL_execresult(L, pid > 0 ? WaitChild(c, pid) : -1);
 }
 
@@ -250,7 +290,42 @@ void Guard(lua_State* L, const char* name, lua_CFunction guard) {
     lua_setfield(L, -2, name);
 }
 
+// setvbuf on the run's own standard streams: they stay unbuffered, so what
+// io.write writes keeps its place among what print and 输出 write.
+int GuardedSetvbuf(lua_State* L) {
+    const auto* p = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    const ScriptContext& c = ContextOf(L);
+    if (p->f && std::find(std::begin(c.streams), std::end(c.streams), p->f) != std::end(c.streams)) {
+        static const char* const kModes[] = {"no", "full", "line", nullptr};
+        luaL_checkoption(L, 2, nullptr, kModes);
+        luaL_optinteger(L, 3, LUAL_BUFFERSIZE);
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    return CallOriginal(L);
+}
+
 }  // namespace
+
+void UseRunStreams(lua_State* L) {
+    const ScriptContext& c = ContextOf(L);
+    lua_getglobal(L, "io");
+    if (lua_istable(L, -1)) {
+        const char* const names[] = {"stdin", "stdout", "stderr"};
+        for (int i = 0; i < 3; ++i) {
+            if (lua_getfield(L, -1, names[i]) == LUA_TUSERDATA && c.streams[i])
+                if (auto* p = static_cast<luaL_Stream*>(luaL_testudata(L, -1, LUA_FILEHANDLE)); p && p->f)
+                    p->f = c.streams[i];  // the library never closes these (io_noclose)
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {
+        if (lua_getfield(L, -1, "__index") == LUA_TTABLE) Guard(L, "setvbuf", GuardedSetvbuf);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
 
 void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f) {
     lua_getglobal(L, table);
@@ -264,7 +339,15 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
 void CloseInternals(lua_State* L) {
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
-        for (const char* name : {"getlocal", "setlocal"}) Guard(L, name, GuardedLocal);
+        for (const char* name : {"getlocal", "setlocal"}) {
+            if (lua_getfield(L, -1, name) == LUA_TFUNCTION && lua_tocfunction(L, -1)) {
+                lua_pushboolean(L, name[0] == 's');
+                lua_pushcclosure(L, GuardedLocal, 2);
+                lua_setfield(L, -2, name);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
         for (const char* name : {"getupvalue", "setupvalue", "upvalueid"}) Guard(L, name, GuardedUpvalue);
         Guard(L, "getmetatable", GuardedDebugGetMetatable);
         Guard(L, "setmetatable", GuardedDebugSetMetatable);

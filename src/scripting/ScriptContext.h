@@ -83,6 +83,16 @@ struct ScriptContext {
     lua_State* resumed[kMaxResumed] = {};
     std::atomic<int> resumedCount{0};
     ScriptChildren children;
+    // Memory: what the state holds and the output together stay within the
+    // limit (the state's allocator refuses past it, and so does Append).
+    size_t memoryLimit = 0;
+    size_t luaBytes = 0;
+    // The run's own standard streams (io.stdin, io.stdout, io.stderr):
+    // nothing to read, and what is written goes into the output.
+    FILE* streams[3] = {nullptr, nullptr, nullptr};
+    // The state is being closed: programs a script left open are not
+    // waited for.
+    bool closing = false;
 
     // ---- the call in progress ------------------------------------------------
     const char* name = "";   // the function's name for error texts
@@ -95,6 +105,19 @@ struct ScriptContext {
     std::string text;
     std::vector<std::pair<int64_t, int64_t>> table;  // key, value
     std::string error;
+
+    // Appends to the output; false when that would pass the memory limit
+    // or memory ran out.
+    bool Append(std::string_view s) noexcept {
+        const size_t held = luaBytes + output.size();
+        if (held > memoryLimit || s.size() > memoryLimit - held) return false;
+        try {
+            output.append(s);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
 
     // Argument i (1-based); a missing one reads as none.
     const ScriptArg& Arg(int i) const;

@@ -471,31 +471,30 @@ struct Derived {
 
 // ---- the bodies ------------------------------------------------------------------
 
+// The output counts against the script's memory limit.
+constexpr const char* kOutputFull = "内存不足：脚本的输出和数据超过了脚本可用的内存";
+
 bool Output(ScriptContext& c) {
     std::string_view t;
     if (!c.Text(1, t)) return false;
-    c.output.append(t);
-    c.output.append("\r\n");
-    return true;
+    return (c.Append(t) && c.Append("\r\n")) || c.Fail(kOutputFull);
 }
 
 bool OutputJoined(ScriptContext& c) {
     std::string_view t;
     if (!c.Text(1, t)) return false;
-    c.output.append(t);
-    return true;
+    return c.Append(t) || c.Fail(kOutputFull);
 }
 
 bool OutputNumber(ScriptContext& c) {
-    c.output += std::to_string(c.Int(1));
-    c.output += ' ';
-    return true;
+    return c.Append(std::to_string(c.Int(1)) + ' ') || c.Fail(kOutputFull);
 }
 
 bool NewLines(ScriptContext& c) {
     const int64_t n = c.Int(1);
     if (n >= 1)
-        for (int64_t i = 0; i < n % 31; ++i) c.output += "\r\n";
+        for (int64_t i = 0; i < n % 31; ++i)
+            if (!c.Append("\r\n")) return c.Fail(kOutputFull);
     return true;
 }
 

@@ -5,18 +5,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DecimalCommaLocale.h"
 #include "ScriptFixture.h"
 #include "scripting/ScriptFunctions.h"
 
@@ -621,4 +625,159 @@ TEST(ScriptMachine, FunctionsOnAnEmptyChartRaiseInsteadOfReadingNothing) {
                                 "输出(主卦六亲(1)) 输出(四柱(0))")))
         << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), "false\r\nfalse\r\n比\r\n兄弟\r\n癸亥\r\n");
+}
+
+// A stop asked for before Run is called stops that run at its first
+// instruction (a worker asks for it between starting its job and the run);
+// the run spends it, and one withdrawn with ClearStop stops nothing.
+TEST(ScriptMachine, AStopAskedBeforeTheRunStopsIt) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string waits = dir.Write("waits.lua", "os.execute('sleep 30') 输出('走完了')");
+    m.Cancel();
+    EXPECT_FALSE(m.Run(waits));
+    EXPECT_NE(m.LastError().find("脚本已被中止"), std::string::npos) << m.LastError();
+    EXPECT_EQ(m.GetOutput().find("走完了"), std::string::npos);
+    ASSERT_TRUE(m.Run(dir.Write("next.lua", "输出('后')"))) << m.LastError();
+    m.Cancel();
+    m.ClearStop();
+    ASSERT_TRUE(m.Run(dir.Write("next.lua", "输出('后')"))) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "后\r\n");
+}
+
+// Globals carry over from run to run; the collector's state does not.
+TEST(ScriptMachine, EachRunStartsWithTheCollectorRunning) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Run(dir.Write("stop.lua", "collectgarbage('stop') collectgarbage('setpause', 1000) kept = 1")));
+    ASSERT_TRUE(m.Run(dir.Write("churn.lua",
+                                "输出(tostring(collectgarbage('isrunning')) .. ' ' .. kept)\n"
+                                "for i = 1, 2e5 do local t = {('x'):rep(100) .. i} end\n"
+                                "输出(tostring(collectgarbage('count') < 16 * 1024))")))
+        << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "true 1\r\ntrue\r\n");
+}
+
+// io.write and the standard handles write into the run's output, in order
+// with print and 输出; reading the standard input finds nothing, and the
+// program's own standard streams are neither read nor changed.
+TEST(ScriptMachine, TheStandardStreamsAreTheRunsOwn) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], "秘密\n", 7), 7);
+    close(pipeFds[1]);
+    std::fflush(stdout);
+    const int savedIn = dup(0);
+    ASSERT_EQ(dup2(pipeFds[0], 0), 0);
+    close(pipeFds[0]);
+    const bool ran = m.Run(dir.Write("io.lua",
+                                     "io.write('a') print('b') io.stdout:write('c') 输出('d') io.stderr:write('e', 1)\n"
+                                     "输出(tostring(io.stdout:setvbuf('full'))) io.write('f') io.output():write('g') 输出('h')\n"
+                                     "io.stdout:setvbuf('no') io.stderr:setvbuf('line')\n"
+                                     "输出(tostring(io.read())) 输出(tostring(io.read('a'))) 输出(type(loadfile()))\n"
+                                     "输出(select('#', dofile())) for l in io.lines() do 输出(l) end\n"
+                                     "输出(tostring(io.close()))"));
+    char got[16] = {};
+    const ssize_t n = read(0, got, sizeof got - 1);
+    const bool atEnd = std::feof(stdin) != 0;
+    dup2(savedIn, 0);
+    close(savedIn);
+    ASSERT_TRUE(ran) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "ab\r\ncd\r\ne1true\r\nfgh\r\nnil\r\n\r\nfunction\r\n0\r\nnil\r\n");
+    EXPECT_EQ(std::string(got, n > 0 ? n : 0), "秘密\n");
+    EXPECT_FALSE(atEnd);
+}
+
+// A reset (after a failed script) closes the pipes an earlier script left
+// open without waiting for their programs, which live on as started.
+TEST(ScriptMachine, AResetDoesNotWaitForProgramsLeftOpen) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Run(dir.Write("open.lua", "P = io.popen('echo $$; exec sleep 1000') PID = P:read('n')")))
+        << m.LastError();
+    lua_getglobal(m.State(), "PID");
+    const pid_t pid = static_cast<pid_t>(lua_tointeger(m.State(), -1));
+    lua_pop(m.State(), 1);
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(m.Run(dir.Write("fails.lua", "error('x')")));
+    std::promise<void> done;
+    std::future<void> reset = done.get_future();
+    std::thread resetter([&] {
+        m.Reset();
+        done.set_value();
+    });
+    const bool returned = reset.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool lives = kill(pid, 0) == 0;
+    kill(pid, SIGKILL);  // ends the wait of a reset that waited
+    resetter.join();
+    EXPECT_TRUE(returned) << "the reset waited for the program";
+    EXPECT_TRUE(lives) << "the reset ended the program";
+    // The machine reaps it once it ends: no zombie stays behind.
+    bool reaped = false;
+    for (int i = 0; i < 3000 && !reaped; ++i) {
+        reaped = kill(pid, 0) != 0;
+        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(reaped);
+}
+
+namespace {
+
+// The collation of zh_CN.UTF-8 (by pinyin), compiled into the test's folder
+// when the system has not got it; none when it cannot be had.
+locale_t ChineseCollation(const std::filesystem::path& folder) {
+    if (locale_t l = newlocale(LC_COLLATE_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0))) return l;
+    const std::string command =
+        "localedef -i zh_CN -f UTF-8 '" + (folder / "zh_CN.UTF-8").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int rc = std::system(command.c_str());
+    const char* old = std::getenv("LOCPATH");
+    const std::string saved = old ? old : "";
+    setenv("LOCPATH", folder.c_str(), 1);
+    locale_t l = newlocale(LC_COLLATE_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0));
+    if (old)
+        setenv("LOCPATH", saved.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
+    return l;
+}
+
+}  // namespace
+
+// Texts compare by their bytes as plain Lua does in the C locale, whatever
+// collation the program runs under (the desktop's: pinyin under zh_CN).
+TEST(ScriptMachine, TextsCompareByBytesUnderEveryCollation) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    const std::string script = dir.Write(
+        "order.lua",
+        "输出(tostring('兄弟' < '妻财') .. tostring('父母' > '官鬼') .. tostring('a\\0b' < 'a\\0c') .. tostring('ab' < 'abc'))\n"
+        "local t = {'父母', '官鬼', '妻财', '兄弟', '子孙'} table.sort(t) 输出(table.concat(t, ','))");
+    const std::string expected = "truetruetruetrue\r\n兄弟,妻财,子孙,官鬼,父母\r\n";
+    ASSERT_TRUE(m.Run(script)) << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), expected);
+
+    std::vector<std::pair<std::string, locale_t>> collations;
+    if (locale_t zh = ChineseCollation(dir.Path())) collations.emplace_back("zh_CN.UTF-8", zh);
+    std::string reason;
+    if (testsupport::DecimalCommaLocale::Prepare(reason))
+        if (locale_t de = newlocale(LC_COLLATE_MASK, testsupport::DecimalCommaLocale::kName, static_cast<locale_t>(0)))
+            collations.emplace_back(testsupport::DecimalCommaLocale::kName, de);
+    bool pinyin = false;
+    for (const auto& [name, collation] : collations) {
+        const locale_t before = uselocale(collation);
+        pinyin = pinyin || std::strcoll("兄弟", "妻财") > 0;
+        const bool ran = m.Run(script);
+        uselocale(before);
+        freelocale(collation);
+        ASSERT_TRUE(ran) << name << ": " << m.LastError();
+        EXPECT_EQ(AfterBanner(m.GetOutput()), expected) << name;
+    }
+    if (!pinyin) std::printf("note: no collation here orders by pinyin; the bytes were compared under C only\n");
 }

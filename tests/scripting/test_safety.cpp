@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -597,7 +598,6 @@ pid_t ReadPid(const fs::path& file) {
 // program, with what it started, does not outlive the stop.
 TEST(ScriptSafety, AStopEndsAScriptThatWaits) {
     TempFolder dir;
-    const fs::path ready = dir.Path() / "ready";
     const fs::path pidFile = dir.Path() / "pid";
     const std::string pid = pidFile.string();
     struct Case {
@@ -625,16 +625,17 @@ TEST(ScriptSafety, AStopEndsAScriptThatWaits) {
         ASSERT_GT(child, 0) << c.name;
         EXPECT_TRUE(ProcessEnded(child)) << c.name;
     }
-    // Standard input that never ends (a terminal, a pipe kept open), in a
-    // child process so the test program's own stays as it is.
+    // Standard input that never ends (a terminal, a pipe kept open) is the
+    // program's, not the script's: io.read() reads the run's own, empty one
+    // and does not wait (in a child process, so the test program's own
+    // stays as it is; a wait would hang the child).
     const std::string how = InChild([&] {
         int fds[2];
         if (pipe(fds) != 0 || dup2(fds[0], 0) < 0) _exit(2);
         hex::Random random;
         MLuaMachine m(random);
-        StopOnceReady(m, dir.Write("stdin.lua", ReadyLine(ready) + "ready() io.read()"), ready, "io.read",
-                      Ms(300), Ms(10000));
-        _exit(m.LastError().find("脚本已被中止") != std::string::npos ? 0 : 3);
+        if (!m.Run(dir.Write("stdin.lua", "输出(tostring(io.read()))"))) _exit(3);
+        _exit(AfterBanner(m.GetOutput()) == "nil\r\n" ? 0 : 4);
     });
     EXPECT_EQ(how, "") << "io.read";
 }
@@ -694,4 +695,251 @@ TEST(ScriptSafety, ALoadInsideALoadKeepsBothTexts) {
         _exit(ok && AfterBanner(m.GetOutput()) == "5001\r\n" ? 0 : 3);
     });
     EXPECT_EQ(how, "");
+}
+
+namespace {
+
+// Runs a script in a child process; "" when the child ended normally and
+// the run ended as `ok` says with `message` in its error.
+std::string RunInChild(const std::string& path, bool ok, const std::string& message) {
+    return InChild([&] {
+        hex::Random random;
+        MLuaMachine m(random);
+        const bool ran = m.Run(path);
+        if (ran != ok) _exit(3);
+        if (!ok && m.LastError().find(message) == std::string::npos) _exit(4);
+    });
+}
+
+}  // namespace
+
+// The debug library's writers may not break what the next instruction
+// trusts: the table a constructor is filling (a hidden slot), nor a C
+// function's frame named by a level that only the library reads as int.
+TEST(ScriptSafety, TheDebugLibraryWritesOnlyNamedLocalsOfLuaFunctions) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a table being built",
+         "local function f() for i = 1, 30 do local n, v = debug.getlocal(2, i) if n == nil then break end\n"
+         "  if type(v) == 'table' then debug.setlocal(2, i, 'boom') end end return 3 end\n"
+         "local t = {1, 2, f()}",
+         "隐藏位置"},
+        {"a table being built in a paused coroutine",
+         "local co = coroutine.create(function() local t = {1, 2, coroutine.yield()} return #t end)\n"
+         "coroutine.resume(co)\n"
+         "for i = 1, 30 do local n, v = debug.getlocal(co, 1, i) if n == nil then break end\n"
+         "  if type(v) == 'table' then debug.setlocal(co, 1, i, 'boom') end end\n"
+         "coroutine.resume(co, 3)",
+         "隐藏位置"},
+        {"gsub's frame named by a level past 2^32",
+         "('abc'):gsub('.', function() for i = 1, 12 do local n = debug.getlocal(2 + (1 << 32), i)\n"
+         "  debug.setlocal(2 + (1 << 32), i, 'x') end return 'bb' end)",
+         "C 函数"},
+        {"a loop's counter",
+         "for i = 1, 3 do for k = 1, 10 do local n = debug.getlocal(1, k)\n"
+         "  if n == '(for index)' then debug.setlocal(1, k, 'x') end end end",
+         "隐藏位置"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunInChild(dir.Write("debug.lua", c.text), false, c.message), "") << c.name;
+    // Named locals stay the script's own, in a coroutine too; so do the
+    // extra arguments.
+    hex::Random random;
+    MLuaMachine m(random);
+    ASSERT_TRUE(m.Run(dir.Write("named.lua",
+                                "local function g(...) local x = 1 debug.setlocal(1, 1, 5) debug.setlocal(1, -1, 'v')\n"
+                                "  return x, ... end\n"
+                                "local co = coroutine.create(function() local y = 1 coroutine.yield() return y end)\n"
+                                "coroutine.resume(co) debug.setlocal(co, 1, 1, 9)\n"
+                                "输出(table.concat({g('a')}, ',') .. ',' .. select(2, coroutine.resume(co)))")))
+        << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "5,v,9\r\n");
+}
+
+// Every function of the debug library with every form of level, local
+// number and value, called from inside the places a wrong write crashes
+// (a table constructor, a C function's callback, a loop, a paused
+// coroutine): each function in a child process, which must end normally.
+TEST(ScriptSafety, EveryDebugFunctionWithEveryLevelFormLeavesTheProgramStanding) {
+    TempFolder dir;
+    const std::string sweep = R"(
+LEVELS = {-1, 0, 1, 2, 3, 4, 5, 1 << 31, (1 << 31) - 1, 1 << 32, 1 + (1 << 32), 2 + (1 << 32),
+  3 + (1 << 32), 2 - (1 << 32), math.maxinteger, math.mininteger, 3.0, 2.5, '3', 'x', false}
+NS = {-2, -1, 0, 1, 2, 3, 5, 1 + (1 << 32), 2 - (1 << 32), 1.5}
+VALUES = {false, 0, 2.5, 'boom', 'nSltufrL', {}, print, function() end, coroutine.create(function() end),
+  io.stdout}
+NV = #VALUES + 1   -- and nil
+function PROBE(thread)
+  SHAPES = SHAPES + 1
+  LI = 1
+  while LI <= #LEVELS do
+    NI = 1
+    while NI <= #NS do
+      VI = 1
+      while VI <= NV do
+        LV, NN, VV = LEVELS[LI], NS[NI], VALUES[VI]
+        pcall(F, LV, NN, VV)
+        pcall(F, LV, NN)
+        pcall(F, VV, NN, LV)
+        pcall(F, VV, LV, NN)
+        if thread then pcall(F, thread, LV, NN, VV) pcall(F, thread, LV, NN) pcall(F, thread, VV, LV) end
+        pcall(F, CO, LV, NN, VV)
+        VI = VI + 1
+      end
+      NI = NI + 1
+    end
+    LI = LI + 1
+  end
+  return 1
+end
+SHAPES = 0
+CO = coroutine.create(function(a, b) local t = {1, 2, coroutine.yield()} return #t end)
+coroutine.resume(CO, 1, 2)
+local places = {
+  function() local t = {1, 2, PROBE()} return t end,
+  function() local s = ('a'):gsub('.', function() PROBE() return 'x' end) return s end,
+  function() for i = 1, 1 do local x = {i, PROBE()} end end,
+  function() table.sort({2, 1}, function(a, b) PROBE() return a < b end) end,
+  function() local t = {PROBE(CO)} coroutine.resume(CO, 3) end,
+}
+for _, place in ipairs(places) do pcall(place) end
+if SHAPES < 5 then error('the sweep did not run everywhere: ' .. SHAPES) end
+)";
+    for (const char* name : {"getlocal", "setlocal", "getinfo", "traceback", "getupvalue", "setupvalue",
+                             "upvalueid", "upvaluejoin", "getmetatable", "setmetatable", "gethook", "sethook",
+                             "getregistry", "getuservalue", "setuservalue", "debug"}) {
+        const std::string path =
+            dir.Write("sweep.lua", std::string("F = debug.") + name + "\n" + sweep + "输出('done')\n");
+        const std::string how = InChild([&] {
+            hex::Random random;
+            MLuaMachine m(random);
+            if (!m.Run(path)) {
+                std::fprintf(stderr, "%s: %s\n", name, m.LastError().c_str());
+                _exit(3);
+            }
+        });
+        EXPECT_EQ(how, "") << "debug." << name;
+    }
+}
+
+// Past its memory limit a script gets Lua's memory error, explained in
+// Chinese, and may even catch it; the output counts too; the next script
+// runs.
+TEST(ScriptSafety, AScriptPastTheMemoryLimitEndsWithTheMemoryError) {
+    TempFolder dir;
+    hex::Random random;
+    MLuaMachine m(random);
+    EXPECT_GT(m.MemoryLimit(), 0u);
+    EXPECT_LE(m.MemoryLimit(), size_t(1) << 30);
+    m.SetMemoryLimit(size_t(64) << 20);
+    const char* const overLimit[] = {
+        "local t = {} for i = 1, 30 do t[i] = ('x'):rep(1e7) .. i end",
+        "local t = {} for i = 1, 1e8 do t[i] = {i} end",
+        "local s = 'x' while true do s = s .. s end",
+        "while true do 输出(('x'):rep(1e6)) end",
+        "while true do print(('x'):rep(1e6)) end",
+        "while true do io.write(('x'):rep(1e6)) end",
+    };
+    for (const char* text : overLimit) {
+        EXPECT_FALSE(m.Run(dir.Write("big.lua", text))) << text;
+        const std::string explained = ExplainScriptError(m.LastError());
+        EXPECT_EQ(explained.rfind("内存不足", 0), 0u) << text << ": " << explained;
+        EXPECT_LE(m.GetOutput().size(), size_t(64) << 20) << text;
+        // The program goes on: a fresh state runs the next script.
+        m.Reset();
+        ASSERT_TRUE(m.Run(dir.Write("after.lua", "输出('后')"))) << text << ": " << m.LastError();
+        EXPECT_EQ(AfterBanner(m.GetOutput()), "后\r\n");
+    }
+    // Caught by the script, it is an ordinary error, and the memory is there
+    // again once what held it is gone.
+    ASSERT_TRUE(m.Run(dir.Write("caught.lua",
+                                "local ok, e = pcall(function() local t = {} for i = 1, 100 do t[i] = ('y'):rep(1e7) .. i "
+                                "end end) collectgarbage() 输出(tostring(ok) .. ' ' .. e:match('not enough memory'))\n"
+                                "输出(#('z'):rep(3e7))")))
+        << m.LastError();
+    EXPECT_EQ(AfterBanner(m.GetOutput()), "false not enough memory\r\n30000000\r\n");
+}
+
+#ifndef HEX_ASAN
+// Memory the program itself cannot get while it reads or prepares a script
+// (the process's address space limited in a child) fails that run, with
+// the memory error or as a file it could not read; std::bad_alloc does not
+// leave Run, a script cut short is not run, and the next run goes on.
+TEST(ScriptSafety, OutOfMemoryInTheMachineItselfEndsTheRun) {
+    TempFolder dir;
+    const std::string huge = dir.Write("huge.lua", "-- " + std::string(size_t(64) << 20, 'x') + "\n输出('x')\n");
+    const std::string small = dir.Write("small.lua", "输出('后')");
+    const std::string how = InChild([&] {
+        hex::Random random;
+        MLuaMachine m(random);
+        if (!m.Open()) _exit(6);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(16) << 20);
+        rlimit limit{room, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(5);
+        if (m.Run(huge)) _exit(3);
+        if (ExplainScriptError(m.LastError()).rfind("内存不足", 0) != 0 &&
+            m.LastError().rfind("无法读取脚本文件", 0) != 0)
+            _exit(4);
+        limit.rlim_cur = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(5);
+        if (!m.Run(small) || AfterBanner(m.GetOutput()) != "后\r\n") _exit(7);
+    });
+    EXPECT_EQ(how, "");
+}
+#endif
+
+// Calls into the Lua library that run on for hours (or ages) end within a
+// moment of a stop: each loops around its call, so the stop lands inside one.
+TEST(ScriptSafety, LongCallsIntoTheLuaLibraryEndAtAStop) {
+    TempFolder dir;
+    const fs::path ready = dir.Path() / "ready";
+    hex::Random random;
+    MLuaMachine m(random);
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"string.rep of an empty text, maxinteger times", "while true do string.rep('', math.maxinteger) end"},
+        {"string.rep of an empty text, 1e15 times", "while true do string.rep('', 1e15) end"},
+        {"string.rep with an empty separator", "while true do string.rep('', math.maxinteger, '') end"},
+        {"table.move of maxinteger - 1 elements", "while true do table.move({}, 1, math.maxinteger - 1, 2) end"},
+        {"table.move backwards", "while true do table.move({}, 1, math.maxinteger - 1, 0) end"},
+        {"table.concat of maxinteger fields",
+         "local t = setmetatable({}, {__index = table.concat}) while true do table.concat(t, '', 1, math.maxinteger) end"},
+        {"table.unpack of a million fields",
+         "local t = setmetatable({}, {__index = table.concat}) while true do table.unpack(t, 1, 999000) end"},
+        {"table.insert into a table of maxinteger fields",
+         "local t = setmetatable({}, {__len = function() return math.maxinteger - 1 end}) "
+         "while true do table.insert(t, 1, 'x') end"},
+        {"table.remove from a table of maxinteger fields",
+         "local t = setmetatable({}, {__len = function() return math.maxinteger - 1 end}) "
+         "while true do table.remove(t, 1) end"},
+        {"string.find with backtracking", "local s = ('a'):rep(1e5) while true do s:find('.-.-.-.-b') end"},
+        {"string.match with backtracking", "local s = ('a'):rep(1e5) while true do s:match('.-.-.-.-b') end"},
+        {"string.gmatch with backtracking", "local s = ('a'):rep(1e5) while true do for x in s:gmatch('.-.-.-b') do end end"},
+        {"string.gsub with backtracking", "local s = ('a'):rep(1e5) while true do s:gsub('a.-.-.-b', '') end"},
+        {"a plain search for a long text", "local s, n = ('a'):rep(1e7), ('a'):rep(1e5) .. 'b' while true do s:find(n, 1, true) end"},
+        {"table.sort with a slow comparator",
+         "local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 100003 end "
+         "while true do table.sort(t, function(a, b) for k = 1, 1e3 do end return a > b end) end"},
+        {"compiling a text of twenty million statements",
+         "local s = ('x=1 '):rep(2e7) ready() while true do load(s) end"},
+        {"table.sort with a C comparator",
+         "local t = {} for i = 1, 1e6 do t[i] = (i * 7919) % 1000003 end "
+         "while true do table.sort(t, math.ult) table.sort(t, function(a, b) return a > b end) end"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        const std::string path =
+            dir.Write("long.lua", ReadyLine(ready) + (text.find("ready()") == std::string::npos ? "ready()\n" : "") + text);
+        const Ms took = StopOnceReady(m, path, ready, c.name);
+        std::printf("%s: stopped %ld ms after the stop was asked\n", c.name, static_cast<long>(took.count()));
+    }
 }

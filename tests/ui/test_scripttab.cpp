@@ -959,78 +959,66 @@ private slots:
         QVERIFY(!tab_->PanProcess->isVisible());
     }
 
-    // One call into C that takes hours cannot be interrupted: a second after
-    // "取消" the tab says so, the window answers all the while, and closing it
-    // still saves the settings and ends the run. (Kept last: the call goes on
-    // until the test program ends.)
-    void aLongCallIsReportedAndTheWindowStillCloses() {
-        Open({{U("长"), U("string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')")}});
+    // A call into the Lua library that would take hours (a pattern that
+    // backtracks) ends at "取消" as a loop does: the run shows as stopped,
+    // the window keeps its machine (none was given up on) and the next run
+    // starts at once.
+    void aLongCallIntoTheLibraryStopsAtCancel() {
+        Open({{U("长"), U("string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')")}, {U("后"), U("输出('后')")}});
         QVERIFY(main_->Cast());
         Tick(U("长"));
-        main_->w->resize(1100, 760);
-        QFile::remove(dir_->path(QStringLiteral("dat/hxinit.ini")));
-        const MLuaMachine* stuck = &ScriptMachine(*main_->w);
-        bool panelShown = false;
-        int ticks = 0, ticksAtStop = -1;
-        qint64 reportedAfter = -1, closeTook = -1;
-        QElapsedTimer sinceStop;
-        auto closeWindow = [&] {
-            QDir().mkpath(QStringLiteral(HEX_ARTIFACTS_DIR));
-            main_->w->grab().save(QStringLiteral(HEX_ARTIFACTS_DIR "/scripttab_stuck.png"));
-            QElapsedTimer clock;
-            clock.start();
-            main_->w->close();
-            closeTook = clock.elapsed();
-        };
-        // 取消 once the script runs; then, once the tab has said the script
-        // cannot be stopped and the window has answered twenty more beats,
-        // the window is closed.
+        const MLuaMachine* machine = &ScriptMachine(*main_->w);
+        int ticks = 0;
+        bool clicked = false, guardFired = false;
         QTimer beat;
         beat.setInterval(10);
         connect(&beat, &QTimer::timeout, [&] {
-            ++ticks;
-            if (ticksAtStop < 0) {
-                if (ticks >= 10 && tab_->BtoProCan->isVisible()) {
-                    ticksAtStop = ticks;
-                    sinceStop.start();
-                    QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
-                }
-            } else if (reportedAfter < 0) {
-                if (tab_->LabStop->isVisible()) {
-                    reportedAfter = sinceStop.elapsed();
-                    panelShown = tab_->PanProcess->isVisible();
-                }
-            } else if (closeTook < 0 && ticks - ticksAtStop >= 20) {
-                closeTook = 0;
-                QTimer::singleShot(0, closeWindow);
+            if (++ticks >= 10 && !clicked && tab_->BtoProCan->isVisible()) {
+                clicked = true;
+                QTest::mouseClick(tab_->BtoProCan, Qt::LeftButton);
             }
         });
         beat.start();
-        QTimer guard;  // only against a hang
+        QTimer guard;  // only against a hang: a call that did not stop keeps the run going
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [&] {
-            if (closeTook < 0) closeWindow();
+            guardFired = true;
+            main_->w->close();
         });
         guard.start(kDeadlockGuard);
         QVERIFY(!tab_->RunScripts());
-        QVERIFY(ticksAtStop >= 0);
-        // Not before a second has passed: a loaded machine only makes it later.
-        QVERIFY2(reportedAfter >= 900, qPrintable(QString::number(reportedAfter)));
-        QVERIFY(panelShown);
-        QVERIFY(!tab_->BtoProCan->isEnabled() || !tab_->PanProcess->isVisible());
-        QVERIFY2(ticks - ticksAtStop >= 20, qPrintable(QString::number(ticks - ticksAtStop)));
-        // The close waits a second for the script, then gives it up; a hang
-        // would not end at all.
-        QVERIFY2(closeTook >= 0 && closeTook < kStopComes, qPrintable(QString::number(closeTook)));
-        QVERIFY(!main_->w->isVisible());
-        QVERIFY(dir_->read(QStringLiteral("dat/hxinit.ini")).contains(U("[winpos]")));
+        beat.stop();
+        guard.stop();
+        QVERIFY(clicked);
+        QVERIFY(!guardFired);
         QCOMPARE(Output(), U("解释程序被手工中断了！"));
-        // The window's machine is a fresh one, free for scripts.
-        QVERIFY(&ScriptMachine(*main_->w) != stuck);
+        QVERIFY(&ScriptMachine(*main_->w) == machine);
         QVERIFY(!ScriptWorker(*main_->w).Busy());
-        dir_->write(QStringLiteral("probe.lua"), U("输出('新')"));
-        MLuaMachine& m = ScriptMachine(*main_->w);
-        QVERIFY(m.Run(dir_->path(QStringLiteral("probe.lua")).toStdString()));
+        tab_->Row(U("长"))->setCheckState(0, Qt::Unchecked);
+        Tick(U("后"));
+        QVERIFY(tab_->RunScripts());
+        QVERIFY(Output().contains(U("后")));
+    }
+
+    // A script past the memory limit fails with the memory error explained,
+    // the machine is reset and the next run works.
+    void aScriptPastTheMemoryLimitIsExplainedAndTheNextRunWorks() {
+        Open({{U("大"), U("全局 = 1\r\nlocal t = {} for i = 1, 100 do t[i] = ('x'):rep(1e7) .. i end")},
+              {U("后"), U("输出(tostring(全局))")}});
+        QVERIFY(main_->Cast());
+        ScriptMachine(*main_->w).SetMemoryLimit(size_t(64) << 20);
+        Tick(U("大"));
+        tab_->RedtParser->setPlainText(U("旧的输出"));
+        QVERIFY(!tab_->RunScripts());
+        QCOMPARE(messages_->seen.size(), size_t(1));
+        const QString text = messages_->seen[0].text;
+        QVERIFY2(text.startsWith(U("脚本文件错误：") + ScriptFile(U("大")) + U("\r\n\r\n内存不足")), qPrintable(text));
+        QVERIFY2(text.contains(U("not enough memory")), qPrintable(text));
+        QCOMPARE(Output(), U("旧的输出"));
+        tab_->Row(U("大"))->setCheckState(0, Qt::Unchecked);
+        Tick(U("后"));
+        QVERIFY(tab_->RunScripts());
+        QVERIFY2(Output().contains(U("nil")), qPrintable(Output()));  // reset: the global is gone
     }
 };
 

@@ -596,7 +596,16 @@ bool TScriptTab::RunScripts() {
                 outcome->error = machine.LastError();
                 break;
             }
-            outcome->collected += machine.GetOutput() + "\r\n\r\n";
+            // The outputs together may not fit where each one did: that run
+            // fails as a script out of memory would.
+            try {
+                outcome->collected.append(machine.GetOutput()).append("\r\n\r\n");
+            } catch (const std::bad_alloc&) {
+                std::string().swap(outcome->collected);
+                outcome->failedPath = path;
+                outcome->error = "not enough memory";
+                break;
+            }
             ++outcome->done;
         }
         outcome->cancelled = stop;
@@ -611,7 +620,14 @@ bool TScriptTab::RunScripts() {
                 outcome->shown = PrepareOutput(outcome->failure);
         }
         if (outcome->failedPath.empty() && !outcome->cancelled) {
-            outcome->shown = PrepareOutput(outcome->collected);
+            try {
+                outcome->shown = PrepareOutput(outcome->collected);
+            } catch (const std::bad_alloc&) {
+                outcome->shown = ShownOutput();
+                outcome->failedPath = paths.back();
+                outcome->error = "not enough memory";
+                machine.Reset();
+            }
             std::string().swap(outcome->collected);
         }
         outcome->ended = true;

@@ -156,6 +156,9 @@ bool TScriptWorker::Start(std::function<void(MLuaMachine&, const std::atomic<boo
         if (core->busy) return false;
         core->busy = true;
         core->stop = false;
+        // Before the job is announced: a stop from now on belongs to it,
+        // even one that comes before its first script starts.
+        core->machine.ClearStop();
     }
     try {
         std::thread([core, job = std::move(job)] {

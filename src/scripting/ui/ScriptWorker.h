@@ -7,9 +7,10 @@
 // the script goes on; the box's "停止脚本" stops the run (the box keeps the
 // run's own "取消" out of reach while it is open).
 //
-// One long call into C (a pattern search that backtracks for hours) cannot be
-// interrupted. The window then gives up on it: Abandon leaves the machine to
-// the thread, which ends with the process, and the window gets a fresh one.
+// The Lua library's long calls look at the stop too; should a script still
+// be inside a call that does not end (the collector over a huge heap), the
+// window gives up on it: Abandon leaves the machine to the thread, which
+// ends with the process, and the window gets a fresh one.
 #include <QObject>
 #include <QPointer>
 #include <atomic>
