@@ -7,10 +7,10 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <clocale>
-#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "DecimalCommaLocale.h"
 #include "ScriptFixture.h"
 #include "scripting/ScriptFunctions.h"
 
@@ -729,22 +728,39 @@ TEST(ScriptMachine, AResetDoesNotWaitForProgramsLeftOpen) {
 
 namespace {
 
-// The collation of zh_CN.UTF-8 (by pinyin), compiled into the test's folder
-// when the system has not got it; none when it cannot be had.
-locale_t ChineseCollation(const std::filesystem::path& folder) {
-    if (locale_t l = newlocale(LC_COLLATE_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0))) return l;
+// The process's collation set to a locale for a scope (the program runs
+// under the desktop's); `folder` is put into LOCPATH while the locale loads.
+class CollationScope {
+public:
+    CollationScope() : previous_(std::setlocale(LC_COLLATE, nullptr)) {}
+    ~CollationScope() { std::setlocale(LC_COLLATE, previous_.c_str()); }
+    bool Enter(const char* name, const std::string& folder = std::string()) {
+        const char* old = std::getenv("LOCPATH");
+        const std::string saved = old ? old : "";
+        if (!folder.empty()) setenv("LOCPATH", folder.c_str(), 1);
+        const bool ok = std::setlocale(LC_COLLATE, name) != nullptr;
+        if (!folder.empty()) {
+            if (old)
+                setenv("LOCPATH", saved.c_str(), 1);
+            else
+                unsetenv("LOCPATH");
+        }
+        return ok;
+    }
+
+private:
+    std::string previous_;
+};
+
+// A locale's collation (zh_CN: by pinyin), compiled into the test's folder
+// when the system has not got it.
+bool EnterCollation(CollationScope& scope, const std::string& language, const std::filesystem::path& folder) {
+    const std::string name = language + ".UTF-8";
+    if (scope.Enter(name.c_str())) return true;
     const std::string command =
-        "localedef -i zh_CN -f UTF-8 '" + (folder / "zh_CN.UTF-8").string() + "' >/dev/null 2>&1";
+        "localedef -i " + language + " -f UTF-8 '" + (folder / name).string() + "' >/dev/null 2>&1";
     [[maybe_unused]] const int rc = std::system(command.c_str());
-    const char* old = std::getenv("LOCPATH");
-    const std::string saved = old ? old : "";
-    setenv("LOCPATH", folder.c_str(), 1);
-    locale_t l = newlocale(LC_COLLATE_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0));
-    if (old)
-        setenv("LOCPATH", saved.c_str(), 1);
-    else
-        unsetenv("LOCPATH");
-    return l;
+    return scope.Enter(name.c_str(), folder.string());
 }
 
 }  // namespace
@@ -763,21 +779,27 @@ TEST(ScriptMachine, TextsCompareByBytesUnderEveryCollation) {
     ASSERT_TRUE(m.Run(script)) << m.LastError();
     EXPECT_EQ(AfterBanner(m.GetOutput()), expected);
 
-    std::vector<std::pair<std::string, locale_t>> collations;
-    if (locale_t zh = ChineseCollation(dir.Path())) collations.emplace_back("zh_CN.UTF-8", zh);
-    std::string reason;
-    if (testsupport::DecimalCommaLocale::Prepare(reason))
-        if (locale_t de = newlocale(LC_COLLATE_MASK, testsupport::DecimalCommaLocale::kName, static_cast<locale_t>(0)))
-            collations.emplace_back(testsupport::DecimalCommaLocale::kName, de);
-    bool pinyin = false;
-    for (const auto& [name, collation] : collations) {
-        const locale_t before = uselocale(collation);
-        pinyin = pinyin || std::strcoll("兄弟", "妻财") > 0;
-        const bool ran = m.Run(script);
-        uselocale(before);
-        freelocale(collation);
-        ASSERT_TRUE(ran) << name << ": " << m.LastError();
-        EXPECT_EQ(AfterBanner(m.GetOutput()), expected) << name;
+    // Each collation in a child process: the C library keeps what it loaded
+    // from LOCPATH for the life of the process, and loads it again for every
+    // locale made later.
+    for (const char* language : {"zh_CN", "de_DE"}) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(120);
+            CollationScope scope;
+            if (!EnterCollation(scope, language, dir.Path())) {
+                std::printf("note: %s cannot be had here\n", language);
+                std::fflush(stdout);
+                _exit(0);
+            }
+            if (std::strcoll("兄弟", "妻财") < 0) std::printf("note: %s does not order these by pinyin\n", language);
+            std::fflush(stdout);
+            _exit(!m.Run(script) ? 3 : AfterBanner(m.GetOutput()) != expected ? 4 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << language << ": status " << status;
     }
-    if (!pinyin) std::printf("note: no collation here orders by pinyin; the bytes were compared under C only\n");
 }
