@@ -66,12 +66,6 @@ bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool via
                  struct stat* copied = nullptr) {
     return hex::CopyChecked(fromFolder, toFolder, name, viaTemp, copied);
 }
-std::string bare(std::string folder) { return hex::Bare(std::move(folder)); }
-bool hasSuffix(const std::string& name, const char* suffix) { return hex::HasSuffix(name, suffix); }
-bool named(const std::string& path) { return hex::Named(path); }
-void removeTree(const std::string& path) { hex::RemoveTree(path); }
-void removeOwnFolder(const std::string& path) { hex::RemoveOwnFolder(path); }
-void moveBackUserEntries(const std::string& from, const std::string& to) { hex::MoveBackUserEntries(from, to); }
 bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
     return hex::ForEachFile(n, work, progress);
 }
@@ -645,6 +639,15 @@ void dropOlderComments(const std::string& folder) {
     if (!named(bare(aside))) return;
     removeFile(aside + "save.txt");
     moveBackUserEntries(aside, comments);
+    // Where the disk refuses rename flags (exFAT, NFS) what is left moves
+    // back by a plain rename to a name nothing holds: the folder is this
+    // backup's alone while it runs.
+    std::error_code ec;
+    for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (hasSuffix(name, ".rtf") || hasSuffix(name, ".tmp~") || named(comments + name)) continue;
+        std::rename(it->path().c_str(), (comments + name).c_str());
+    }
     removeOwnFolder(aside);
 }
 
