@@ -262,7 +262,14 @@ void moveBackUserEntries(const std::string& from, const std::string& to) {
         }
         ::closedir(d);
     }
-    for (const std::string& name : names) ::renameat2(src, name.c_str(), dst, name.c_str(), RENAME_NOREPLACE);
+    for (const std::string& name : names) {
+        if (::renameat2(src, name.c_str(), dst, name.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST) continue;
+        // A disk that refuses the flag (exFAT, NFS): a plain rename to a name
+        // nothing holds; the folders are this operation's alone while it runs.
+        struct stat st {};
+        if (::fstatat(dst, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            ::renameat(src, name.c_str(), dst, name.c_str());
+    }
     if (!names.empty()) ::fsync(dst);
     if (dst >= 0) ::close(dst);
     ::close(src);
@@ -918,15 +925,6 @@ void dropOlderComments(const std::string& folder) {
     if (!named(bare(aside))) return;
     removeFile(aside + "save.txt");
     moveBackUserEntries(aside, comments);
-    // Where the disk refuses rename flags (exFAT, NFS) what is left moves
-    // back by a plain rename to a name nothing holds: the folder is this
-    // backup's alone while it runs.
-    std::error_code ec;
-    for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (hasSuffix(name, ".rtf") || hasSuffix(name, ".tmp~") || named(comments + name)) continue;
-        std::rename(it->path().c_str(), (comments + name).c_str());
-    }
     removeOwnFolder(aside);
 }
 

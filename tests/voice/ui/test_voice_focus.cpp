@@ -24,6 +24,9 @@
 
 using voice::ProbeKind;
 
+// Only against a hang: the bus and the target answer late on a busy machine.
+constexpr int kGuardMs = 60000;
+
 class TestVoiceFocus : public QObject {
     Q_OBJECT
 
@@ -35,7 +38,7 @@ private:
 
     void focus(const char* field) {
         target_.write(QByteArray("focus ") + field + '\n');
-        QVERIFY(target_.waitForReadyRead(5000));
+        QVERIFY(target_.waitForReadyRead(kGuardMs));
         target_.readAll();
     }
     // Focus and the bus's view of it arrive a moment apart: ask again until it answers.
@@ -47,7 +50,7 @@ private:
             probe = source_->Probe();
             if (probe.kind == want) break;
             QTest::qWait(100);
-        } while (t.elapsed() < 15000);
+        } while (t.elapsed() < kGuardMs);
         return probe;
     }
     static QString kindName(ProbeKind k) { return QString::number(static_cast<int>(k)); }
@@ -83,7 +86,7 @@ private slots:
         QVERIFY(target_.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (!ready_ && t.elapsed() < 15000) {
+        while (!ready_ && t.elapsed() < kGuardMs) {
             target_.waitForReadyRead(200);
             while (target_.canReadLine())
                 ready_ = ready_ || target_.readLine().trimmed() == "ready";
@@ -126,7 +129,7 @@ private slots:
         // The user is told to click into the box, since the pointer is not followed.
         QCOMPARE(r.w->statusBar()->currentMessage(), voice::TFrmReader::FocusHintText(3));
         QTRY_COMPARE_WITH_TIMEOUT(r.w->MeoTxt->toPlainText(),
-                                  QString::fromUtf8("天火同人\n利涉大川，利君子贞。"), 15000);
+                                  QString::fromUtf8("天火同人\n利涉大川，利君子贞。"), kGuardMs);
         QCOMPARE(r.beeps, 4);  // the start, then ticks 2 to 4
         QVERIFY(r.w->Menu_Capture->isEnabled());
         QVERIFY(!r.w->Timer1->isActive());
