@@ -1,10 +1,13 @@
 // Case store of 100,000 cases, each with a 2 KB comment in its row and in its
 // comment file: opening the store, backing it up into a new folder and
-// restoring it from there, each timed from the call to its return on the
-// real files. Restore is timed twice: from a backup of the unchanged store
-// (every comment file the same, so each is linked, not copied: the best
-// case) and after every comment was edited since the backup (each one
-// copied back). Prints each time against its target (a ratio below 1 meets it).
+// restoring it from there, backing up again, compacting and deleting
+// everything, each timed from the call to its return on the real files (a
+// restore leaves nothing running after it returns: the program could end
+// there). Restore is timed twice: from a backup of the unchanged store
+// (every comment file the same, so none is touched: the best case) and
+// after every comment was edited since the backup (each one copied back).
+// Each result is checked; a run whose work did not complete prints no
+// result and fails. Prints each time against its target (a ratio below 1 meets it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 
 #include "BenchStore.h"
 #include "common/CaseRecord.h"
+#include "common/TextUtil.h"
 #include "records/RecordBase.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +130,26 @@ int main(int argc, char** argv) {
         const std::string path = store.CommentPath(makeCase(i).remarkFile);
         samples.emplace_back(path, fileBytes(path));
     }
+    // Every case's comment file must be there, holding what the backup held
+    // (checked on every tenth) or the case's text; the restore's staging gone.
+    auto checkWhole = [&](MRecordBase& st, const char* what) {
+        for (const auto& [path, bytes] : samples)
+            if (fileBytes(path) != bytes) {
+                std::printf("%s did not bring back %s, no result\n", what, path.c_str());
+                std::exit(1);
+            }
+        for (int i = 0; i < n; ++i)
+            if (!fs::exists(st.CommentPath(makeCase(i).remarkFile))) {
+                std::printf("%s left case %d without its comment file, no result\n", what, i);
+                std::exit(1);
+            }
+        if (fs::exists(dir + "Hexlore_f/.restore~") || fs::exists(dir + "dat/Hexlore.db.restore~")) {
+            std::printf("%s left its staged copies behind, no result\n", what);
+            std::exit(1);
+        }
+    };
+    // Timed from the call to its return: nothing of a restore runs on after
+    // it (the program may end at once, as it does after a restore).
     auto restore = [&](MRecordBase& into, const char* what) {
         const auto r0 = Clock::now();
         stepT0 = r0;
@@ -134,16 +158,10 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
         const double ms = msSince(r0);
-        for (const auto& [path, bytes] : samples)
-            if (fileBytes(path) != bytes) {
-                std::printf("restore did not bring back %s, no result\n", path.c_str());
-                std::exit(1);
-            }
+        checkWhole(into, "restore");
         report(what, ms, 10000);
     };
-    restore(store, "Restore, comments unchanged since the backup (each file linked): call to return (100,000 + files)");
-    // The replaced comment files go after the call returns; not on the next restore's time.
-    MRecordBase::WaitForRemovals();
+    restore(store, "Restore, comments unchanged since the backup: call to return = the process could end (100,000 + files)");
 
     // Every comment edited since the backup: the restore copies each one back.
     // The program ends after a restore; this one is made by the next start.
@@ -159,7 +177,52 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    restore(next, "Restore, every comment edited since the backup (each file copied): call to return (100,000 + files)");
+    restore(next, "Restore, every comment edited since the backup: call to return = the process could end (100,000 + files)");
+
+    MRecordBase later;
+    if (later.Open(dir + "dat/Hexlore.db", true, dir) != 0) {
+        std::printf("open failed: %s\n", later.lastError.c_str());
+        return 1;
+    }
+    const std::string again = dir + "backup-again/";
+    fs::create_directories(again);
+    t0 = Clock::now();
+    if (!later.Backup(again, &progress) || !fs::exists(again + "Hexlore_f/save.txt")) {
+        std::printf("backup after the restore failed: %s\n", later.lastError.c_str());
+        return 1;
+    }
+    report("Backup after the restore, into an empty folder: call to return (100,000 cases + files)", msSince(t0),
+           10000);
+    fs::remove_all(again, ec);
+
+    t0 = Clock::now();
+    const int kept = later.Compact(&progress);
+    const double compactMs = msSince(t0);
+    if (kept != n) {
+        std::printf("compaction kept %d of %d cases: %s\n", kept, n, later.lastError.c_str());
+        return 1;
+    }
+    checkWhole(later, "compaction");
+    report("Compaction: Compact, call to return (100,000 cases)", compactMs, 10000);
+
+    MRecordBase last;
+    if (last.Open(dir + "dat/Hexlore.db", true, dir) != 0) {
+        std::printf("open failed: %s\n", last.lastError.c_str());
+        return 1;
+    }
+    hex::writeFileAtomic(dir + "Hexlore_f/我的.rtf", "the user's own");
+    t0 = Clock::now();
+    if (!last.DeleteAllData(&progress)) {
+        std::printf("delete-all failed: %s\n", last.lastError.c_str());
+        return 1;
+    }
+    const double deleteMs = msSince(t0);
+    const auto leftRtf = hex::RtfFiles(dir + "Hexlore_f");
+    if (fs::exists(dir + "dat/Hexlore.db") || leftRtf.size() != 1 || leftRtf[0] != "我的.rtf") {
+        std::printf("delete-all left %zu comment files or the database behind, no result\n", leftRtf.size());
+        return 1;
+    }
+    report("Delete all: DeleteAllData, call to return (100,000 cases + files)", deleteMs, 10000);
     std::printf("%d progress texts shown\n", progress.shown);
     fs::remove_all(dir, ec);
     return 0;

@@ -17,6 +17,7 @@
 #include "common/TextUtil.h"
 #include "records/CarriedException.h"
 #include "records/RecordBase.h"
+#include "records/CaseColumns.h"
 #include "records/SqliteDb.h"
 
 namespace {
@@ -25,14 +26,10 @@ namespace {
 // its reader meets the first id past it (see readSlice), not where SQLite
 // would: a damaged page can give a row an id past the end, which would end
 // the scan there without a word.
-const char* const kScanSql =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id>=?1 order by id";
+const std::string kScanSql = std::string(hex::kCaseSelectSql) + "where id>=?1 order by id";
 constexpr int kCommentColumn = 17;
 // The same columns of one id, looked up through the table's tree from its root.
-const char* const kLookupSql =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data where id=?1";
+const std::string kLookupSql = std::string(hex::kCaseSelectSql) + "where id=?1";
 
 // Below this many ids one connection is quicker than starting more.
 constexpr int kIdsPerSlice = 20000;
@@ -73,8 +70,8 @@ struct ScanConnection {
         }
         // Reading the mapped file spares a copy of every page through a system call.
         db.Exec("pragma mmap_size=4294967296");
-        if (sqlite3_prepare_v2(db.Handle(), kScanSql, -1, &st, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db.Handle(), kLookupSql, -1, &lookup, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db.Handle(), kScanSql.c_str(), -1, &st, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db.Handle(), kLookupSql.c_str(), -1, &lookup, nullptr) != SQLITE_OK) {
             error = db.ErrorReason();
             close();
             return false;

@@ -219,20 +219,17 @@ int MRecordBase::ConvertOldData() {
 
     const bool commentsOk = RegenerateComments();
     // An old comment file goes only when its case lives under a new name whose
-    // file exists, and no stored case still names it.
+    // file exists, and no stored case still names it (the comment folder's
+    // removal checks that as it removes).
     if (commentsOk) {
         hex::SqliteDb q;
-        if (openOwn(q)) {
-            for (const Renamed& r : renamed) {
-                const std::string path = CommentPath(r.oldBase);
-                if (path.empty() || !fileExists(path)) continue;
-                hex::SqlStmt* st = q.Prepare("select count(*) from case_data where remarkFile=?1");
-                if (!st) break;
-                st->BindText(1, r.oldBase);
-                const bool referenced = st->Step() != SQLITE_ROW || st->ColumnInt(0) > 0;
-                st->Reset();
-                if (!referenced) std::remove(path.c_str());
-            }
+        if (openOwn(q) && q.Exec("begin immediate")) {
+            hex::CommentFolder folder(CommentFolder());
+            bool ok = true;
+            for (const Renamed& r : renamed)
+                if (ok && !CommentPath(r.oldBase).empty()) ok = folder.RecordRemove(q, r.oldBase);
+            if (ok && q.Exec("commit")) folder.Finish(q);
+            else q.Exec("rollback");
         }
         std::remove(oldPath.c_str());
     }

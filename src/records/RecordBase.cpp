@@ -19,6 +19,7 @@
 #include "common/NameCleaner.h"
 #include "common/NumberText.h"
 #include "common/TextUtil.h"
+#include "records/CaseColumns.h"
 #include "records/SqliteDb.h"
 
 using hex::SqliteDb;
@@ -34,10 +35,7 @@ const char* const kCreateCaseData =
 const char* const kCreateCaseExtra =
     "create table case_extra(PlatformId,verCode,primaryId,className,baseType);";
 
-const char* const kColumns[18] = {"id",         "name",     "sex",       "className", "dateY",
-                                  "dateNum",    "dateStyle", "addrInd",  "addrName",  "addrNum",
-                                  "remarkFile", "tag1",     "tag2",      "guaSymbol", "event",
-                                  "guaExtend",  "guaTag",   "remarkText"};
+const char* const (&kColumns)[18] = hex::kCaseColumns;
 const char* const kIdsChanged =
     "案例数据已被另一个正在运行的本软件整理、还原或删除，案例编号已经改变，这次修改没有执行！"
     "请在重新加载的案例列表中重新打开案例后再试。";
@@ -70,14 +68,8 @@ bool headerSaysWal(const std::string& path) {
 
 const char* const kExtraColumns[5] = {"PlatformId", "verCode", "primaryId", "className", "baseType"};
 
-const char* const kInsertSql =
-    "insert into case_data(id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,"
-    "remarkFile,tag1,tag2,guaSymbol,event,guaExtend,guaTag,remarkText) "
-    "values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)";
-const char* const kUpdateSql =
-    "update case_data set name=?2,sex=?3,className=?4,dateY=?5,dateNum=?6,dateStyle=?7,addrInd=?8,"
-    "addrName=?9,addrNum=?10,remarkFile=?11,tag1=?12,tag2=?13,guaSymbol=?14,event=?15,guaExtend=?16,"
-    "guaTag=?17,remarkText=?18 where id=?1";
+const char* const kInsertSql = hex::kCaseInsertSql;
+const char* const kUpdateSql = hex::kCaseUpdateSql;
 
 // Columns bound as integers (id, sex, dateY); all others as text.
 bool isIntColumn(int col) { return col == 0 || col == 2 || col == 4; }
@@ -205,50 +197,6 @@ std::string refusedWrite(const SqliteDb& c, const char* own) {
     if (c.InTransaction()) return std::string(own) + hex::kStoreReadElsewhere;
     return std::string(own) + "另一个正在运行的本软件正占用案例数据库，请稍后再试。";
 }
-
-// A comment file replaced or removed inside a write transaction: the file it
-// held is kept under a second name until the transaction is committed, and
-// put back when it is not.
-class CommentSwap {
-public:
-    explicit CommentSwap(std::string path) : path_(std::move(path)), aside_(path_ + ".old.tmp~") {}
-    ~CommentSwap() { Undo(); }
-    CommentSwap(const CommentSwap&) = delete;
-    CommentSwap& operator=(const CommentSwap&) = delete;
-
-    bool Replace(const MRecordBase::CommentWriter& write) {
-        ::unlink(aside_.c_str());
-        existed_ = fileExists(path_);
-        kept_ = existed_ && ::link(path_.c_str(), aside_.c_str()) == 0;
-        active_ = true;
-        if (write(path_)) return true;
-        Forget();
-        return false;
-    }
-    bool Remove() {
-        ::unlink(aside_.c_str());
-        existed_ = fileExists(path_);
-        if (!existed_) return true;
-        kept_ = ::rename(path_.c_str(), aside_.c_str()) == 0;
-        active_ = kept_;
-        return kept_;
-    }
-    // The transaction was committed: the old file goes.
-    void Forget() {
-        if (kept_) ::unlink(aside_.c_str());
-        active_ = kept_ = false;
-    }
-    void Undo() {
-        if (!active_) return;
-        if (kept_) ::rename(aside_.c_str(), path_.c_str());
-        else if (!existed_) ::unlink(path_.c_str());
-        active_ = kept_ = false;
-    }
-
-private:
-    std::string path_, aside_;
-    bool existed_ = false, kept_ = false, active_ = false;
-};
 
 }  // namespace
 
@@ -400,9 +348,10 @@ std::string CheckCaseDatabase(SqliteDb& c, bool requireTables, bool full) {
         return "数据库文件已损坏，无法使用！（" + c.ErrorReason() + "）";
     if (data.empty() && extra.empty()) {
         // Only an empty database may receive the tables; one that holds other
-        // tables belongs to something else.
+        // tables belongs to something else. (The comment-file journal is the
+        // store's own: deleting everything leaves it until its files are gone.)
         int64_t n = 0;
-        if (!c.QueryInt("select count(*) from sqlite_master", n)) return wrong;
+        if (!c.QueryInt("select count(*) from sqlite_master where name<>'comment_journal'", n)) return wrong;
         if (n != 0) return wrong;
     }
     return {};
@@ -438,6 +387,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 }  // namespace hex
+
+int MRecordBase::OpenFile(const std::string& path, const std::string& appDirectory) {
+    live = false;
+    return Open(path, false, appDirectory);
+}
 
 int MRecordBase::Open(const std::string& path, bool convertOld, const std::string& appDirectory) {
     dbPath = path;
@@ -512,15 +466,16 @@ int MRecordBase::Open(const std::string& path, bool convertOld, const std::strin
             return refuse();
         }
     }
-    // A restore cut short by a crash is finished (or undone) before anything
-    // reads the cases. Until it can be, nothing may be saved into cases that
-    // are about to be replaced.
-    if (!completeRestore(c)) {
-        if (otherCopyBusy) return refuseBusy();
-        lastError = "上次的还原没有完成：" + lastError + "请稍后重新打开本软件。";
-        return refuse();
+    // What a killed process left of a change of cases and their comment
+    // files is finished (or undone, when it was never committed) before
+    // anything reads the cases: only for the live store, never for a file
+    // opened on the side (a compaction's, an export's).
+    if (live) {
+        // Not while another running copy restores: its cases are about to
+        // be replaced, and it finishes its own work (the next use opens again).
+        if (restoringElsewhereNow()) return refuseBusy();
+        settleLeftovers(c);
     }
-    settleLeftovers(c);
     // Every save looks its comment file's name up in the rows.
     c.SetBusyTimeout(0);
     c.Exec("create index if not exists case_data_remarkFile on case_data(remarkFile)");
@@ -879,13 +834,16 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec, const CommentWriter* co
         lastError = refusedWrite(c, "无法保存案例！");
         return -1;
     }
-    std::string madeFile;  // the comment file this save made
+    hex::CommentFolder folder(CommentFolder());
     auto fail = [&](const char* msg) {
         write.Undo();
-        if (!madeFile.empty()) ::unlink(madeFile.c_str());
+        folder.DropUncommitted();
         if (msg) lastError = msg;
         return -1;
     };
+    // Whatever an earlier unit left unfinished is done first, so that this
+    // one never works on a file another is still about to change.
+    if (comment && !folder.Finish(c)) return fail("无法保存案例！评语文件夹里上次没有完成的修改无法完成。");
     // Never below what the file holds, so a second store object on the same
     // file (or a last id left behind) cannot hand out a stored id again.
     int64_t top = 0;
@@ -897,14 +855,14 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec, const CommentWriter* co
     if (top >= INT32_MAX) return fail("无法保存案例！案例编号已经用完，请先整理数据。");
     rec.id = static_cast<int32_t>(top + 1);
     if (comment) {
-        if (!reserveCommentFile(c, rec, madeFile)) {
-            madeFile.clear();
+        if (!reserveCommentFile(c, rec)) return fail(nullptr);
+        // The comment is written into a staged file of its own, put in place
+        // only once the row is committed.
+        if (!folder.Stage(c, rec.remarkFile, *comment)) {
+            lastError = hex::CommentNotWritten(CommentPath(rec.remarkFile), "案例没有保存！");
             return fail(nullptr);
         }
-        if (!(*comment)(madeFile)) {
-            lastError = hex::CommentNotWritten(madeFile, "案例没有保存！");
-            return fail(nullptr);
-        }
+        hex::StoreStep("save:comment-staged");
     }
     std::vector<std::string> values;
     RecordToValues(rec, values);
@@ -929,6 +887,11 @@ int MRecordBase::insertOn(SqliteDb& c, TRecordData& rec, const CommentWriter* co
     if (!write.Keep()) return fail(refusedWrite(c, "无法保存案例！").c_str());
     primaryId = rec.id;
     lastError = cutNotice;
+    if (comment) {
+        hex::StoreStep("save:committed");
+        finishUnits(c);
+        hex::StoreStep("save:finished");
+    }
     return rec.id;
 }
 
@@ -1034,15 +997,28 @@ bool MRecordBase::updateOn(SqliteDb& c, int id, TRecordData& rec, const std::str
         caseState = CaseState::Missing;
         return fail("无法修改案例！");
     }
-    std::optional<CommentSwap> file;
+    // The edited comment goes into a staged file; the case's file keeps the
+    // old text until the row is committed, and is replaced only then.
+    hex::CommentFolder folder(CommentFolder());
     if (comment && commentPath) {
-        if (!file.emplace(*commentPath).Replace(*comment))
+        if (!folder.Finish(c)) return fail("无法修改案例！评语文件夹里上次没有完成的修改无法完成。");
+        if (!folder.Stage(c, rec.remarkFile, *comment)) {
+            folder.DropUncommitted();
             return fail(hex::CommentNotWritten(*commentPath, "编辑后的评语没有保存！").c_str());
+        }
         hex::StoreStep("save:comment-written");
     }
-    if (!write.Keep()) return fail(refusedWrite(c, "无法修改案例！").c_str());
-    if (file) file->Forget();
+    if (!write.Keep()) {
+        folder.DropUncommitted();
+        return fail(refusedWrite(c, "无法修改案例！").c_str());
+    }
     lastError = notice;
+    if (comment && commentPath) {
+        hex::StoreStep("save:committed");
+        finishUnits(c);
+        hex::StoreStep("save:finished");
+        lastError = notice;
+    }
     return true;
 }
 
@@ -1084,6 +1060,16 @@ bool MRecordBase::deleteOn(SqliteDb& c, int id, const std::string* commentPath) 
         if (msg) lastError = msg;
         return false;
     };
+    // The file the row names, read in this transaction.
+    std::string removedFile;
+    if (commentPath && !commentPath->empty()) {
+        SqlStmt* named = c.Prepare("select remarkFile from case_data where id=?1");
+        if (!named) return fail("无法删除案例！");
+        named->BindInt(1, id);
+        if (named->Step() == SQLITE_ROW) removedFile = named->ColumnText(0);
+        named->Reset();
+        if (removedFile.empty()) removedFile = " ";  // how the store reads an empty name
+    }
     SqlStmt* st = c.Prepare("delete from case_data where id=?1");
     if (!st) return fail("无法删除案例！");
     st->BindInt(1, id);
@@ -1093,11 +1079,23 @@ bool MRecordBase::deleteOn(SqliteDb& c, int id, const std::string* commentPath) 
     if (rc != SQLITE_DONE) return fail("无法删除案例！");
     if (!writeAllowed(c)) return fail(nullptr);
     if (changed < 1) return fail("无法删除案例！");
-    // A file that cannot be removed stays behind as before; it is no case's.
-    std::optional<CommentSwap> file;
-    if (commentPath && !commentPath->empty()) file.emplace(*commentPath).Remove();
+    // The comment file goes once the row's removal is committed, and only
+    // when no other case names it.
+    hex::CommentFolder folder(CommentFolder());
+    const bool withFile = commentPath && !commentPath->empty() && !removedFile.empty();
+    if (withFile) {
+        bool error = false;
+        if (!folder.Finish(c)) return fail("无法删除案例！评语文件夹里上次没有完成的修改无法完成。");
+        const bool shared = hex::CommentFolder::Named(c, removedFile, error);
+        if (error || (!shared && !folder.RecordRemove(c, removedFile))) return fail("无法删除案例！");
+        hex::StoreStep("delete:recorded");
+    }
     if (!write.Keep()) return fail(refusedWrite(c, "无法删除案例！").c_str());
-    if (file) file->Forget();
+    if (withFile) {
+        hex::StoreStep("delete:committed");
+        finishUnits(c);
+        hex::StoreStep("delete:finished");
+    }
     return true;
 }
 
@@ -1128,9 +1126,7 @@ bool MRecordBase::DeleteOpen(int id) {
 }
 
 namespace {
-const char* const kSelectColumns =
-    "select id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag,remarkText from case_data ";
+const char* const kSelectColumns = hex::kCaseSelectSql;
 
 void rowValues(const SqlStmt& st, std::vector<std::string>& values) {
     values.resize(18);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/CaseRecord.h"
+#include "records/CommentFolder.h"
 
 namespace hex {
 class SqliteDb;
@@ -55,6 +56,10 @@ public:
     // refused and left as it is. 0 success, -1 failure; with convertOld the
     // result of ConvertOldData. appDirectory defaults to hex::AppDir().
     int Open(const std::string& path, bool convertOld, const std::string& appDirectory = {});
+    // Opens a store file that is not the live store (a compaction's
+    // temporary file, an export's target): nothing of the live comment
+    // folder is looked at, finished or swept, and no lock of it is taken.
+    int OpenFile(const std::string& path, const std::string& appDirectory = {});
 
     bool TableExists(const std::string& name);
     bool CreateCaseData();
@@ -163,10 +168,6 @@ public:
     // Replaces the cases and the comment folder together; a restore cut short
     // is completed (or undone, when it had not got that far) by the next Open.
     bool Restore(const std::string& folder, IRecordProgress* progress = nullptr);
-    // The replaced comment files of a restore go after it returns; this
-    // waits until those of this process are gone (the process does so as it
-    // ends).
-    static void WaitForRemovals();
     // On success lastError says how many source rows were skipped as
     // unreadable (empty when none).
     int ImportDatabase(const std::string& path, IRecordProgress* progress);
@@ -224,9 +225,12 @@ private:
     std::vector<std::string> storedImage(const TRecordData& rec);
     bool deleteOn(hex::SqliteDb& c, int id, const std::string* commentPath = nullptr);
     // Inside the write transaction: a comment-file name for rec that no row
-    // names and no file holds, made as an empty file (path) and put into
-    // rec.remarkFile.
-    bool reserveCommentFile(hex::SqliteDb& c, TRecordData& rec, std::string& path);
+    // and no unfinished unit names and no file holds, put into rec.remarkFile.
+    bool reserveCommentFile(hex::SqliteDb& c, TRecordData& rec);
+    // The units of comment-file work committed with rows are finished (see
+    // CommentFolder.h); after the unit's own commit, in a transaction of
+    // their own. False, with lastError, when the disk refused a step.
+    bool finishUnits(hex::SqliteDb& c);
     std::string commentStem(const TRecordData& rec) const;
     int selectOn(hex::SqliteDb& c, int id, TRecordData& rec);  // 1 found, 0 missing, -1 SQL failure
     // Every case with an id in from..to, in id order: wanted (may be empty)
@@ -262,17 +266,11 @@ private:
     // restoring, changing or has deleted the cases; "" otherwise.
     std::string otherCopyReason() const;
     // Restore in stages beside the live data (see RecordTransfer.cpp).
-    std::string restoreMarker() const;
+    std::string restoreMarker() const;  // what older versions wrote at a restore's point of no return
     std::string stagedDatabase() const;
     std::string stagedComments() const;
-    std::string replacedComments() const;
     std::string stagingLock() const;
-    bool completeRestore(hex::SqliteDb& live);
-    bool swapCommentFolders();
-    bool swapCommentsInPlace();
-    // The comment folder is a link or has a file system of its own: a
-    // restore works inside it instead of putting it aside.
-    bool commentsInPlace() const;
+    bool restoringElsewhereNow() const;  // another running copy holds the staging lock for a restore
     // Takes the write lock, runs whileLocked, then installRows.
     bool replaceRowsFrom(hex::SqliteDb& c, const std::string& file, const std::function<bool()>& whileLocked,
                          int64_t generationTo = 0);
@@ -287,9 +285,9 @@ private:
     // Takes the write lock, runs whileLocked, then makes the live file a page
     // copy of file (which must hold `expected` cases) with generation
     // generationTo, in one transaction of the live file.
+    // whileLocked may still write into the staged file (its connection).
     bool installPagesFrom(hex::SqliteDb& c, const std::string& file, int64_t expected,
-                          const std::function<bool()>& whileLocked, int64_t generationTo);
-    int64_t markerGeneration() const;  // the generation a restore's marker names, 0 when none
+                          const std::function<bool(hex::SqliteDb& staged)>& whileLocked, int64_t generationTo);
 
     // Whether a write may go ahead, asked on a connection that holds the
     // write lock: no restore of another copy is half done and the ids still
@@ -301,6 +299,14 @@ private:
     // copy is writing (see RecordTransfer.cpp).
     void settleLeftovers(hex::SqliteDb& c);
     bool sweepLeftovers(hex::SqliteDb& c);
+    // Comment files of an older version's interrupted edit or delete, kept
+    // beside the file as X.rtf.old.tmp~: the one whose text the row holds
+    // becomes the case's file again.
+    void settleOlderAside(hex::SqliteDb& c);
+    // Cases that share one comment file (older versions could make them)
+    // each get a file of their own, so that a change of one never touches
+    // another's comment.
+    bool splitSharedFiles(hex::SqliteDb& c);
     std::string importList() const;
 
     std::string refusal;     // why Open refused the file ("" when it did not)
@@ -313,6 +319,7 @@ private:
     bool fileRead = false;
     bool storeDeleted() const;
     bool staging = false;    // this object's Restore holds the staging lock
+    bool live = true;        // opened as the live store (Open), not as a plain file (OpenFile)
     std::string cutNotice;   // fields the last RecordToValues cut
     CaseState caseState = CaseState::Same;
 
@@ -355,8 +362,6 @@ bool FolderWritable(const std::string& folder);
 // Whether errno says that a folder refuses writing (read-only, no
 // permission, not a folder), as opposed to a passing failure.
 bool RefusesWriting(int error);
-// Writes a comment file (RTF of the text) through a temporary file and a rename.
-bool WriteCommentFile(const std::string& path, const std::string& text);
 // Called with a step's name at the file steps of the long store operations,
 // so that a test can stop the process exactly there. Null in the program.
 extern void (*StoreStepHook)(const char* step);

@@ -1,7 +1,6 @@
-// Comment files, backup, restore, deleting everything, import, export and
-// compaction of the case store.
+// Backup, restore, deleting everything, import, export and compaction of the
+// case store. Every comment file they touch goes through CommentFolder.
 #include <sqlite3.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,12 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,10 +28,14 @@
 #include "common/TextUtil.h"
 #include "records/BulkJournal.h"
 #include "records/CarriedException.h"
+#include "records/CaseColumns.h"
+#include "records/CommentFolder.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
 
 namespace fs = std::filesystem;
+using hex::FolderFd;
+using hex::FolderSync;
 using hex::SqliteDb;
 using hex::SqlStmt;
 
@@ -53,76 +54,25 @@ constexpr int kBackupLockWaitMs = 10000;
 // they may be written out.
 const char* const kBulkCache = "pragma cache_size=-65536";
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
+// The comment folder's file helpers under the names this file has always used.
+bool exists(const std::string& path) { return hex::FileExists(path); }
+bool isDirectory(const std::string& path) { return hex::IsDirectory(path); }
+std::string withSlash(std::string folder) { return hex::WithSlash(std::move(folder)); }
+std::vector<std::string> rtfFiles(const std::string& folder) { return hex::RtfFiles(folder); }
+bool removeFile(const std::string& path) { return hex::RemoveFile(path); }
+void syncFolderOf(const std::string& path) { hex::SyncFolderOf(path); }
+void syncFolder(const std::string& folder) { hex::SyncFolder(folder); }
+bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool viaTemp = true,
+                 struct stat* copied = nullptr) {
+    return hex::CopyChecked(fromFolder, toFolder, name, viaTemp, copied);
 }
-
-bool isDirectory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
-std::string withSlash(std::string folder) {
-    if (folder.empty()) return "./";
-    if (folder.back() != '/') folder.push_back('/');
-    return folder;
-}
-
-std::string bare(std::string folder) {
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
-// Names of whatever a folder holds that exists when looked up (a link that
-// leads nowhere does not).
-std::unordered_set<std::string> folderEntries(const std::string& folder) {
-    std::unordered_set<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return names;
-    const int fd = ::dirfd(d);
-    while (const dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
-        struct stat st {};
-        if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(fd, e->d_name, &st, 0) == 0)
-            names.insert(e->d_name);
-    }
-    ::closedir(d);
-    return names;
-}
-
-// Names of the regular files of a folder that end in ".rtf".
-std::vector<std::string> rtfFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        if (!it->is_regular_file(e2)) continue;
-        const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rtf") == 0) names.push_back(name);
-    }
-    return names;
-}
-
-bool removeFile(const std::string& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    return !exists(path);
+bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
+    return hex::ForEachFile(n, work, progress);
 }
 
 // The journal files SQLite may leave beside a database.
 void removeJournals(const std::string& dbFile) {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) removeFile(dbFile + suffix);
-}
-
-// Makes a rename durable: the folder entry is written out too.
-void syncFolderOf(const std::string& path) {
-    const std::string folder = fs::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // A connection whose rollback journal is written in large pieces: sound
@@ -151,325 +101,6 @@ bool backupDatabase(SqliteDb& source, const std::string& target) {
     return true;
 }
 
-// Makes the entries of a folder durable (the files themselves are synced
-// when written).
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Removes a folder the program made and filled (a staged copy), without
-// following a link in its place.
-void removeTree(const std::string& path) {
-    std::error_code ec;
-    fs::remove_all(bare(path), ec);
-}
-
-bool hasSuffix(const std::string& name, const char* suffix) {
-    const size_t n = std::char_traits<char>::length(suffix);
-    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
-}
-
-// The files of a comment folder that are the program's own: comment files
-// and the temporary files they are written through. Everything else in the
-// folder (the user's notes, pictures, sub-folders, links) is the user's.
-bool isOwnFile(int folder, const dirent& e, bool commentsOnly = false) {
-    const std::string name(e.d_name);
-    if (!hasSuffix(name, ".rtf") && (commentsOnly || !hasSuffix(name, ".tmp~"))) return false;
-    if (e.d_type == DT_REG) return true;
-    if (e.d_type != DT_UNKNOWN) return false;
-    struct stat st {};
-    return ::fstatat(folder, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-}
-
-// The names of the program's own files in an open folder (only the comment
-// files when commentsOnly).
-std::vector<std::string> ownFilesOf(int folder, bool commentsOnly) {
-    std::vector<std::string> names;
-    if (DIR* d = folder >= 0 ? ::fdopendir(::dup(folder)) : nullptr) {
-        while (const dirent* e = ::readdir(d))
-            if (isOwnFile(folder, *e, commentsOnly)) names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
-
-// Whether anything, a link that leads nowhere included, has that name.
-bool named(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Removes the program's own files from a folder the program put aside (a
-// replaced comment folder, a staged one), with many threads at once: on a
-// file system that gives freed blocks back to the disk as it frees them,
-// each file whose last name goes waits for its own discard, and most of the
-// time goes in that waiting, not on a core; the disk serves several at once.
-// The folder itself goes only when nothing else is left in it, and a link
-// in its place (an older version left one to the user's own folder) loses
-// only the link: nothing is ever followed out of it.
-void removeOwnFolder(const std::string& path) {
-    const std::string folder = bare(path);
-    struct stat at {};
-    if (::lstat(folder.c_str(), &at) != 0) return;
-    if (!S_ISDIR(at.st_mode)) {
-        if (S_ISLNK(at.st_mode)) ::unlink(folder.c_str());
-        return;
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    const std::vector<std::string> names = ownFilesOf(fd, false);
-    if (!names.empty()) {
-        std::atomic<size_t> next{0};
-        auto run = [&] {
-            for (size_t i; (i = next.fetch_add(1)) < names.size();) ::unlinkat(fd, names[i].c_str(), 0);
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (size_t k = 1; k < 96 && k * 256 < names.size(); ++k) helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones started and this one do it.
-        }
-        run();
-        for (std::thread& t : helpers) t.join();
-    }
-    // Only the folder this removal emptied: the name may by now be another
-    // one's (a later restore puts its replaced folder there), whose work
-    // is its own.
-    struct stat mine {}, now {};
-    if (::fstat(fd, &mine) == 0 && ::lstat(folder.c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
-        mine.st_ino == now.st_ino)
-        ::rmdir(folder.c_str());
-    ::close(fd);
-}
-
-// Moves what a replaced comment folder holds besides the program's own
-// files back into the live folder, under the same names; a name the live
-// folder already has stays where it is (nothing is ever overwritten).
-void moveBackUserEntries(const std::string& from, const std::string& to) {
-    const int src = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (src < 0) return;
-    const int dst = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::vector<std::string> names;
-    if (DIR* d = dst >= 0 ? ::fdopendir(::dup(src)) : nullptr) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string_view name(e->d_name);
-            if (name == "." || name == ".." || isOwnFile(src, *e)) continue;
-            names.emplace_back(name);
-        }
-        ::closedir(d);
-    }
-    for (const std::string& name : names) {
-        if (::renameat2(src, name.c_str(), dst, name.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST) continue;
-        // A disk that refuses the flag (exFAT, NFS): a plain rename to a name
-        // nothing holds; the folders are this operation's alone while it runs.
-        struct stat st {};
-        if (::fstatat(dst, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            ::renameat(src, name.c_str(), dst, name.c_str());
-    }
-    if (!names.empty()) ::fsync(dst);
-    if (dst >= 0) ::close(dst);
-    ::close(src);
-}
-
-// Removals of replaced comment folders that run on after the restore that
-// replaced them has returned. The process waits for them when it ends; one
-// killed meanwhile is finished by the next Open.
-struct PendingRemovals {
-    std::mutex lock;
-    std::condition_variable done;
-    int running = 0;
-    void wait() {
-        std::unique_lock<std::mutex> hold(lock);
-        done.wait(hold, [this] { return running == 0; });
-    }
-    ~PendingRemovals() { wait(); }
-};
-
-PendingRemovals& pendingRemovals() {
-    static PendingRemovals removals;
-    return removals;
-}
-
-void removeOwnFolderInBackground(const std::string& folder) {
-    PendingRemovals& p = pendingRemovals();
-    {
-        const std::lock_guard<std::mutex> hold(p.lock);
-        ++p.running;
-    }
-    auto finished = [&p] {
-        const std::lock_guard<std::mutex> hold(p.lock);
-        --p.running;
-        p.done.notify_all();
-    };
-    try {
-        std::thread([folder, finished] {
-            try {
-                removeOwnFolder(folder);
-            } catch (...) {
-                // Whatever is left, the next Open removes.
-            }
-            finished();
-        }).detach();
-    } catch (const std::system_error&) {
-        removeOwnFolder(folder);  // no thread to be had: removed here
-        finished();
-    }
-}
-
-
-// Copies the file `name` of one open folder into another under the same
-// name; a short read or write is a failure. Through a temporary
-// name, so that a file of an older backup is only ever replaced by a whole
-// copy, unless the target folder is new and nothing reads it before its
-// completion mark is written. (FolderSync makes a
-// set of copies durable at once: one sync each right after writing would
-// cost a journal commit per file.)
-bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool viaTemp = true,
-                 struct stat* copied = nullptr) {
-    if (fromFolder < 0 || toFolder < 0) return false;
-    const std::string tmp = viaTemp ? name + ".tmp~" : name;
-    const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st {};
-    const int out = ::fstat(in, &st) == 0
-                        ? ::openat(toFolder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                        : -1;
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    off_t total = 0;
-    // In the kernel when it can; by hand where the file systems do not allow it.
-    while (ok && total < st.st_size) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(st.st_size - total), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        total += n;
-    }
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
-            else done += w;
-        }
-        total += n;
-    }
-    ok = ok && total == st.st_size;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (copied) *copied = st;
-    if (!ok || (viaTemp && ::renameat(toFolder, tmp.c_str(), toFolder, name.c_str()) != 0)) {
-        ::unlinkat(toFolder, tmp.c_str(), 0);
-        return false;
-    }
-    return true;
-}
-
-// Whether two files, each named inside an open folder, hold the same bytes.
-// Names are looked up from the folders: a long path walked for every one of
-// a large store's files costs more than the reading.
-bool sameContentAt(int folderA, int folderB, const std::string& name) {
-    if (folderA < 0 || folderB < 0) return false;
-    const int fa = ::openat(folderA, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fa < 0) return false;
-    struct stat sa {}, sb {};
-    if (::fstat(fa, &sa) != 0 || !S_ISREG(sa.st_mode)) {
-        ::close(fa);
-        return false;
-    }
-    const int fb = ::openat(folderB, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fb < 0) {
-        ::close(fa);
-        return false;
-    }
-    bool same = ::fstat(fb, &sb) == 0 && S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
-    char ba[65536], bb[65536];
-    auto fill = [](int fd, char* buf, size_t want) {
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::read(fd, buf + got, want - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        return got;
-    };
-    for (off_t left = sa.st_size; same && left > 0;) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(left, sizeof ba));
-        same = fill(fa, ba, want) == want && fill(fb, bb, want) == want && std::memcmp(ba, bb, want) == 0;
-        left -= static_cast<off_t>(want);
-    }
-    // Grown since it was measured: not known to be the same.
-    same = same && fill(fa, ba, 1) == 0;
-    ::close(fa);
-    ::close(fb);
-    return same;
-}
-
-// A folder held open for name lookups inside it (-1 when it cannot be opened).
-struct FolderFd {
-    int fd;
-    explicit FolderFd(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~FolderFd() {
-        if (fd >= 0) ::close(fd);
-    }
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-};
-
-// Makes the files written into a folder and its entries durable in one pass
-// over the file system that holds it: a sync per file costs a journal commit
-// each, minutes for a large store. Made before the files are written, so
-// that a write-back error of any of them is reported.
-class FolderSync {
-public:
-    explicit FolderSync(const std::string& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~FolderSync() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderSync(const FolderSync&) = delete;
-    FolderSync& operator=(const FolderSync&) = delete;
-    bool Flush() {
-        if (fd_ < 0) return false;
-        const bool ok = ::syncfs(fd_) == 0;
-        return ::fsync(fd_) == 0 && ok;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes a small file durably through a temporary name.
-bool writeDurably(const std::string& path, const std::string& text, const char* stepName) {
-    const std::string tmp = path + ".tmp~";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && stepName) step(stepName);
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    syncFolderOf(path);
-    return true;
-}
-
 // A new empty file whose name no other running copy can take: prefix, six
 // random characters, suffix. "" when none can be made.
 std::string uniqueFile(const std::string& prefix, const std::string& suffix) {
@@ -486,9 +117,7 @@ bool backupComplete(const std::string& comments) {
     return hex::readFileBytes(comments + "save.txt", mark) && hex::trim(mark) == "save";
 }
 
-const char* const kDataColumns =
-    "id,name,sex,className,dateY,dateNum,dateStyle,addrInd,addrName,addrNum,remarkFile,tag1,tag2,"
-    "guaSymbol,event,guaExtend,guaTag,remarkText";
+const char* const kDataColumns = hex::kCaseColumnList;
 const char* const kExtraColumnList = "PlatformId,verCode,primaryId,className,baseType";
 
 // Copies the rows of both tables from one connection to another, values
@@ -514,10 +143,8 @@ bool copyCaseRows(SqliteDb& from, SqliteDb& to, int64_t& copied) {
         out->Reset();
         return rc == SQLITE_DONE;
     };
-    return copy(std::string("select ") + kDataColumns + " from case_data order by id",
-                std::string("insert into case_data(") + kDataColumns +
-                    ") values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18)",
-                18, &copied) &&
+    return copy(std::string("select ") + kDataColumns + " from case_data order by id", hex::kCaseInsertSql,
+                hex::kCaseColumnCount, &copied) &&
            copy(std::string("select ") + kExtraColumnList + " from case_extra limit 1",
                 std::string("insert into case_extra(") + kExtraColumnList + ") values(?1,?2,?3,?4,?5)", 5, nullptr) &&
            // A last id below a stored id would make later saves collide.
@@ -546,47 +173,11 @@ struct Progress {
     }
 };
 
-// Runs work(i) for every i below n on several cores, a block at a time,
-// reporting progress (done, n) on the calling thread after each block (so
-// that a window shows it from its own thread). Stops after the block in
-// which a call failed: false. File work on many small files waits mostly on
-// the kernel, which serves several threads at once.
-bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
-    constexpr size_t kBlock = 2048;
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::atomic<bool> failed{false};
-    // What a call throws ends the work and is thrown again on this thread.
-    hex::CarriedException thrown;
-    for (size_t from = 0; from < n && !failed; from += kBlock) {
-        const size_t to = std::min(n, from + kBlock);
-        std::atomic<size_t> next{from};
-        auto run = [&] {
-            if (!thrown.Run([&] {
-                    for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
-                        if (!work(i)) failed = true;
-                }))
-                failed = true;
-        };
-        std::vector<std::thread> helpers;
-        try {
-            for (size_t k = 1; k < workers && to - from > 64; ++k) helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones started and this one do the block.
-        }
-        run();
-        for (std::thread& t : helpers) t.join();
-        thrown.Rethrow();
-        if (failed) break;
-        for (size_t i = from; i < to; ++i) progress(i + 1);
-    }
-    return !failed;
-}
-
 // Held by a restore from before it stages anything until it returns, so that
 // another running copy neither stages over its files nor takes them for the
-// remains of a crash, nor finishes the restore at the same time; the kernel
-// lets go of it when the process ends. A backup holds it shared: it copies
-// the rows and the comment files of one state, never a restore's half-way one.
+// remains of a crash; the kernel lets go of it when the process ends. A
+// backup holds it shared: it copies the rows and the comment files of one
+// state, never a restore's half-way one.
 // Its file goes with the last hold, removed while held alone: a copy that
 // took the lock of a file removed meanwhile finds its path gone or another
 // file there, and takes the lock of the file the path names now.
@@ -634,6 +225,16 @@ void addOnce(std::vector<std::string>& list, const std::string& item) {
     list.push_back(item);
 }
 
+// Whether another running copy holds the staging lock for a restore (a
+// backup's shared hold does not count).
+bool restoringElsewhere(const std::string& lockPath) {
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 }  // namespace
 
 namespace hex {
@@ -642,22 +243,6 @@ bool IsPlainBaseName(const std::string& base) {
     if (base.empty() || base.size() > 200 || base == "." || base == "..") return false;
     for (char c : base)
         if (c == '/' || c == '\\' || c == '\0') return false;
-    return true;
-}
-
-bool WriteCommentFile(const std::string& path, const std::string& text) {
-    // No fsync per file: imports write thousands of them, and the text is in
-    // the database as well. The rename keeps a reader from seeing half a file.
-    const std::string tmp = path + ".tmp~";
-    const std::string rtf = RtfFromPlainText(text);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(rtf.data(), 1, rtf.size(), f) == rtf.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -670,18 +255,45 @@ std::string MRecordBase::importList() const { return dbPath + ".import~"; }
 void MRecordBase::settleLeftovers(SqliteDb& c) {
     // Only while no copy of the program writes: work under way holds the
     // write lock, so whatever is found while holding it was left by a copy
-    // that died. When the lock is taken, the next Open settles instead.
+    // that died (or, for committed units, by one that has not got to
+    // finishing them yet: finishing twice does no harm). When the lock is
+    // taken, the next Open or the next change settles instead.
     c.SetBusyTimeout(0);
     if (c.Exec("begin immediate")) {
+        hex::CommentFolder folder(CommentFolder());
+        // Committed units are finished first: a staged file they name is
+        // theirs; what is left in the staging folder then is no one's.
+        bool ok = folder.Finish(c);
+        folder.SweepStaging(c);
+        // A restore's staged copies, unless another copy is staging them now
+        // (held while they go, so that none starts meanwhile).
+        {
+            std::optional<StagingLock> held;
+            if (staging || !held.emplace(stagingLock()).Busy()) {
+                folder.RemoveRestoreStaging();
+                if (exists(stagedDatabase())) {
+                    removeFile(stagedDatabase());
+                    removeJournals(stagedDatabase());
+                }
+            }
+        }
         sweepLeftovers(c);
-        if (!c.Exec("commit")) c.Exec("rollback");
+        settleOlderAside(c);
+        ok = splitSharedFiles(c) && ok;
+        if (!c.Exec("commit")) {
+            c.Exec("rollback");
+            ok = false;
+        }
+        // What the split recorded is done now that its rows are committed.
+        if (ok) folder.Finish(c);
     }
     c.SetBusyTimeout(3000);
 }
 
 bool MRecordBase::sweepLeftovers(SqliteDb& c) {
-    // Comment files an import listed and never got to commit: only those no
-    // case names go, so a file whose row is stored always stays.
+    // Comment files an import of an older version listed and never got to
+    // commit: only those no case names go, so a file whose row is stored
+    // always stays.
     std::string list;
     if (hex::readFileBytes(importList(), list)) {
         SqlStmt* st = c.Prepare("select count(*) from case_data where remarkFile=?1");
@@ -702,8 +314,6 @@ bool MRecordBase::sweepLeftovers(SqliteDb& c) {
         syncFolder(CommentFolder());
         removeFile(importList());
     }
-    // The half-written marker of a restore killed before its point of no return.
-    removeFile(restoreMarker() + ".tmp~");
     // Temporary files of compactions that died.
     const fs::path own(dbPath);
     const std::string prefix = own.stem().string() + "_back-";
@@ -712,7 +322,95 @@ bool MRecordBase::sweepLeftovers(SqliteDb& c) {
          !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 6) continue;
-        if (hasSuffix(name, ".db") || hasSuffix(name, ".db-journal")) removeFile(it->path().string());
+        if (hex::HasSuffix(name, ".db") || hex::HasSuffix(name, ".db-journal")) removeFile(it->path().string());
+    }
+    return true;
+}
+
+void MRecordBase::settleOlderAside(SqliteDb& c) {
+    static const char* const kAside = ".rtf.old.tmp~";
+    std::vector<std::string> bases;
+    for (const std::string& name : hex::FolderEntries(CommentFolder()))
+        if (hex::HasSuffix(name, kAside)) bases.push_back(name.substr(0, name.size() - std::strlen(kAside)));
+    if (bases.empty()) return;
+    SqlStmt* st = c.Prepare("select remarkText from case_data where remarkFile=?1 order by id limit 1");
+    if (!st) return;
+    for (const std::string& base : bases) {
+        if (!hex::IsPlainBaseName(base)) continue;
+        st->BindText(1, base);
+        const bool named = st->Step() == SQLITE_ROW;
+        const std::string text = named ? st->ColumnText(0) : std::string();
+        st->Reset();
+        if (!named) continue;  // no case's: not known to be the program's
+        const std::string path = CommentPath(base), aside = path + ".old.tmp~";
+        std::string now, old;
+        const bool hasNow = hex::readFileBytes(path, now), hasOld = hex::readFileBytes(aside, old);
+        const bool nowIsCase = hasNow && hex::RtfPlainText(now) == text;
+        if (!nowIsCase && hasOld && hex::RtfPlainText(old) == text) {
+            // The row was never changed: its comment is the one kept aside.
+            if (std::rename(aside.c_str(), path.c_str()) == 0) syncFolderOf(path);
+        } else if (nowIsCase) {
+            removeFile(aside);
+        }
+    }
+}
+
+bool MRecordBase::splitSharedFiles(SqliteDb& c) {
+    std::vector<std::string> shared;
+    if (SqlStmt* st = c.Prepare("select remarkFile from case_data group by remarkFile having count(*)>1")) {
+        while (st->Step() == SQLITE_ROW) shared.push_back(st->ColumnText(0));
+        st->Reset();
+    } else {
+        return false;
+    }
+    if (shared.empty()) return true;
+    std::set<std::string> taken;
+    if (!remarkFilesOn(c, taken)) return false;
+    hex::CommentFolder folder(CommentFolder());
+    for (const std::string& base : shared) {
+        // Which case the file is: the first whose stored text is the file's.
+        std::string bytes;
+        const std::string path = CommentPath(base);
+        const bool hasFile = !path.empty() && hex::readFileBytes(path, bytes);
+        const std::string fileText = hasFile ? hex::RtfPlainText(bytes) : std::string();
+        std::vector<std::pair<int, std::string>> cases;  // id, remarkText
+        SqlStmt* st = c.Prepare("select id,remarkText from case_data where remarkFile=?1 order by id");
+        if (!st) return false;
+        st->BindText(1, base);
+        while (st->Step() == SQLITE_ROW) cases.emplace_back(static_cast<int>(st->ColumnInt(0)), st->ColumnText(1));
+        st->Reset();
+        size_t keeper = 0;
+        for (size_t k = 0; k < cases.size(); ++k)
+            if (hasFile && cases[k].second == fileText) {
+                keeper = k;
+                break;
+            }
+        for (size_t k = 0; k < cases.size(); ++k) {
+            if (k == keeper) continue;
+            TRecordData rec;
+            if (selectOn(c, cases[k].first, rec) != 1) return false;
+            std::string own = commentBase(rec, taken);
+            taken.insert(own);
+            // The file's own bytes (pictures and all) when it holds this
+            // case's text, else the text the row keeps.
+            const bool same = hasFile && cases[k].second == fileText;
+            const bool staged =
+                same ? folder.Stage(c, own, [&](const std::string& p) { return hex::writeFileAtomic(p, bytes); })
+                     : folder.StageText(c, own, cases[k].second);
+            SqlStmt* up = staged ? c.Prepare("update case_data set remarkFile=?1 where id=?2") : nullptr;
+            if (!up) {
+                folder.DropUncommitted();
+                return false;
+            }
+            up->BindText(1, own);
+            up->BindInt(2, cases[k].first);
+            const int rc = up->Step();
+            up->Reset();
+            if (rc != SQLITE_DONE) {
+                folder.DropUncommitted();
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -722,8 +420,7 @@ bool MRecordBase::sweepLeftovers(SqliteDb& c) {
 std::string MRecordBase::CommentFolder() const { return appDir + kBaseName + "_f/"; }
 
 std::string MRecordBase::CommentPath(const std::string& base) const {
-    if (!hex::IsPlainBaseName(base)) return {};
-    return CommentFolder() + base + ".rtf";
+    return hex::CommentFolder(CommentFolder()).FileOf(base);
 }
 
 std::string MRecordBase::commentStem(const TRecordData& rec) const {
@@ -752,40 +449,31 @@ std::string MRecordBase::commentBase(const TRecordData& rec, const std::set<std:
     }
 }
 
-bool MRecordBase::reserveCommentFile(SqliteDb& c, TRecordData& rec, std::string& path) {
-    std::error_code ec;
-    fs::create_directories(CommentFolder(), ec);
-    SqlStmt* named = c.Prepare("select 1 from case_data where remarkFile=?1 limit 1");
-    if (!named) {
-        lastError = "无法保存案例！";
-        return false;
-    }
+bool MRecordBase::reserveCommentFile(SqliteDb& c, TRecordData& rec) {
     const std::string base0 = commentStem(rec);
     for (int n = -1;; ++n) {
         const std::string base = n < 0 ? base0 : base0 + "_" + std::to_string(n);
-        // A name a case holds stays its own, even while its file is missing.
-        named->BindText(1, base);
-        const int rc = named->Step();
-        named->Reset();
-        if (rc == SQLITE_ROW) continue;
-        if (rc != SQLITE_DONE) {
-            lastError = "无法保存案例！";
-            return false;
+        // A name a case or an unfinished unit holds stays theirs, even while
+        // its file is missing; a file of that name, whoever's, is never
+        // written over. The write lock is held: no other copy picks a name
+        // meanwhile.
+        bool error = false;
+        if (hex::CommentFolder::Named(c, base, error)) {
+            if (error) {
+                lastError = "无法保存案例！";
+                return false;
+            }
+            continue;
         }
-        // Made, not only looked for: whoever else writes comment files here
-        // finds the name taken.
+        struct stat st {};
         const std::string p = CommentPath(base);
-        const int fd = p.empty() ? -1 : ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            rec.remarkFile = base;
-            path = p;
-            return true;
-        }
-        if (errno != EEXIST) {
-            lastError = hex::CommentNotWritten(p.empty() ? CommentFolder() + base : p, "案例没有保存！");
+        if (p.empty()) {
+            lastError = hex::CommentNotWritten(CommentFolder() + base, "案例没有保存！");
             return false;
         }
+        if (::lstat(p.c_str(), &st) == 0) continue;
+        rec.remarkFile = base;
+        return true;
     }
 }
 
@@ -803,6 +491,12 @@ bool MRecordBase::remarkFilesOn(SqliteDb& c, std::set<std::string>& names) {
     return rc == SQLITE_DONE;
 }
 
+bool MRecordBase::finishUnits(SqliteDb& c) {
+    if (hex::CommentFolder(CommentFolder()).Finish(c)) return true;
+    // Committed all the same: the next change or the next start finishes it.
+    return false;
+}
+
 bool MRecordBase::RegenerateComments() {
     const int last = ReadPrimaryId();
     if (last < 0) return false;
@@ -814,11 +508,10 @@ bool MRecordBase::RegenerateComments() {
     std::error_code ec;
     fs::create_directories(CommentFolder(), ec);
     (void)last;  // every stored case counts, even one above a stale last id
-    bool ok = true;
     // The folder is read once: a look-up per case costs a path walk each,
     // seconds for a large store. A name not listed is looked at again
     // before its file is written.
-    const std::unordered_set<std::string> listed = folderEntries(CommentFolder());
+    const std::unordered_set<std::string> listed = hex::FolderEntries(CommentFolder());
     auto present = [&](const std::string& base, const std::string& path) {
         return listed.count(base + ".rtf") || exists(path);
     };
@@ -830,28 +523,39 @@ bool MRecordBase::RegenerateComments() {
         const std::string path = CommentPath(base);
         return !path.empty() && !present(base, path);
     };
-    if (!c.Exec("begin")) {
+    // The files written are one unit: staged, recorded with the write lock
+    // held, and put in place once recorded.
+    if (!c.Exec("begin immediate")) {
         lastError = c.ErrorReason();
         return false;
     }
+    hex::CommentFolder folder(CommentFolder());
+    bool ok = folder.Finish(c);
     std::vector<int> ids;
     SqlStmt* st = c.Prepare("select id,remarkFile from case_data where id between 1 and 2147483647 order by id");
     int rc = st ? SQLITE_ROW : SQLITE_ERROR;
     while (st && (rc = st->Step()) == SQLITE_ROW)
         if (missing(st->ColumnText(1))) ids.push_back(static_cast<int>(st->ColumnInt(0)));
     if (st) st->Reset();
+    std::set<std::string> staged;
     for (size_t i = 0; rc == SQLITE_DONE && i < ids.size(); ++i) {
         TRecordData rec;
         const int found = selectOn(c, ids[i], rec);
         if (found < 0) rc = SQLITE_ERROR;
         if (found != 1) continue;
         const std::string path = CommentPath(rec.remarkFile);
-        if (!path.empty() && !present(rec.remarkFile, path) && !hex::WriteCommentFile(path, rec.remarkText))
-            ok = false;
+        if (path.empty() || present(rec.remarkFile, path) || !staged.insert(rec.remarkFile).second) continue;
+        if (!folder.StageText(c, rec.remarkFile, rec.remarkText, false)) ok = false;
     }
     if (rc != SQLITE_DONE) lastError = c.ErrorReason();
-    c.Exec("commit");
-    if (rc != SQLITE_DONE) return false;
+    const bool flushed = staged.empty() || FolderSync(CommentFolder() + hex::CommentFolder::kStaging).Flush();
+    if (rc != SQLITE_DONE || !flushed || !c.Exec("commit")) {
+        c.Exec("rollback");
+        folder.DropUncommitted();
+        if (rc == SQLITE_DONE) lastError = "无法写入评语文件！";
+        return false;
+    }
+    ok = folder.Finish(c) && ok;
     if (!ok) lastError = "无法写入评语文件！";
     return ok;
 }
@@ -862,12 +566,27 @@ bool MRecordBase::DeleteAllData(IRecordProgress* progress) {
     prog.step(0, 1);
     CloseConnection();
     fileRead = false;  // emptied by this copy, not by another
+    bool ok = true;
     if (exists(dbPath)) {
-        // The tables go under the write lock before the file does: a save that
-        // another running copy of the program was waiting to make then fails
-        // with its message instead of landing in a file about to vanish.
+        // One unit: the rows go and every comment file they name is
+        // recorded for removal in the same transaction, under the write
+        // lock; a save that another running copy of the program was waiting
+        // to make then fails with its message instead of landing in a file
+        // about to vanish. A kill after it leaves the removals to the next Open.
         SqliteDb c;
-        if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite) || !c.Exec("begin immediate") ||
+        hex::CommentFolder folder(CommentFolder());
+        bool recorded = c.Open(dbPathUtf8, SqliteDb::Mode::ReadWrite) && c.Exec("begin immediate") &&
+                        folder.Finish(c);
+        if (recorded) {
+            int64_t tables = 0;
+            c.QueryInt("select count(*) from sqlite_master where type='table' and name='case_data'", tables);
+            recorded = tables == 0 ||
+                       (hex::CommentFolder::CreateJournal(c) &&
+                        c.Exec("insert into comment_journal(op,target,staged) "
+                               "select distinct 2,case when remarkFile is null or remarkFile='' then ' ' "
+                               "else remarkFile end,'' from case_data"));
+        }
+        if (!recorded ||
             !c.Exec("drop table if exists case_data;drop table if exists case_extra;pragma user_version=0;") ||
             !raiseGeneration(c) || !c.Exec("commit")) {
             c.Exec("rollback");
@@ -875,21 +594,16 @@ bool MRecordBase::DeleteAllData(IRecordProgress* progress) {
             return false;
         }
         step("delete-all:tables-dropped");
+        // Many thousand files: removed on several cores, a block at a time.
+        ok = folder.Finish(c, [&](size_t done, size_t total) {
+            prog.step(static_cast<int>(done), static_cast<int>(total));
+        });
+        step("delete-all:comments-removed");
+        c.Close();
     }
-    bool ok = removeFile(dbPath);
+    ok = removeFile(dbPath) && ok;
     removeJournals(dbPath);
     step("delete-all:file-removed");
-    // Many thousand files: removed on several cores, a block at a time.
-    const std::vector<std::string> names = rtfFiles(CommentFolder());
-    std::atomic<bool> allRemoved{true};
-    forEachFile(
-        names.size(),
-        [&](size_t i) {
-            if (!removeFile(CommentFolder() + names[i])) allRemoved = false;
-            return true;
-        },
-        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
-    ok = ok && allRemoved;
     prog.done();
     if (!ok) lastError = "无法删除全部案例数据！";
     return ok;
@@ -1170,6 +884,9 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     if (!writeLock.Exec("begin immediate"))
         return fail("另一个正在运行的本软件一直在修改案例数据，无法备份！请稍后再试。");
     step("backup:locked");
+    // A change of another copy committed but not yet finished: its comment
+    // files are put in place first, so that what is copied is of one state.
+    if (!hex::CommentFolder(CommentFolder()).Finish(writeLock)) return fail("无法复制评语文件！");
     int64_t version = -2;
     if (!src.QueryInt("pragma data_version", version)) return fail("无法复制db文件！");
     if (version != copiedVersion) {
@@ -1215,48 +932,22 @@ bool MRecordBase::Backup(const std::string& folderIn, IRecordProgress* progress)
     return true;
 }
 
-// A restore stages the backup's rows in a fresh database file and its comment
-// files in a folder beside the live one. The marker, written under the live
-// file's write lock, is the point of no return: from then on the staged
-// file's pages become the live file's in one transaction and the folders are
-// swapped, and Open finishes these steps after a crash (putting the staged
-// rows in); without the marker the staged copies are dropped and the live
-// data stay.
+// A restore stages the backup's rows in a fresh database file and the
+// comment files its cases need in the comment folder's restore staging
+// folder (each file that differs from the live one; the others stay as they
+// are). The staged database also receives the journal of the unit: which
+// staged file goes to which comment file, and which comment files of the
+// cases being replaced go. Its pages then become the live file's in one
+// transaction, the point of no return; finishing the journal puts the files
+// in place, in the call the user waits for, and the live store's Open
+// finishes it after a kill. Before that point nothing of the live data has
+// changed, and the staged copies are dropped.
 std::string MRecordBase::restoreMarker() const { return dbPath + ".restore-ready"; }
 std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
-std::string MRecordBase::stagedComments() const {
-    return commentsInPlace() ? CommentFolder() + ".restore~/" : appDir + kBaseName + "_f.restore~/";
-}
-std::string MRecordBase::replacedComments() const { return appDir + kBaseName + "_f.old~/"; }
+std::string MRecordBase::stagedComments() const { return CommentFolder() + hex::CommentFolder::kRestoreStaging; }
 std::string MRecordBase::stagingLock() const { return dbPath + ".restore-lock"; }
 
-// A comment folder that is a link (users move their data to another disk
-// that way), or that has a file system of its own mounted on it, stays where
-// the user put it: a restore works inside it. Moved aside, a link would
-// take the user's folder along, and nothing can be renamed from one file
-// system to another.
-bool MRecordBase::commentsInPlace() const {
-    std::string live = CommentFolder();
-    live.pop_back();
-    struct stat st {}, parent {};
-    if (::lstat(live.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) return true;
-    return S_ISDIR(st.st_mode) && ::stat(appDir.c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
-}
-
-namespace {
-
-// Whether another running copy holds the staging lock for a restore (a
-// backup's shared hold does not count).
-bool restoringElsewhere(const std::string& lockPath) {
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
-}  // namespace
+bool MRecordBase::restoringElsewhereNow() const { return !staging && restoringElsewhere(stagingLock()); }
 
 int MRecordBase::refuseBusy() {
     lastError = !staging && restoringElsewhere(stagingLock()) ? kRestoring : kChanging;
@@ -1382,7 +1073,7 @@ bool MRecordBase::stageRowsFrom(const std::string& source, const std::string& fi
 }
 
 bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t expected,
-                                   const std::function<bool()>& whileLocked, int64_t generationTo) {
+                                   const std::function<bool(SqliteDb& staged)>& whileLocked, int64_t generationTo) {
     // The staged pages become the live file's whole, header and all: what
     // the header holds for the live file goes into the staged copy first.
     int64_t userVersion = 0;
@@ -1418,7 +1109,7 @@ bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t
         lastError = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kBusy : "无法复制db文件！";
         return false;
     }
-    if (whileLocked && !whileLocked()) {
+    if (whileLocked && !whileLocked(from)) {
         sqlite3_backup_finish(b);
         return false;
     }
@@ -1426,147 +1117,45 @@ bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t
     const int finish = sqlite3_backup_finish(b);
     from.Exec("commit");
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
-        lastError = "无法复制db文件！";
+        // Another program's read that outlasted the wait keeps the old pages.
+        lastError = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kBusy : "无法复制db文件！";
         return false;
     }
     generation = generationTo;
     return true;
 }
 
-int64_t MRecordBase::markerGeneration() const {
-    std::string text;
-    if (!hex::readFileBytes(restoreMarker(), text)) return 0;
-    const size_t blank = text.find(' ');
-    if (blank == std::string::npos) return 0;
-    return std::strtoll(text.c_str() + blank + 1, nullptr, 10);
+namespace {
+
+// The change counter of a database file's header, which every committed
+// write of any connection raises (the store keeps a rollback journal); -1
+// when it cannot be read. Read from the file itself: a connection could not
+// read it while a page copy into the file holds its lock.
+int64_t changeCounter(const std::string& path) {
+    unsigned char b[4] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const bool ok = ::pread(fd, b, 4, 24) == 4;
+    ::close(fd);
+    if (!ok) return -1;
+    return (int64_t{b[0]} << 24) | (int64_t{b[1]} << 16) | (int64_t{b[2]} << 8) | int64_t{b[3]};
 }
 
-bool MRecordBase::swapCommentFolders() {
-    if (commentsInPlace()) return swapCommentsInPlace();
-    const std::string live = bare(CommentFolder()), staged = bare(stagedComments()), old = bare(replacedComments());
-    if (isDirectory(staged)) {
-        if (exists(live)) {
-            // What an earlier restore's removal left goes first.
-            moveBackUserEntries(old, live);
-            removeOwnFolder(old);
-            if (std::rename(live.c_str(), old.c_str()) != 0) return false;
-            step("restore:live-folder-aside");
-        }
-        if (std::rename(staged.c_str(), live.c_str()) != 0) return false;
-        syncFolderOf(live);
-        step("restore:folders-swapped");
+// The comment-file names a set of case rows holds, as the store reads them.
+bool caseFileNames(SqliteDb& c, std::unordered_set<std::string>& names) {
+    SqlStmt* st = c.Prepare("select remarkFile from case_data");
+    if (!st) return false;
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        std::string base = st->ColumnText(0);
+        if (base.empty()) base = " ";  // how the store reads an empty name
+        if (hex::IsPlainBaseName(base)) names.insert(std::move(base));
     }
-    // What the old folder held besides comment files is the user's: it goes back.
-    moveBackUserEntries(old, live);
-    return true;
+    st->Reset();
+    return rc == SQLITE_DONE;
 }
 
-// Inside a comment folder that stays where it is, the staged folder is a
-// folder of it. The live comment files the backup does not hold go first;
-// then the staged folder takes a second name to say so, and its files take
-// their places one by one. Either stage may be cut short and run again: a
-// staged folder under its first name has replaced nothing yet, one under its
-// second name has only files left to move in. Only comment files are ever
-// removed or replaced; whatever else the folder holds stays as it is.
-bool MRecordBase::swapCommentsInPlace() {
-    const std::string staged = bare(stagedComments()), moving = CommentFolder() + ".restore-in~";
-    const FolderFd live(CommentFolder());
-    if (live.fd < 0) return false;
-    if (isDirectory(staged)) {
-        const FolderFd from(staged);
-        if (from.fd < 0) return false;
-        for (const std::string& name : ownFilesOf(live.fd, true)) {
-            struct stat st {};
-            if (::fstatat(from.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ::unlinkat(live.fd, name.c_str(), 0);
-        }
-        ::fsync(live.fd);
-        step("restore:live-comments-removed");
-        if (std::rename(staged.c_str(), moving.c_str()) != 0) return false;
-        ::fsync(live.fd);
-    }
-    if (isDirectory(moving)) {
-        const FolderFd from(moving);
-        if (from.fd < 0) return false;
-        for (const std::string& name : ownFilesOf(from.fd, false)) {
-            if (::renameat(from.fd, name.c_str(), live.fd, name.c_str()) != 0) return false;
-            // A file linked from the live folder is the one it replaces:
-            // renamed onto itself, it keeps this name too.
-            ::unlinkat(from.fd, name.c_str(), 0);
-            step("restore:comment-moved-in");
-        }
-        ::fsync(live.fd);
-        step("restore:folders-swapped");
-        if (::rmdir(moving.c_str()) != 0) return false;
-        ::fsync(live.fd);
-    }
-    return true;
-}
-
-bool MRecordBase::completeRestore(SqliteDb& live) {
-    if (!exists(restoreMarker())) {
-        // Cut short before its point of no return: the staged copies go
-        // (the rows and the comment files are staged side by side, so either
-        // may be there without the other); but not while another running
-        // copy is still staging them (held while they go, so that none
-        // starts meanwhile).
-        // A restore's replaced comment folder outlives it when the process
-        // ended before its removal did.
-        const bool replaced = named(bare(replacedComments()));
-        if (!exists(stagedComments()) && !exists(stagedDatabase()) && !replaced) return true;
-        std::optional<StagingLock> held;
-        if (!staging && held.emplace(stagingLock()).Busy()) return true;
-        removeTree(stagedComments());
-        if (replaced) {
-            moveBackUserEntries(replacedComments(), CommentFolder());
-            removeOwnFolder(replacedComments());
-        }
-        if (exists(stagedDatabase())) {
-            removeFile(stagedDatabase());
-            removeJournals(stagedDatabase());
-        }
-        return true;
-    }
-    // Only one copy finishes a restore: while another is at it (the one that
-    // restores, or one that settles what a crash left), this one waits for
-    // the next use of the store.
-    std::optional<StagingLock> held;
-    if (!staging) {
-        if (held.emplace(stagingLock()).Busy()) {
-            lastError = kRestoring;
-            otherCopyBusy = true;
-            return false;
-        }
-        if (!exists(restoreMarker())) return true;  // finished by that copy meanwhile
-    }
-    if (exists(stagedDatabase())) {
-        // The install sets the generation the marker names: when the file
-        // already has it, the rows are in, and the cases may since have been
-        // changed; the staged copy must not go over them again.
-        const int64_t target = markerGeneration();
-        int64_t have = 0;
-        live.QueryInt("pragma application_id", have);
-        if ((target == 0 || have != target) && !replaceRowsFrom(live, stagedDatabase(), {}, target)) return false;
-        removeFile(stagedDatabase());
-        removeJournals(stagedDatabase());
-        step("restore:staged-removed");
-    }
-    if (!swapCommentFolders()) {
-        lastError = "无法替换评语文件夹！";
-        return false;
-    }
-    RegenerateComments();
-    step("restore:comments-regenerated");
-    removeFile(restoreMarker());
-    syncFolderOf(restoreMarker());
-    step("restore:marker-removed");
-    // The replaced comment files are of no use once the restore is whole:
-    // they go while the caller goes on (the program ends after a restore,
-    // and waits for the removal as it ends; a kill leaves them to the next
-    // Open). Only the program's own files go, and a second name of a live
-    // comment file in them costs nothing but that name.
-    if (named(bare(replacedComments()))) removeOwnFolderInBackground(replacedComments());
-    return true;
-}
+}  // namespace
 
 bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress) {
     if (refusedOpen()) return false;
@@ -1626,6 +1215,13 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "备份不完整（没有备份完成的标记save.txt），不能还原！";
         return false;
     }
+    // The comment files the restored cases name: only those come in (a
+    // file of the backup no case names would be no one's here).
+    std::unordered_set<std::string> restoredNames;
+    if (!caseFileNames(src, restoredNames)) {
+        lastError = "源db文件不是完好的案例数据库，不能还原！";
+        return false;
+    }
     // One restore at a time: a second would stage over the first one's files.
     const StagingLock lock(stagingLock());
     if (lock.Busy()) {
@@ -1638,6 +1234,9 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         ~Staging() { flag = false; }
     } marking{staging};
     CloseConnection();
+    hex::CommentFolder comments(CommentFolder());
+    std::error_code ec;
+    fs::create_directories(CommentFolder(), ec);
     SqliteDb live;
     const bool liveExists = exists(dbPath);
     // Its journal is written in large pieces: the install saves every old page.
@@ -1645,13 +1244,26 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "无法创建或者打开数据库！";
         return false;
     }
-    // A restore that stopped earlier is settled before this one starts.
-    if (liveExists && !completeRestore(live)) {
-        lastError = "上次的还原没有完成：" + lastError + "不能还原。";
-        return false;
+    // The live cases as they are when staging begins: their comment-file
+    // names (those no restored case names go with them), read in one
+    // snapshot after every unit committed before was finished. Whether any
+    // running copy changes the store after this is seen at the install.
+    SqliteDb reader;
+    std::unordered_set<std::string> liveNames;
+    int64_t seenVersion = -1;
+    if (liveExists) {
+        if (!live.Exec("begin immediate")) {
+            lastError = kBusy;
+            return false;
+        }
+        if (!comments.Finish(live) || !live.Exec("commit")) {
+            live.Exec("rollback");
+            lastError = "上次的修改没有完成：无法写入评语文件！不能还原。";
+            return false;
+        }
     }
     auto dropStaged = [&] {
-        removeTree(stagedComments());
+        comments.RemoveRestoreStaging();
         removeFile(stagedDatabase());
         removeJournals(stagedDatabase());
     };
@@ -1663,7 +1275,6 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     // staged on a thread of their own while the comment files are.
     int64_t pageSize = 0, staged = -1;
     if (liveExists) live.QueryInt("pragma page_size", pageSize);
-    src.Close();
     bool rowsStaged = false;
     hex::CarriedException stagerThrew;
     auto stageRows = [&] {
@@ -1683,30 +1294,33 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
             if (t.joinable()) t.join();
         }
     } joined{rowStager};
+    // The backup's files the restored cases name, each staged unless the
+    // live folder holds it unchanged; the cases whose file the backup lacks
+    // get one written from their stored text.
+    std::vector<std::string> wanted;
+    for (const std::string& name : names)
+        if (restoredNames.count(name.substr(0, name.size() - 4))) wanted.push_back(name);
+    std::unordered_set<std::string> inBackup(wanted.begin(), wanted.end());
     std::atomic<bool> noRoom{false};
-    std::error_code ec;
     fs::create_directories(stagedComments(), ec);
     FolderSync sync(stagedComments());
     Progress prog{progress, "还原进度：", {}, 1};
     const FolderFd sourceFd(sourceComments), liveFd(CommentFolder()), stagedFd(stagedComments());
+    std::vector<char> put(wanted.size(), 0);
     const bool copied = !ec && stagedFd.fd >= 0 && forEachFile(
-        names.size(),
+        wanted.size(),
         [&](size_t i) {
-            // A comment the backup holds unchanged is linked, not copied: the
-            // live folder stays as it is, and when it goes after the swap its
-            // files cost no more than their names.
-            const std::string& name = names[i];
-            if (sameContentAt(sourceFd.fd, liveFd.fd, name) &&
-                ::linkat(liveFd.fd, name.c_str(), stagedFd.fd, name.c_str(), 0) == 0)
-                return true;
+            const std::string& name = wanted[i];
+            if (hex::SameContentAt(sourceFd.fd, liveFd.fd, name)) return true;
+            put[i] = 1;
             if (copyChecked(sourceFd.fd, stagedFd.fd, name, false)) return true;
             if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
             return false;
         },
-        [&](size_t done) { prog.step(static_cast<int>(done), static_cast<int>(names.size())); });
-    const bool flushed = copied && sync.Flush();
+        [&](size_t done) { prog.step(static_cast<int>(done * 50 / std::max<size_t>(wanted.size(), 1)), 100); });
     if (rowStager.joinable()) rowStager.join();
     stagerThrew.Rethrow();
+    src.Close();
     // The comment files are what the disk had no room for, even when the
     // rows staged beside them failed for the same reason.
     if (!copied && noRoom) {
@@ -1724,11 +1338,6 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         lastError = "无法复制评语文件！";
         return false;
     }
-    if (!flushed) {
-        dropStaged();
-        lastError = "无法复制评语文件！";
-        return false;
-    }
     if (!liveExists) {
         // Deleted beforehand: a new empty store receives the rows.
         if (!openBulk(live, dbPathUtf8, SqliteDb::Mode::ReadWriteCreate) ||
@@ -1740,55 +1349,160 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
             return false;
         }
     }
-    bool marked = false;
+    if (!reader.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) {
+        dropStaged();
+        lastError = "无法创建或者打开数据库！";
+        return false;
+    }
+    // The journal of the unit goes into the staged file, so that it becomes
+    // the live file's with the rows: made against the live cases as they are
+    // in one snapshot (the comment-file names no restored case names go).
+    std::vector<std::string> regenerated;  // written from the cases' texts
+    // Files the live folder held unchanged may have been changed since they
+    // were compared: looked at again, and staged when they differ now.
+    auto restageChanged = [&] {
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (put[i] || hex::SameContentAt(sourceFd.fd, liveFd.fd, wanted[i])) continue;
+            put[i] = 1;
+            if (!copyChecked(sourceFd.fd, stagedFd.fd, wanted[i], false)) {
+                if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    // The unit's journal, into the connection j (in its transaction).
+    auto writeJournal = [&](SqliteDb& j) {
+        bool ok = hex::CommentFolder::CreateJournal(j) && j.Exec("delete from comment_journal");
+        for (size_t i = 0; ok && i < wanted.size(); ++i)
+            if (put[i])
+                ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put,
+                                                wanted[i].substr(0, wanted[i].size() - 4),
+                                                hex::CommentFolder::kRestoreStaging + wanted[i]);
+        for (size_t i = 0; ok && i < regenerated.size(); ++i)
+            ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put, regenerated[i],
+                                            hex::CommentFolder::kRestoreStaging + regenerated[i] + ".rtf");
+        for (const std::string& base : liveNames)
+            if (ok && !restoredNames.count(base))
+                ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Remove, base, "");
+        return ok;
+    };
+    auto stagingFailed = [&] {
+        dropStaged();
+        lastError = noRoom ? "磁盘空间不足，无法复制评语文件！没有还原，原有的案例和评语文件保持不变。"
+                           : "无法复制评语文件！";
+        return false;
+    };
+    {
+        // Cases whose file the backup lacks: written from their text.
+        SqliteDb j;
+        SqlStmt* st = j.Open(stagedDatabase(), SqliteDb::Mode::ReadOnly)
+                          ? j.Prepare("select remarkFile,remarkText from case_data")
+                          : nullptr;
+        int rc = st ? SQLITE_ROW : SQLITE_ERROR;
+        std::set<std::string> seen;
+        while (st && (rc = st->Step()) == SQLITE_ROW) {
+            std::string base = st->ColumnText(0);
+            if (base.empty()) base = " ";
+            if (!hex::IsPlainBaseName(base) || inBackup.count(base + ".rtf") || !seen.insert(base).second) continue;
+            if (!hex::WriteCommentFile(stagedComments() + base + ".rtf", st->ColumnText(1))) {
+                if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
+                rc = SQLITE_ERROR;
+                break;
+            }
+            regenerated.push_back(base);
+        }
+        if (st) st->Reset();
+        if (rc != SQLITE_DONE) return stagingFailed();
+    }
+    // The live cases' names and the file's change counter of one state (the
+    // read lock is held while both are read): when another running copy
+    // commits anything before the install holds the store, the page copy
+    // is not made, and the rows go in row by row under the store's write
+    // lock with the journal made there.
+    if (!reader.Exec("begin") || !caseFileNames(reader, liveNames)) return stagingFailed();
+    seenVersion = changeCounter(dbPath);
+    reader.Exec("rollback");
+    reader.Close();
+    {
+        SqliteDb j;
+        bool ok = j.Open(stagedDatabase(), SqliteDb::Mode::ReadWrite) && j.Exec("pragma journal_mode=off") &&
+                  j.Exec("begin") && writeJournal(j) && j.Exec("commit");
+        if (j.InTransaction()) j.Exec("rollback");
+        j.Close();
+        if (ok) {
+            const int fd = ::open(stagedDatabase().c_str(), O_RDWR | O_CLOEXEC);
+            ok = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0) ok = ::close(fd) == 0 && ok;
+        }
+        if (!ok || !sync.Flush()) return stagingFailed();
+    }
     int64_t before = 0;
     live.QueryInt("pragma application_id", before);
     const int64_t target = hex::NewGeneration(before);
     step("restore:staged");
-    const bool installed = installPagesFrom(
+    bool changedMeanwhile = false;
+    bool installed = installPagesFrom(
         live, stagedDatabase(), staged,
-        [&] {
-            // The marker names the generation the install gives the file, so
-            // that finishing the restore later can tell whether it is in.
-            marked = writeDurably(restoreMarker(), "restore " + std::to_string(target) + "\r\n",
-                                  "restore:marker-written-aside");
-            if (marked) step("restore:marker");
-            else lastError = "无法复制db文件！";
-            return marked;
+        [&](SqliteDb&) {
+            if (changeCounter(dbPath) != seenVersion) {
+                changedMeanwhile = true;
+                return false;
+            }
+            step("restore:marker");
+            return true;
         },
         target);
+    if (!installed && changedMeanwhile) {
+        installed = replaceRowsFrom(
+            live, stagedDatabase(),
+            [&] {
+                // Under the write lock: units of other copies are finished,
+                // then the journal is made against the cases as they are.
+                liveNames.clear();
+                if (!comments.Finish(live) || !caseFileNames(live, liveNames) || !restageChanged() ||
+                    !sync.Flush() || !writeJournal(live)) {
+                    lastError = noRoom ? "磁盘空间不足，无法复制评语文件！没有还原，原有的案例和评语文件保持不变。"
+                                       : "无法复制评语文件！";
+                    return false;
+                }
+                step("restore:marker");
+                return true;
+            },
+            target);
+    }
     if (!installed) {
-        removeFile(restoreMarker());
         dropStaged();
         return false;
     }
     step("restore:installed");
-    // The staged file's name goes now; its blocks are given back on a thread
-    // of its own, when the last descriptor on it is closed.
-    const int stagedFile = ::open(stagedDatabase().c_str(), O_RDONLY | O_CLOEXEC);
     removeFile(stagedDatabase());
     removeJournals(stagedDatabase());
-    std::thread release;
-    if (stagedFile >= 0) {
-        try {
-            release = std::thread([stagedFile] { ::close(stagedFile); });
-        } catch (const std::system_error&) {
-            ::close(stagedFile);
-        }
-    }
     step("restore:staged-removed");
-    // Past the marker; what fails from here on the next Open finishes.
-    const bool completed = completeRestore(live);
-    if (release.joinable()) release.join();
-    if (!completed) return false;
+    // Past the point of no return: the files are put in place now, while
+    // the user waits (what a kill leaves, the next Open finishes).
+    const bool finished = comments.Finish(
+        live,
+        [&](size_t done, size_t total) {
+            prog.step(static_cast<int>(50 + done * 50 / std::max<size_t>(total, 1)), 100);
+        },
+        [] { step("restore:comment-moved-in"); });
+    if (!finished) {
+        lastError = "还原后无法写入评语文件！请重新打开本软件，它会完成这次还原。";
+        return false;
+    }
+    step("restore:folders-swapped");
+    // The store at rest holds its two tables only, as the backup did.
+    live.Exec("drop table if exists comment_journal");
+    comments.RemoveRestoreStaging();
+    step("restore:comments-regenerated");
+    prog.done();
     live.Close();
     const int id = ReadPrimaryId();
     if (id >= 0) primaryId = id;
     lastError.clear();
     return true;
 }
-
-void MRecordBase::WaitForRemovals() { pendingRemovals().wait(); }
 
 // --- import, export, compaction ------------------------------------------------------
 
@@ -1838,34 +1552,21 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         lastError = "导入后案例编号将超过上限（2147483647），以后将无法保存新案例，不能导入！";
         return 0;
     }
-    // What an import killed earlier left is cleared before this one writes
-    // its own list of the files it creates.
-    sweepLeftovers(dest);
-    const int listFd = ::open(importList().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (listFd < 0) {
+    // Units left unfinished are finished first; the comment files of this
+    // one are staged as its cases are inserted, and put in place once the
+    // rows are committed (a kill before that leaves only staged files, which
+    // the next Open sweeps; one after it, the journal, which it finishes).
+    hex::CommentFolder comments(CommentFolder());
+    if (!comments.Finish(dest)) {
         dest.Exec("rollback");
-        lastError = "无法写入评语文件！";
+        lastError = "无法写入评语文件！评语文件夹里上次没有完成的修改无法完成。";
         return 0;
     }
-    struct ListGuard {
-        int fd;
-        std::string path;
-        ~ListGuard() {
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    } listGuard{listFd, importList()};
     std::set<std::string> taken;
     remarkFilesOn(dest, taken);
-    // Comment files are written before the commit and removed again when it
-    // does not happen: a crash leaves at most files no case names, never a
-    // case without its file.
     std::error_code ec;
     fs::create_directories(CommentFolder(), ec);
-    std::vector<std::string> written;
-    auto dropWritten = [&] {
-        for (const std::string& p : written) removeFile(p);
-    };
+    auto dropWritten = [&] { comments.DropUncommitted(); };
     Progress prog{progress, "导入进度：", {}};
     int count = 0;
     bool failed = false;
@@ -1873,25 +1574,20 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         hex::CleanCategoryName(rec.className);
         // The source's file names are outside input: only a plain base name
         // that is free here is kept.
+        struct stat st {};
         if (!hex::IsPlainBaseName(rec.remarkFile) || taken.count(rec.remarkFile) ||
-            exists(CommentPath(rec.remarkFile)))
+            ::lstat(CommentPath(rec.remarkFile).c_str(), &st) == 0)
             rec.remarkFile = commentBase(rec, taken);
         taken.insert(rec.remarkFile);
         if (insertOn(dest, rec) < 0) {
             failed = true;
             return false;
         }
-        const std::string file = CommentPath(rec.remarkFile);
-        // Listed before it exists: an import that dies leaves no file the
-        // next Open cannot find.
-        const std::string entry = rec.remarkFile + "\n";
-        if (::write(listFd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size()) ||
-            !hex::WriteCommentFile(file, rec.remarkText)) {
+        if (!comments.StageText(dest, rec.remarkFile, rec.remarkText, false)) {
             lastError = "无法写入评语文件！";
             failed = true;
             return false;
         }
-        written.push_back(file);
         step("import:comment-written");
         ++count;
         addOnce(classes, rec.className);
@@ -1910,6 +1606,14 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         primaryId = std::max(0, readPrimaryIdOn(dest));
         return 0;
     }
+    // The staged files are on disk before the rows that need them are.
+    if (count > 0 && !FolderSync(CommentFolder() + hex::CommentFolder::kStaging).Flush()) {
+        dest.Exec("rollback");
+        dropWritten();
+        lastError = "无法写入评语文件！";
+        primaryId = std::max(0, readPrimaryIdOn(dest));
+        return 0;
+    }
     if (!dest.Exec("commit")) {
         lastError = "无法保存案例！";
         dest.Exec("rollback");
@@ -1918,7 +1622,8 @@ int MRecordBase::ImportDatabase(const std::string& path, IRecordProgress* progre
         return 0;
     }
     step("import:committed");
-    syncFolder(CommentFolder());
+    comments.Finish(dest);
+    step("import:finished");
     // Rows outside the ids a store hands out cannot be read as cases.
     const int64_t skipped = rows - count;
     lastError = skipped > 0 ? "有 " + std::to_string(skipped) + " 个案例无法读取，已跳过！" : "";
@@ -1938,7 +1643,7 @@ int MRecordBase::ExportDatabase(const std::string& path, const std::vector<std::
         return 0;
     }
     MRecordBase out;
-    if (out.Open(path, false, appDir) != 0) {
+    if (out.OpenFile(path, appDir) != 0) {
         lastError = out.lastError;
         return 0;
     }
@@ -2042,7 +1747,7 @@ int MRecordBase::Compact(IRecordProgress* progress) {
         return 0;
     }
     MRecordBase t;
-    if (t.Open(temp, false, appDir) != 0) {
+    if (t.OpenFile(temp, appDir) != 0) {
         lastError = t.lastError;
         src.Exec("rollback");
         dropTemp();

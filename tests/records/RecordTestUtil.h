@@ -39,9 +39,6 @@ public:
         fs::create_directories(dir_ + "Hexlore_f");
     }
     ~TempApp() {
-        // A restore's replaced comment files go after it returns: the folder
-        // is removed once they have gone, or what they were in stays behind.
-        MRecordBase::WaitForRemovals();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

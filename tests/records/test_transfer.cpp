@@ -662,7 +662,6 @@ TEST(Restore, KeepsALinkedCommentFolderAndTheUsersFilesInIt) {
             TRecordData extra = sampleCase("后加", 59);
             if (s.Insert(extra) <= 0 || !hex::WriteCommentFile(s.CommentPath(extra.remarkFile), "x")) return 7;
             if (!s.Restore(backup.dir())) return 8;
-            MRecordBase::WaitForRemovals();
             if (!fs::is_symlink(app.path("Hexlore_f")) || fs::read_symlink(app.path("Hexlore_f")) != target) return 9;
             for (const auto& [rel, bytes] : own)
                 if (!fs::exists(target + "/" + rel) || readBytes(target + "/" + rel) != bytes) return 10;
@@ -843,7 +842,6 @@ TEST(Restore, UnchangedCommentsComeBackAsFilesOfTheirOwn) {
     for (int i = 0; i < 10; i += 2)
         ASSERT_TRUE(hex::WriteCommentFile(s.CommentPath(ten[static_cast<size_t>(i)].remarkFile), "改过"));
     ASSERT_TRUE(s.Restore(backup.dir())) << s.lastError;
-    MRecordBase::WaitForRemovals();  // the replaced files, which share the unchanged ones, go after the return
     auto live = folderBytes(app.path("Hexlore_f"));
     live["save.txt"] = backedUp.at("save.txt");
     EXPECT_EQ(live, backedUp);
@@ -986,8 +984,8 @@ TEST(Restore, ReadsABackupInAFolderOfAnyName) {
 
 // While another running copy restores (it holds the staging lock from before
 // it stages anything until it returns), a restore here is refused and an Open
-// here leaves that copy's staged files alone; once it is gone, the next Open
-// clears what it left.
+// here waits for it, leaving that copy's staged files alone; once it is gone,
+// the next Open clears what it left.
 TEST(Restore, OneCopyAtATimeAndAnotherCopysStagingIsLeftAlone) {
     TempApp app, backup;
     MRecordBase s;
@@ -997,7 +995,7 @@ TEST(Restore, OneCopyAtATimeAndAnotherCopysStagingIsLeftAlone) {
     ASSERT_GT(s.Insert(later), 0);
     const auto live = names(app.db());
     // What the other copy has staged so far.
-    const std::string stagedDb = app.path("dat/Hexlore.db.restore~"), stagedFolder = app.path("Hexlore_f.restore~");
+    const std::string stagedDb = app.path("dat/Hexlore.db.restore~"), stagedFolder = app.path("Hexlore_f/.restore~");
     fs::copy_file(backup.path("Hexlore.db"), stagedDb);
     fs::create_directories(stagedFolder);
     fs::copy_file(backup.path("Hexlore_f/save.txt"), stagedFolder + "/save.txt");
@@ -1007,8 +1005,10 @@ TEST(Restore, OneCopyAtATimeAndAnotherCopysStagingIsLeftAlone) {
 
     EXPECT_FALSE(s.Restore(backup.dir()));
     EXPECT_NE(s.lastError.find("正在还原"), std::string::npos) << s.lastError;
+    // An Open meanwhile waits for that copy's restore, and touches nothing.
     MRecordBase second;
-    ASSERT_EQ(second.Open(app.db(), false, app.dir()), 0) << second.lastError;
+    ASSERT_EQ(second.Open(app.db(), false, app.dir()), -1);
+    EXPECT_NE(second.lastError.find("正在还原"), std::string::npos) << second.lastError;
     for (const std::string& path : {stagedDb, stagedFolder + "/save.txt"}) EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_EQ(names(app.db()), live);
 

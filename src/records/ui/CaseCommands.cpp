@@ -368,16 +368,13 @@ void saveNewCase(TFrmMain& w) {
     CurRecord.remarkText = CommentText(w);
     // The store names the comment file (a name no other case holds) and
     // saves it with the row; a case whose comment cannot be written is not saved.
-    std::string path;
-    const int id = RecordBase->InsertWithComment(CurRecord, [&w, &path](const std::string& file) {
-        path = file;
-        return saveComment(w, file);
-    });
+    const int id = RecordBase->InsertWithComment(
+        CurRecord, [&w](const std::string& file) { return saveComment(w, file); });
     if (id < 0) {
         showStoreError(w);
         return;
     }
-    CurCommentPath = path;
+    CurCommentPath = RecordBase->CommentPath(CurRecord.remarkFile);
     if (!RecordBase->lastError.empty()) showStoreError(w);
     UpdateCaseCount(w, w.ShownCaseCount + 1);
     QTreeWidgetItem* parent = w.ViewStyle == 0 ? CategoryNode(w, chosen, true) : nullptr;

@@ -1,0 +1,570 @@
+// The comment folder's one owner: see CommentFolder.h for the rules.
+#include "records/CommentFolder.h"
+
+#include <sqlite3.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "common/Rtf.h"
+#include "records/CarriedException.h"
+#include "records/RecordBase.h"
+#include "records/SqliteDb.h"
+
+namespace fs = std::filesystem;
+
+namespace hex {
+
+// --- plain file helpers -----------------------------------------------------------
+
+bool WriteCommentFile(const std::string& path, const std::string& text) {
+    // No fsync per file: the text is in the database as well, and callers
+    // that need the files durable sync the file system once. The rename
+    // keeps a reader from seeing half a file.
+    const std::string tmp = path + ".tmp~";
+    const std::string rtf = RtfFromPlainText(text);
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(rtf.data(), 1, rtf.size(), f) == rtf.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool IsDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool RemoveFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !FileExists(path);
+}
+
+bool HasSuffix(const std::string& name, const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty()) return "./";
+    if (folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+std::string Bare(std::string folder) {
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void SyncFolderOf(const std::string& path) { SyncFolder(fs::path(path).parent_path().string()); }
+
+std::vector<std::string> RtfFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (!it->is_regular_file(e2)) continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() > 4 && HasSuffix(name, ".rtf")) names.push_back(name);
+    }
+    return names;
+}
+
+std::unordered_set<std::string> FolderEntries(const std::string& folder) {
+    std::unordered_set<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+        struct stat st {};
+        if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(fd, e->d_name, &st, 0) == 0)
+            names.insert(e->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+bool WriteDurably(const std::string& path, const std::string& text, const char* stepName) {
+    const std::string tmp = path + ".tmp~";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && stepName) StoreStep(stepName);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+bool CopyChecked(int fromFolder, int toFolder, const std::string& name, bool viaTemp, struct stat* copied) {
+    if (fromFolder < 0 || toFolder < 0) return false;
+    const std::string tmp = viaTemp ? name + ".tmp~" : name;
+    const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    const int out = ::fstat(in, &st) == 0
+                        ? ::openat(toFolder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                        : -1;
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    off_t total = 0;
+    // In the kernel when it can; by hand where the file systems do not allow it.
+    while (ok && total < st.st_size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(st.st_size - total), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
+    }
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += w;
+        }
+        total += n;
+    }
+    ok = ok && total == st.st_size;
+    const int saved = errno;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (copied) *copied = st;
+    if (!ok || (viaTemp && ::renameat(toFolder, tmp.c_str(), toFolder, name.c_str()) != 0)) {
+        const int why = ok ? errno : saved;
+        ::unlinkat(toFolder, tmp.c_str(), 0);
+        errno = why;
+        return false;
+    }
+    return true;
+}
+
+bool SameContentAt(int folderA, int folderB, const std::string& name) {
+    if (folderA < 0 || folderB < 0) return false;
+    const int fa = ::openat(folderA, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fa < 0) return false;
+    struct stat sa {}, sb {};
+    if (::fstat(fa, &sa) != 0 || !S_ISREG(sa.st_mode)) {
+        ::close(fa);
+        return false;
+    }
+    const int fb = ::openat(folderB, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    bool same = ::fstat(fb, &sb) == 0 && S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+    char ba[65536], bb[65536];
+    auto fill = [](int fd, char* buf, size_t want) {
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, buf + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    };
+    for (off_t left = sa.st_size; same && left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(left, sizeof ba));
+        same = fill(fa, ba, want) == want && fill(fb, bb, want) == want && std::memcmp(ba, bb, want) == 0;
+        left -= static_cast<off_t>(want);
+    }
+    // Grown since it was measured: not known to be the same.
+    same = same && fill(fa, ba, 1) == 0;
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+bool ForEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress,
+                 size_t workers) {
+    constexpr size_t kBlock = 2048;
+    if (workers == 0) workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::atomic<bool> failed{false};
+    // What a call throws ends the work and is thrown again on this thread.
+    CarriedException thrown;
+    for (size_t from = 0; from < n && !failed; from += kBlock) {
+        const size_t to = std::min(n, from + kBlock);
+        std::atomic<size_t> next{from};
+        auto run = [&] {
+            if (!thrown.Run([&] {
+                    for (size_t i; !failed && (i = next.fetch_add(1)) < to;)
+                        if (!work(i)) failed = true;
+                }))
+                failed = true;
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (size_t k = 1; k < workers && k * 32 < to - from; ++k) helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the block.
+        }
+        run();
+        for (std::thread& t : helpers) t.join();
+        thrown.Rethrow();
+        if (failed) break;
+        if (progress)
+            for (size_t i = from; i < to; ++i) progress(i + 1);
+    }
+    return !failed;
+}
+
+FolderFd::FolderFd(const std::string& folder) : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+FolderFd::~FolderFd() {
+    if (fd >= 0) ::close(fd);
+}
+
+FolderSync::FolderSync(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+FolderSync::~FolderSync() {
+    if (fd_ >= 0) ::close(fd_);
+}
+bool FolderSync::Flush() {
+    if (fd_ < 0) return false;
+    const bool ok = ::syncfs(fd_) == 0;
+    return ::fsync(fd_) == 0 && ok;
+}
+
+// --- the journal --------------------------------------------------------------------
+
+namespace {
+
+const char* const kCreateJournal =
+    "create table if not exists comment_journal(seq integer primary key,op integer,target text,staged text)";
+
+bool tableExists(SqliteDb& c, const char* name) {
+    SqlStmt* st = c.Prepare("select 1 from sqlite_master where type='table' and name=?1");
+    if (!st) return false;
+    st->BindText(1, name);
+    const bool there = st->Step() == SQLITE_ROW;
+    st->Reset();
+    return there;
+}
+
+bool journalExists(SqliteDb& c) { return tableExists(c, "comment_journal"); }
+
+// A staged file's name as a journal row gives it: one of the staging
+// folders and a plain name in it, nothing that could lead elsewhere.
+bool plainStaged(const std::string& rel) {
+    for (const char* prefix : {CommentFolder::kStaging, CommentFolder::kRestoreStaging}) {
+        const size_t n = std::char_traits<char>::length(prefix);
+        if (rel.compare(0, n, prefix) == 0) return IsPlainBaseName(rel.substr(n));
+    }
+    return false;
+}
+
+constexpr size_t kFileThreads = 64;
+
+struct JournalRow {
+    int64_t seq;
+    int op;
+    std::string target, staged;
+};
+
+}  // namespace
+
+CommentFolder::CommentFolder(std::string folder) : folder_(WithSlash(std::move(folder))) {}
+
+std::string CommentFolder::FileOf(const std::string& base) const {
+    if (!IsPlainBaseName(base)) return {};
+    return folder_ + base + ".rtf";
+}
+
+bool CommentFolder::CreateJournal(SqliteDb& c) { return c.Exec(kCreateJournal); }
+
+bool CommentFolder::Record(SqliteDb& c, Op op, const std::string& base, const std::string& staged) {
+    if (!CreateJournal(c)) return false;
+    SqlStmt* st = c.Prepare("insert into comment_journal(op,target,staged) values(?1,?2,?3)");
+    if (!st) return false;
+    st->BindInt(1, static_cast<int>(op));
+    st->BindText(2, base);
+    st->BindText(3, staged);
+    const int rc = st->Step();
+    st->Reset();
+    return rc == SQLITE_DONE;
+}
+
+bool CommentFolder::stageAt(SqliteDb& c, const std::string& base, const Writer& write, bool sync) {
+    if (!IsPlainBaseName(base)) return false;
+    // The staged file must be able to take the comment file's place once
+    // the rows are committed: a folder that cannot be written or something
+    // other than a file under that name refuses the change now.
+    struct stat st {};
+    if (::access(folder_.c_str(), W_OK | X_OK) != 0) return false;
+    if (::lstat(FileOf(base).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    const std::string staging = folder_ + kStaging;
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    std::string path = staging + "XXXXXX.rtf";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) return false;
+    ::close(fd);
+    madeHere_.push_back(path);
+    bool ok = write(path);
+    if (ok && sync) {
+        const int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = f >= 0 && ::fsync(f) == 0;
+        if (f >= 0) ::close(f);
+        SyncFolder(staging);
+    }
+    ok = ok && Record(c, Op::Put, base, kStaging + path.substr(staging.size()));
+    if (!ok) {
+        ::unlink(path.c_str());
+        madeHere_.pop_back();
+    }
+    return ok;
+}
+
+bool CommentFolder::Stage(SqliteDb& c, const std::string& base, const Writer& write, bool sync) {
+    return stageAt(c, base, write, sync);
+}
+
+bool CommentFolder::StageText(SqliteDb& c, const std::string& base, const std::string& text, bool sync) {
+    return stageAt(c, base, [&](const std::string& path) { return WriteCommentFile(path, text); }, sync);
+}
+
+bool CommentFolder::RecordRemove(SqliteDb& c, const std::string& base) {
+    if (!IsPlainBaseName(base)) return true;  // nothing of the folder's
+    return Record(c, Op::Remove, base, "");
+}
+
+void CommentFolder::DropUncommitted() {
+    for (const std::string& p : madeHere_) {
+        ::unlink(p.c_str());
+        ::unlink((p + ".tmp~").c_str());
+    }
+    madeHere_.clear();
+}
+
+bool CommentFolder::Pending(SqliteDb& c) {
+    if (!journalExists(c)) return false;
+    int64_t n = 0;
+    return c.QueryInt("select count(*) from (select 1 from comment_journal limit 1)", n) && n > 0;
+}
+
+bool CommentFolder::Named(SqliteDb& c, const std::string& base, bool& error) {
+    error = false;
+    if (!tableExists(c, "case_data")) return false;
+    SqlStmt* st = c.Prepare("select 1 from case_data where remarkFile=?1 limit 1");
+    if (!st) {
+        error = true;
+        return true;
+    }
+    st->BindText(1, base);
+    int rc = st->Step();
+    st->Reset();
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) {
+        error = true;
+        return true;
+    }
+    if (!journalExists(c)) return false;
+    SqlStmt* j = c.Prepare("select 1 from comment_journal where target=?1 limit 1");
+    if (!j) {
+        error = true;
+        return true;
+    }
+    j->BindText(1, base);
+    rc = j->Step();
+    j->Reset();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) error = true;
+    return rc != SQLITE_DONE;
+}
+
+bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)>& progress,
+                           const std::function<void()>& onFile) {
+    madeHere_.clear();  // committed: the staged files are the journal's now
+    if (!journalExists(c)) return true;
+    const bool own = !c.InTransaction();
+    if (own && !c.Exec("begin immediate")) return false;
+    auto end = [&](bool ok) {
+        if (own) {
+            if (!ok || !c.Exec("commit")) {
+                c.Exec("rollback");
+                return false;
+            }
+        }
+        return ok;
+    };
+    std::vector<JournalRow> rows;
+    SqlStmt* st = c.Prepare("select seq,op,target,staged from comment_journal order by seq");
+    if (!st) return end(false);
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW)
+        rows.push_back({st->ColumnInt(0), static_cast<int>(st->ColumnInt(1)), st->ColumnText(2), st->ColumnText(3)});
+    st->Reset();
+    if (rc != SQLITE_DONE) return end(false);
+    if (rows.empty()) return end(true);
+    // Only the last row of each file decides what it ends as; the staged
+    // files of the rows before it are no longer needed.
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < rows.size(); ++i) last[rows[i].target] = i;
+    std::vector<size_t> work;
+    std::vector<std::string> superseded;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (last[rows[i].target] == i) work.push_back(i);
+        else if (!rows[i].staged.empty() && plainStaged(rows[i].staged)) superseded.push_back(rows[i].staged);
+    }
+    // Whether a case names a file is asked now, on this thread, while the
+    // write lock is held: a removal never takes a file a case still names.
+    std::vector<char> keep(rows.size(), 0);
+    const bool anyCases = tableExists(c, "case_data");  // gone while everything is deleted
+    for (size_t i : work) {
+        if (rows[i].op != static_cast<int>(Op::Remove) || !anyCases) continue;
+        SqlStmt* named = c.Prepare("select 1 from case_data where remarkFile=?1 limit 1");
+        if (!named) return end(false);
+        named->BindText(1, rows[i].target);
+        const int r = named->Step();
+        named->Reset();
+        if (r != SQLITE_ROW && r != SQLITE_DONE) return end(false);
+        keep[i] = r == SQLITE_ROW;
+    }
+    const FolderFd folder(folder_);
+    if (folder.fd < 0) return end(false);
+    std::atomic<bool> refused{false};
+    const bool done = ForEachFile(
+        work.size(),
+        [&](size_t k) {
+            const JournalRow& r = rows[work[k]];
+            if (!IsPlainBaseName(r.target)) return true;
+            const std::string name = r.target + ".rtf";
+            if (r.op == static_cast<int>(Op::Put)) {
+                if (!plainStaged(r.staged)) return true;
+                // Moved only while it is there: a second run finds it gone.
+                if (::renameat(folder.fd, r.staged.c_str(), folder.fd, name.c_str()) != 0 && errno != ENOENT) {
+                    refused = true;
+                    return false;
+                }
+            } else if (!keep[work[k]]) {
+                struct stat st {};
+                if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                    ::unlinkat(folder.fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+                    refused = true;
+                    return false;
+                }
+            }
+            if (onFile) onFile();
+            return true;
+        },
+        [&](size_t n) {
+            if (progress) progress(n, work.size());
+        },
+        // A file whose blocks are freed (removed, or replaced by a rename)
+        // waits for the disk to take them back on a file system that
+        // discards as it frees: the disk serves many such waits at once,
+        // and they cost no core.
+        kFileThreads);
+    for (const std::string& rel : superseded) ::unlinkat(folder.fd, rel.c_str(), 0);
+    ::fsync(folder.fd);
+    if (!done || refused) return end(false);
+    StoreStep("unit:files-done");
+    // The journal goes only once every step it asked for is on disk.
+    return end(c.Exec("delete from comment_journal"));
+}
+
+void CommentFolder::SweepStaging(SqliteDb& c) {
+    const std::string staging = folder_ + kStaging;
+    const FolderFd dir(staging);
+    if (dir.fd < 0) return;
+    std::unordered_set<std::string> named;
+    if (journalExists(c)) {
+        SqlStmt* st = c.Prepare("select staged from comment_journal");
+        if (!st) return;
+        int rc;
+        while ((rc = st->Step()) == SQLITE_ROW) named.insert(st->ColumnText(0));
+        st->Reset();
+        if (rc != SQLITE_DONE) return;  // unreadable: swept at the next chance
+    }
+    std::vector<std::string> gone;
+    if (DIR* d = ::fdopendir(::dup(dir.fd))) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name(e->d_name);
+            if (name == "." || name == "..") continue;
+            if (!named.count(kStaging + name)) gone.push_back(name);
+        }
+        ::closedir(d);
+    }
+    for (const std::string& name : gone) {
+        struct stat st {};
+        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            ::unlinkat(dir.fd, name.c_str(), 0);
+    }
+    madeHere_.clear();
+}
+
+void CommentFolder::RemoveRestoreStaging() {
+    const std::string staging = folder_ + kRestoreStaging;
+    struct stat at {};
+    if (::lstat(Bare(staging).c_str(), &at) != 0) return;
+    if (!S_ISDIR(at.st_mode)) return;  // not the program's: left as it is
+    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> names;
+    if (DIR* d = ::fdopendir(::dup(fd))) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name(e->d_name);
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    ForEachFile(
+        names.size(),
+        [&](size_t i) {
+            struct stat st {};
+            if (::fstatat(fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                ::unlinkat(fd, names[i].c_str(), 0);
+            return true;
+        },
+        {}, kFileThreads);
+    // Only the folder this emptied, by the name it still has.
+    struct stat mine {}, now {};
+    if (::fstat(fd, &mine) == 0 && ::lstat(Bare(staging).c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
+        mine.st_ino == now.st_ino)
+        ::rmdir(Bare(staging).c_str());
+    ::close(fd);
+}
+
+}  // namespace hex
