@@ -16,6 +16,7 @@
 #include <map>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/Rtf.h"
 #include "records/CarriedException.h"
@@ -565,6 +566,106 @@ void CommentFolder::RemoveRestoreStaging() {
         mine.st_ino == now.st_ino)
         ::rmdir(Bare(staging).c_str());
     ::close(fd);
+}
+
+}  // namespace hex
+
+// --- put-aside folders of backups ----------------------------------------------
+
+namespace {
+
+// The program's own files in a folder: comment files and the temporary files
+// they are written through; everything else there is the user's.
+bool isOwnEntry(int folder, const dirent& e) {
+    const std::string name(e.d_name);
+    if (!hex::HasSuffix(name, ".rtf") && !hex::HasSuffix(name, ".tmp~")) return false;
+    if (e.d_type == DT_REG) return true;
+    if (e.d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::fstatat(folder, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+namespace hex {
+
+bool Named(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void RemoveTree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(Bare(path), ec);
+}
+
+void RemoveOwnFolder(const std::string& path) {
+    const std::string folder = Bare(path);
+    struct stat at {};
+    if (::lstat(folder.c_str(), &at) != 0) return;
+    if (!S_ISDIR(at.st_mode)) {
+        if (S_ISLNK(at.st_mode)) ::unlink(folder.c_str());
+        return;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> names;
+    if (DIR* d = ::fdopendir(::dup(fd))) {
+        while (const dirent* e = ::readdir(d))
+            if (isOwnEntry(fd, *e)) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    // On a file system that gives freed blocks back to the disk as it frees
+    // them, each unlink waits for its own discard: several at once.
+    if (!names.empty()) {
+        std::atomic<size_t> next{0};
+        auto run = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < names.size();) ::unlinkat(fd, names[i].c_str(), 0);
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (size_t k = 1; k < 32 && k * 256 < names.size(); ++k) helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do it.
+        }
+        run();
+        for (std::thread& t : helpers) t.join();
+    }
+    // Only the folder this removal emptied, not another that took its name.
+    struct stat mine {}, now {};
+    if (::fstat(fd, &mine) == 0 && ::lstat(folder.c_str(), &now) == 0 && mine.st_dev == now.st_dev &&
+        mine.st_ino == now.st_ino)
+        ::rmdir(folder.c_str());
+    ::close(fd);
+}
+
+void MoveBackUserEntries(const std::string& from, const std::string& to) {
+    const int src = ::open(Bare(from).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (src < 0) return;
+    const int dst = ::open(Bare(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> names;
+    if (DIR* d = dst >= 0 ? ::fdopendir(::dup(src)) : nullptr) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name(e->d_name);
+            if (name == "." || name == ".." || isOwnEntry(src, *e)) continue;
+            names.emplace_back(name);
+        }
+        ::closedir(d);
+    }
+    // A link() and unlink() pair never replaces a name; where the disk has
+    // no links, a name the target does not have is taken by a plain rename.
+    for (const std::string& name : names) {
+        if (::linkat(src, name.c_str(), dst, name.c_str(), 0) == 0) {
+            ::unlinkat(src, name.c_str(), 0);
+            continue;
+        }
+        struct stat st {};
+        if (errno != EEXIST && ::fstatat(dst, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            ::renameat(src, name.c_str(), dst, name.c_str());
+    }
+    if (!names.empty() && dst >= 0) ::fsync(dst);
+    if (dst >= 0) ::close(dst);
+    ::close(src);
 }
 
 }  // namespace hex

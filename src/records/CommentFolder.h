@@ -46,6 +46,19 @@ bool RemoveFile(const std::string& path);  // true when nothing has the name aft
 bool HasSuffix(const std::string& name, const char* suffix);
 std::string WithSlash(std::string folder);
 std::string Bare(std::string folder);  // without a trailing '/'
+// Whether anything, a link that leads nowhere included, has that name.
+bool Named(const std::string& path);
+// Removes a folder the program made and filled (a staged copy), without
+// following a link in its place.
+void RemoveTree(const std::string& path);
+// Removes the program's own files (comment files and the temporary files
+// they are written through) from a folder the program put aside, several
+// at once; the folder goes only when nothing else is left in it, and a link
+// in its place loses only the link. Used on a backup's older comment folder.
+void RemoveOwnFolder(const std::string& path);
+// Moves what a put-aside folder holds besides the program's own files into
+// another folder under the same names; a name taken there stays where it is.
+void MoveBackUserEntries(const std::string& from, const std::string& to);
 // Makes the entries of a folder (or the folder holding path) durable.
 void SyncFolder(const std::string& folder);
 void SyncFolderOf(const std::string& path);

@@ -66,6 +66,12 @@ bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool via
                  struct stat* copied = nullptr) {
     return hex::CopyChecked(fromFolder, toFolder, name, viaTemp, copied);
 }
+std::string bare(std::string folder) { return hex::Bare(std::move(folder)); }
+bool hasSuffix(const std::string& name, const char* suffix) { return hex::HasSuffix(name, suffix); }
+bool named(const std::string& path) { return hex::Named(path); }
+void removeTree(const std::string& path) { hex::RemoveTree(path); }
+void removeOwnFolder(const std::string& path) { hex::RemoveOwnFolder(path); }
+void moveBackUserEntries(const std::string& from, const std::string& to) { hex::MoveBackUserEntries(from, to); }
 bool forEachFile(size_t n, const std::function<bool(size_t)>& work, const std::function<void(size_t)>& progress) {
     return hex::ForEachFile(n, work, progress);
 }
