@@ -22,7 +22,7 @@ for t in "${targets[@]}"; do
             seeds="$here/corpus" ;;
         oldcase)
             sources=("$here/fuzz_oldcase.cpp" "$root/src/records/OldCaseFile.cpp" "$root/src/records/RecordBase.cpp"
-                     "$root/src/records/RecordTransfer.cpp" "$root/src/records/SqliteDb.cpp"
+                     "$root/src/records/RecordTransfer.cpp" "$root/src/records/CommentFolder.cpp" "$root/src/records/SqliteDb.cpp"
                      "$root/src/records/BulkJournal.cpp" "$root/src/common/NameCleaner.cpp" "$root/src/common/TextUtil.cpp"
                      "$root/src/common/Rtf.cpp" "$root/src/common/AppDir.cpp" "$root/src/common/NumberText.cpp")
             libs=(-lsqlite3)
