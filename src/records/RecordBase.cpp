@@ -59,11 +59,7 @@ const char* const kOtherJournal =
 // switched it; SQLite writes 2 into both version bytes then).
 bool headerSaysWal(const std::string& path) {
     unsigned char h[20] = {};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    const size_t got = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    return got == sizeof h && std::memcmp(h, "SQLite format 3", 16) == 0 && (h[18] == 2 || h[19] == 2);
+    return SqliteDb::ReadFileStart(path, h, sizeof h) == sizeof h && std::memcmp(h, "SQLite format 3", 16) == 0 && (h[18] == 2 || h[19] == 2);
 }
 
 const char* const kExtraColumns[5] = {"PlatformId", "verCode", "primaryId", "className", "baseType"};
@@ -270,11 +266,7 @@ bool LooksDamaged(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return true;
     if (st.st_size == 0) return false;
     unsigned char h[100];
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return true;
-    const size_t got = std::fread(h, 1, sizeof h, f);
-    std::fclose(f);
-    if (got != sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return true;
+    if (SqliteDb::ReadFileStart(path, h, sizeof h) != sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return true;
     auto be32 = [&](int at) {
         return static_cast<uint32_t>(h[at]) << 24 | static_cast<uint32_t>(h[at + 1]) << 16 |
                static_cast<uint32_t>(h[at + 2]) << 8 | h[at + 3];

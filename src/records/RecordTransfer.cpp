@@ -1138,13 +1138,9 @@ namespace {
 // when it cannot be read. Read from the file itself: a connection could not
 // read it while a page copy into the file holds its lock.
 int64_t changeCounter(const std::string& path) {
-    unsigned char b[4] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    const bool ok = ::pread(fd, b, 4, 24) == 4;
-    ::close(fd);
-    if (!ok) return -1;
-    return (int64_t{b[0]} << 24) | (int64_t{b[1]} << 16) | (int64_t{b[2]} << 8) | int64_t{b[3]};
+    unsigned char b[28] = {};
+    if (SqliteDb::ReadFileStart(path, b, sizeof b) != sizeof b) return -1;
+    return (int64_t{b[24]} << 24) | (int64_t{b[25]} << 16) | (int64_t{b[26]} << 8) | int64_t{b[27]};
 }
 
 // The comment-file names a set of case rows holds, as the store reads them.

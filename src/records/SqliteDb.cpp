@@ -193,6 +193,26 @@ std::string SqliteDb::ReadOnlyUri(const std::string& path) {
     return uri + "?mode=ro";
 }
 
+int SqliteDb::ReadFileStart(const std::string& path, unsigned char* out, int n) {
+    sqlite3* db = nullptr;
+    // Opening reads nothing and takes no lock; closing leaves the descriptor
+    // with SQLite until no connection of this process holds a lock on the file.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return -1;
+    }
+    sqlite3_file* f = nullptr;
+    sqlite3_int64 size = -1;
+    int got = -1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) == SQLITE_OK && f && f->pMethods &&
+        f->pMethods->xFileSize(f, &size) == SQLITE_OK && size >= 0) {
+        const int want = size < n ? static_cast<int>(size) : n;
+        if (want == 0 || f->pMethods->xRead(f, out, want, 0) == SQLITE_OK) got = want;
+    }
+    sqlite3_close_v2(db);
+    return got;
+}
+
 std::string SqliteDb::ErrorReason() const { return ReasonOf(ErrorCode()); }
 
 namespace {

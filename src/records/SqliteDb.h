@@ -77,6 +77,12 @@ public:
     static std::string ReasonOf(int code);
     // A "file:" URI that opens path for reading only.
     static std::string ReadOnlyUri(const std::string& path);
+    // The first n bytes of a database file (fewer where it is shorter), or
+    // -1. Read through SQLite's own file layer, never a descriptor of our
+    // own: closing one would drop every lock this process holds on the file
+    // (record locks belong to the process), and another program could then
+    // read or write under a transaction in progress.
+    static int ReadFileStart(const std::string& path, unsigned char* out, int n);
     // How long a statement waits for another connection's lock (0: not at all).
     void SetBusyTimeout(int ms);
     sqlite3* Handle() const { return db_; }

@@ -1,4 +1,10 @@
 #include "RecordTestUtil.h"
+#include "records/SqliteDb.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 
 using namespace rectest;
 
@@ -646,4 +652,57 @@ TEST(CaseStore, AFileCutShortIsRefusedUnlessItsJournalRestoresIt) {
         EXPECT_EQ(s.Insert(r), -1);
         EXPECT_TRUE(readBytes(app.db()) == before);
     }
+}
+
+// Every look this process takes at the store file's header leaves the locks
+// its connections hold in place: record locks belong to the process, and a
+// descriptor of the file closed anywhere in it would drop them all, letting
+// another program write under a read (or a restore's page copy) in progress.
+TEST(CaseStore, LookingAtTheFileKeepsThisProcesssLocks) {
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+        TRecordData r = sampleCase("锁");
+        ASSERT_GT(s.Insert(r), 0);
+    }
+    // Whether another process could take the file for writing now: asked
+    // of the kernel, over the bytes SQLite locks (a forked child's SQLite
+    // would answer from the locks it believes its parent's connections hold).
+    auto othersCanWrite = [&] {
+        return inChild([&] {
+            const int fd = ::open(app.db().c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) return 2;
+            struct flock l {};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            l.l_start = 0x40000000;  // the pending, reserved and shared bytes
+            l.l_len = 512;
+            if (::fcntl(fd, F_GETLK, &l) != 0) return 2;
+            return l.l_type == F_UNLCK ? 1 : 0;
+        });
+    };
+    const std::pair<const char*, std::function<void()>> looks[] = {
+        {"header read", [&] {
+             unsigned char h[100];
+             EXPECT_EQ(hex::SqliteDb::ReadFileStart(app.db(), h, sizeof h), 100);
+         }},
+        {"damage check", [&] { EXPECT_FALSE(hex::LooksDamaged(app.db())); }},
+        {"another store object's Open", [&] {
+             MRecordBase t;
+             EXPECT_EQ(t.Open(app.db(), false, app.dir()), 0) << t.lastError;
+         }},
+    };
+    for (const auto& [what, look] : looks) {
+        SCOPED_TRACE(what);
+        hex::SqliteDb reader;
+        ASSERT_TRUE(reader.Open(app.db(), hex::SqliteDb::Mode::ReadOnly));
+        int64_t n = 0;
+        ASSERT_TRUE(reader.Exec("begin") && reader.QueryInt("select count(*) from case_data", n));
+        ASSERT_EQ(othersCanWrite(), 0);
+        look();
+        EXPECT_EQ(othersCanWrite(), 0) << "the read lock was lost";
+        reader.Exec("commit");
+    }
+    EXPECT_EQ(othersCanWrite(), 1);
 }
