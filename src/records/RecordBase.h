@@ -303,6 +303,10 @@ private:
     // beside the file as X.rtf.old.tmp~: the one whose text the row holds
     // becomes the case's file again.
     void settleOlderAside(hex::SqliteDb& c);
+    // A restore an older version of the program left past its point of no
+    // return (its marker file names the generation the rows get): finished
+    // as one unit of the comment folder. False while it cannot be yet.
+    bool finishOlderRestore(hex::SqliteDb& c);
     // Cases that share one comment file (older versions could make them)
     // each get a file of their own, so that a change of one never touches
     // another's comment.

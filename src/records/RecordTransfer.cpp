@@ -241,6 +241,20 @@ bool restoringElsewhere(const std::string& lockPath) {
     return held;
 }
 
+// The comment-file names a set of case rows holds, as the store reads them.
+bool caseFileNames(SqliteDb& c, std::unordered_set<std::string>& names) {
+    SqlStmt* st = c.Prepare("select remarkFile from case_data");
+    if (!st) return false;
+    int rc;
+    while ((rc = st->Step()) == SQLITE_ROW) {
+        std::string base = st->ColumnText(0);
+        if (base.empty()) base = " ";  // how the store reads an empty name
+        if (hex::IsPlainBaseName(base)) names.insert(std::move(base));
+    }
+    st->Reset();
+    return rc == SQLITE_DONE;
+}
+
 }  // namespace
 
 namespace hex {
@@ -265,6 +279,7 @@ void MRecordBase::settleLeftovers(SqliteDb& c) {
     // finishing them yet: finishing twice does no harm). When the lock is
     // taken, the next Open or the next change settles instead.
     c.SetBusyTimeout(0);
+    const bool olderRestoreDone = finishOlderRestore(c);
     if (c.Exec("begin immediate")) {
         hex::CommentFolder folder(CommentFolder());
         // Committed units are finished first: a staged file they name is
@@ -275,7 +290,9 @@ void MRecordBase::settleLeftovers(SqliteDb& c) {
         // (held while they go, so that none starts meanwhile).
         {
             std::optional<StagingLock> held;
-            if (staging || !held.emplace(stagingLock()).Busy()) {
+            // (An older version's restore that could not be finished yet
+            // keeps its staged copies for the next try.)
+            if (olderRestoreDone && (staging || !held.emplace(stagingLock()).Busy())) {
                 folder.RemoveRestoreStaging();
                 if (exists(stagedDatabase())) {
                     removeFile(stagedDatabase());
@@ -294,6 +311,85 @@ void MRecordBase::settleLeftovers(SqliteDb& c) {
         if (ok) folder.Finish(c);
     }
     c.SetBusyTimeout(3000);
+}
+
+bool MRecordBase::finishOlderRestore(SqliteDb& c) {
+    const std::string marker = restoreMarker();
+    // What older versions staged beside the comment folder, put aside from
+    // it, or moved into it file by file.
+    const std::string besideStaged = appDir + kBaseName + "_f.restore~", aside = appDir + kBaseName + "_f.old~",
+                      movingIn = CommentFolder() + ".restore-in~";
+    if (!exists(marker)) {
+        // Cut short before that point, or ended before its replaced files
+        // were removed: only the program's own files of those folders go.
+        if (!isDirectory(besideStaged) && !isDirectory(aside)) return true;
+        std::optional<StagingLock> held;
+        if (!staging && held.emplace(stagingLock()).Busy()) return true;
+        if (exists(marker)) return finishOlderRestore(c);
+        if (isDirectory(besideStaged)) removeOwnFolder(besideStaged);
+        if (isDirectory(aside)) {
+            moveBackUserEntries(aside, CommentFolder());
+            removeOwnFolder(aside);
+        }
+        return true;
+    }
+    std::optional<StagingLock> held;
+    if (!staging && held.emplace(stagingLock()).Busy()) return false;
+    if (!exists(marker)) return true;  // finished by that copy meanwhile
+    std::string text;
+    int64_t target = 0;
+    if (hex::readFileBytes(marker, text) && text.find(' ') != std::string::npos)
+        target = std::strtoll(text.c_str() + text.find(' ') + 1, nullptr, 10);
+    // Its staged comment files become the restore staging folder's, where
+    // the unit below takes them from (a folder that was put aside has left
+    // no comment folder behind).
+    std::error_code ec;
+    fs::create_directories(CommentFolder(), ec);
+    const std::string into = bare(stagedComments());
+    for (const std::string& from : {besideStaged, movingIn})
+        if (isDirectory(from) && !named(into) && std::rename(from.c_str(), into.c_str()) != 0) return false;
+    syncFolder(CommentFolder());
+    if (!c.Exec("begin immediate")) return false;
+    // The install gives the file the generation the marker names: a file
+    // that has it holds the restored rows already (changed since, maybe).
+    int64_t have = 0;
+    c.QueryInt("pragma application_id", have);
+    // The comment files of cases the restore replaces go with them: known
+    // only while the rows are still those it replaces.
+    std::unordered_set<std::string> replacedNames, restoredNames;
+    if (exists(stagedDatabase()) && (target == 0 || have != target)) {
+        if (!caseFileNames(c, replacedNames) ||
+            !installRows(c, stagedDatabase(), -1, target == 0 ? hex::NewGeneration(have) : target) ||
+            !c.Exec("begin immediate") || !caseFileNames(c, restoredNames)) {
+            if (c.InTransaction()) c.Exec("rollback");
+            return false;
+        }
+    }
+    bool ok = hex::CommentFolder::CreateJournal(c);
+    for (const std::string& base : replacedNames)
+        if (ok && !restoredNames.count(base))
+            ok = hex::CommentFolder::Record(c, hex::CommentFolder::Op::Remove, base, "");
+    for (const std::string& name : rtfFiles(into))
+        if (ok && hex::IsPlainBaseName(name.substr(0, name.size() - 4)))
+            ok = hex::CommentFolder::Record(c, hex::CommentFolder::Op::Put, name.substr(0, name.size() - 4),
+                                            hex::CommentFolder::kRestoreStaging + name);
+    if (!ok || !c.Exec("commit")) {
+        c.Exec("rollback");
+        return false;
+    }
+    // Recorded: from here the comment folder's unit carries it.
+    removeFile(stagedDatabase());
+    removeJournals(stagedDatabase());
+    removeFile(marker);
+    syncFolderOf(marker);
+    hex::CommentFolder(CommentFolder()).Finish(c);
+    if (isDirectory(aside)) {
+        moveBackUserEntries(aside, CommentFolder());
+        removeOwnFolder(aside);
+    }
+    // Cases the backup held no comment file for get one from their text.
+    RegenerateComments();
+    return true;
 }
 
 bool MRecordBase::sweepLeftovers(SqliteDb& c) {
@@ -1143,19 +1239,6 @@ int64_t changeCounter(const std::string& path) {
     return (int64_t{b[24]} << 24) | (int64_t{b[25]} << 16) | (int64_t{b[26]} << 8) | int64_t{b[27]};
 }
 
-// The comment-file names a set of case rows holds, as the store reads them.
-bool caseFileNames(SqliteDb& c, std::unordered_set<std::string>& names) {
-    SqlStmt* st = c.Prepare("select remarkFile from case_data");
-    if (!st) return false;
-    int rc;
-    while ((rc = st->Step()) == SQLITE_ROW) {
-        std::string base = st->ColumnText(0);
-        if (base.empty()) base = " ";  // how the store reads an empty name
-        if (hex::IsPlainBaseName(base)) names.insert(std::move(base));
-    }
-    st->Reset();
-    return rc == SQLITE_DONE;
-}
 
 }  // namespace
 

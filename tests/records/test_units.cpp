@@ -537,3 +537,90 @@ TEST(Units, RestoresLeaveTheUsersFilesAndStrayNamesAlone) {
         expectWholeCases(app, {});
     }
 }
+
+// A restore the previous version of the program was killed in, past the
+// point it wrote its marker, at each of the states it could leave: the next
+// Open finishes it (every case of the backup whole, row and file), writes
+// are allowed again, and the user's files are where they were.
+TEST(Units, ARestoreAnOlderVersionLeftHalfDoneIsFinished) {
+    const Scene scene;
+    TempApp whole;
+    copyLive(scene, whole);
+    ASSERT_EQ(inChild([&] { return restoreIn(whole, scene.backupFolder); }), 0);
+    const auto restored = caseState(whole);
+    const std::string backupDb = scene.backupFolder + "Hexlore.db", backupComments = scene.backupFolder + "Hexlore_f";
+    const int64_t target = 987654321;
+    struct State {
+        const char* what;
+        bool rowsIn;           // the install gave the file the backup's rows
+        bool stagedDbLeft;     // the staged rows were not yet removed
+        const char* folders;   // "beside", "aside" (live put aside, staged not yet in), "swapped", "moving-in"
+    };
+    const State states[] = {
+        {"marker written", false, true, "beside"},
+        {"rows installed", true, true, "beside"},
+        {"staged rows removed", true, false, "beside"},
+        {"live folder put aside", true, false, "aside"},
+        {"folders swapped", true, false, "swapped"},
+        {"files moving in", true, false, "moving-in"},
+    };
+    for (const State& st : states) {
+        SCOPED_TRACE(st.what);
+        TempApp app;
+        copyLive(scene, app);
+        if (st.stagedDbLeft) fs::copy_file(backupDb, app.db() + ".restore~");
+        if (st.rowsIn) {
+            fs::copy_file(backupDb, app.db(), fs::copy_options::overwrite_existing);
+            sql(app.db(), "pragma application_id=" + std::to_string(target));
+        }
+        hex::writeFileAtomic(app.db() + ".restore-ready", "restore " + std::to_string(target) + "\r\n");
+        const std::string live = app.path("Hexlore_f"), beside = app.path("Hexlore_f.restore~");
+        const std::string folders = st.folders;
+        auto stageBackupFiles = [&](const std::string& to) {
+            fs::create_directories(to);
+            for (const auto& e : fs::directory_iterator(backupComments))
+                if (e.path().extension() == ".rtf") fs::copy_file(e.path(), to + "/" + e.path().filename().string());
+        };
+        if (folders == "beside") {
+            stageBackupFiles(beside);
+        } else if (folders == "aside") {
+            stageBackupFiles(beside);
+            fs::rename(live, app.path("Hexlore_f.old~"));
+        } else if (folders == "swapped") {
+            stageBackupFiles(beside);
+            fs::rename(live, app.path("Hexlore_f.old~"));
+            fs::rename(beside, live);
+        } else {
+            stageBackupFiles(live + "/.restore-in~");
+        }
+        // What the user keeps in the folder beside the comments goes back
+        // into it; a comment or temporary file the older version had put
+        // aside with the folder counts as its own, as it did there.
+        std::map<std::string, std::string> userFiles = kUserFiles;
+        if (folders == "aside" || folders == "swapped") {
+            userFiles.erase("我的.rtf");
+            userFiles.erase("草稿.tmp~");
+        }
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+            TRecordData r = sampleCase("还原后", 50);
+            r.remarkText = "还原后存的";
+            EXPECT_GT(s.InsertWithComment(r, writerOf(r.remarkText)), 0) << s.lastError;
+        }
+        EXPECT_FALSE(fs::exists(app.db() + ".restore-ready"));
+        EXPECT_FALSE(fs::exists(app.db() + ".restore~"));
+        EXPECT_FALSE(fs::exists(beside));
+        EXPECT_FALSE(fs::exists(app.path("Hexlore_f.old~")));
+        auto expected = restored;
+        expected.push_back("还原后|还原后存的");
+        EXPECT_EQ(caseState(app), expected);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        for (const auto& row : sql(app.db(), "select remarkFile,remarkText from case_data"))
+            EXPECT_EQ(readBytes(s.CommentPath(row[0])), expectedBytes(row[1])) << row[0];
+        for (const auto& [name, bytes] : userFiles)
+            EXPECT_EQ(readBytes(app.path("Hexlore_f/" + name)), bytes) << "the user's file: " << name;
+        if (!st.rowsIn) expectWholeCases(app, {expected});
+    }
+}
