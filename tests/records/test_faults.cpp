@@ -1975,6 +1975,10 @@ TEST(Copies, ACopyStoppedHoldingTheWritersTurnHoldsNoSaveUp) {
         ASSERT_TRUE(holder.Open(app.db(), hex::SqliteDb::Mode::ReadWrite) && holder.Exec("begin immediate"));
         const pid_t child = fork();
         if (child == 0) {
+            // A group of its own, whose parent is in another: a stopped
+            // member of a group that is orphaned (the test started from a
+            // shell that has gone) would be sent SIGHUP by the kernel.
+            setpgid(0, 0);
             MRecordBase t;
             TRecordData r = sampleCase("那边等");
             _exit(t.Open(app.db(), false, app.dir()) == 0 && t.Insert(r) > 0 ? 0 : 1);
