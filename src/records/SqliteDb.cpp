@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <chrono>
 #include <random>
@@ -219,6 +221,8 @@ namespace {
 
 // Wall-clock milliseconds: the turn's claim is read by other processes,
 // perhaps on another machine sharing the folder.
+constexpr size_t kClaimWidth = 19;
+
 int64_t wallMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -226,12 +230,18 @@ int64_t wallMs() {
 
 // Whether the claim on an open turn file has run out: its holder has waited
 // as long as it ever waits, so a holder still there is not waiting but
-// stopped (Ctrl+Z, a debugger). A claim that says nothing readable (being
-// written, or made by an older version) has not.
-bool claimExpired(int fd) {
+// stopped (Ctrl+Z, a debugger). A claim is written after its lock is taken:
+// a holder stopped in between leaves the claim before it (run out) or, on a
+// file that never held one, nothing, which runs out a longest wait after the
+// file was made.
+bool claimExpired(int fd, int maxWaitMs) {
     char text[32];
     const ssize_t n = ::pread(fd, text, sizeof text, 0);
-    if (n <= 0) return false;
+    if (n <= 0) {
+        struct stat st {};
+        return n == 0 && ::fstat(fd, &st) == 0 &&
+               wallMs() > int64_t{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1000000 + maxWaitMs;
+    }
     int64_t until = 0;
     const auto [end, ec] = std::from_chars(text, text + n, until);
     return ec == std::errc() && end != text && wallMs() > until;
@@ -269,11 +279,16 @@ int SqliteDb::onBusy(void* self, int count) {
             d->turnFd_ = fd;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::milliseconds(d->busyMs_) - waited);
-            char until[32];
-            const auto [end, ec] = std::to_chars(until, until + sizeof until, wallMs() + left.count());
-            // The old claim's text goes whole: a shorter one must not keep its tail.
-            if (ec == std::errc() && ::ftruncate(fd, 0) == 0)
-                (void)!::pwrite(fd, until, static_cast<size_t>(end - until), 0);
+            // Of one width, written in one piece over the one before: a
+            // reader sees the old claim or the new, never a part or nothing.
+            char digits[24], until[kClaimWidth];
+            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, wallMs() + left.count());
+            const size_t len = static_cast<size_t>(end - digits);
+            if (ec == std::errc() && len <= kClaimWidth) {
+                std::memset(until, '0', kClaimWidth - len);
+                std::memcpy(until + (kClaimWidth - len), digits, len);
+                (void)!::pwrite(fd, until, kClaimWidth, 0);
+            }
         } else if (fd >= 0) {
             ::close(fd);
         }
@@ -298,7 +313,7 @@ void SqliteDb::GiveWayToWaitingWriter() {
     // Not longer than a write of this connection would wait for the lock.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMs_);
     while (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-           std::chrono::steady_clock::now() < until && !claimExpired(fd))
+           std::chrono::steady_clock::now() < until && !claimExpired(fd, busyMs_))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::close(fd);
 }

@@ -2015,3 +2015,43 @@ TEST(Copies, ACopyStoppedHoldingTheWritersTurnHoldsNoSaveUp) {
     EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name like '这边存%'"), 20);
     expectStoreSound(app);
 }
+
+// A copy stopped just after it took the writers' turn, before it wrote its
+// claim, holds nobody up either: the claim it found (run out) or, on a turn
+// file made just then, the file's age says when it runs out.
+TEST(Copies, ACopyStoppedBeforeItWroteItsClaimHoldsNoSaveUp) {
+    for (const char* found : {"", "0000001700000000000"}) {
+        SCOPED_TRACE(*found ? "an older claim" : "a new turn file");
+        TempApp app;
+        fillWithGaps(app, 2);
+        const std::string turn = app.db() + ".turn";
+        hex::writeFileAtomic(turn, found);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t stopped = fork();
+        if (stopped == 0) {
+            setpgid(0, 0);  // no SIGHUP for a stopped member of an orphaned group
+            const int fd = ::open(turn.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+            (void)!::write(ready[1], "x", 1);
+            raise(SIGSTOP);
+            _exit(0);
+        }
+        close(ready[1]);
+        char b = 0;
+        ASSERT_EQ(read(ready[0], &b, 1), 1);
+        close(ready[0]);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 20; ++i) {
+            TRecordData r = sampleCase("这边存" + std::to_string(i), i);
+            EXPECT_GT(s.Insert(r), 0) << s.lastError;
+        }
+        // 3 s a save would be a minute (a generous guard, not a speed bound).
+        EXPECT_LT(Clock::now() - t0, std::chrono::seconds(30));
+        kill(stopped, SIGKILL);
+        waitpid(stopped, nullptr, 0);
+        EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name like '这边存%'"), 20);
+    }
+}
