@@ -465,6 +465,22 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
     }
     const FolderFd folder(folder_);
     if (folder.fd < 0) return end(false);
+    // Files are freed in the order of their inodes, which is close to the
+    // order of their blocks on the disk: neighbouring blocks given back
+    // together cost the disk less than blocks from all over it.
+    std::vector<ino_t> inode(rows.size(), 0);
+    ForEachFile(
+        work.size(),
+        [&](size_t k) {
+            struct stat st {};
+            const std::string& target = rows[work[k]].target;
+            if (IsPlainBaseName(target) &&
+                ::fstatat(folder.fd, (target + ".rtf").c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                inode[work[k]] = st.st_ino;
+            return true;
+        },
+        {});
+    std::stable_sort(work.begin(), work.end(), [&](size_t a, size_t b) { return inode[a] < inode[b]; });
     std::atomic<bool> refused{false};
     const bool done = ForEachFile(
         work.size(),
@@ -474,8 +490,18 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
             const std::string name = r.target + ".rtf";
             if (r.op == static_cast<int>(Op::Put)) {
                 if (!plainStaged(r.staged)) return true;
+                // The file a rename replaces is freed by whoever lets go of
+                // it last, and on a disk that discards as it frees that wait
+                // is long; inside the rename it is made under the folders'
+                // lock, so every rename of the folder (and of every folder,
+                // across two) waits behind it. Held here, the old file is
+                // let go of after the rename, beside the other threads'.
+                const int old = ::openat(folder.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
                 // Moved only while it is there: a second run finds it gone.
-                if (::renameat(folder.fd, r.staged.c_str(), folder.fd, name.c_str()) != 0 && errno != ENOENT) {
+                const bool moved =
+                    ::renameat(folder.fd, r.staged.c_str(), folder.fd, name.c_str()) == 0 || errno == ENOENT;
+                if (old >= 0) ::close(old);
+                if (!moved) {
                     refused = true;
                     return false;
                 }
