@@ -80,9 +80,14 @@ struct Quiet : IRecordProgress {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string dir = fs::temp_directory_path().string() + "/hexlore-bench-transfer/";
+    // A folder of this run's own: two runs at once must not share one.
+    std::string made = fs::temp_directory_path().string() + "/hexlore-bench-transfer-XXXXXX";
+    if (!::mkdtemp(made.data())) {
+        std::printf("cannot make a folder to work in\n");
+        return 1;
+    }
+    const std::string dir = made + "/";
     std::error_code ec;
-    fs::remove_all(dir, ec);
     fs::create_directories(dir + "dat");
     fs::create_directories(dir + "Hexlore_f");
     // A smaller count may be given to look into one step; the figures are for 100,000.
