@@ -1,6 +1,7 @@
 // Backup, restore, deleting everything, import, export and compaction of the
 // case store. Every comment file they touch goes through CommentFolder.
 #include <sqlite3.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -431,9 +432,17 @@ bool MRecordBase::sweepLeftovers(SqliteDb& c) {
 
 void MRecordBase::settleOlderAside(SqliteDb& c) {
     static const char* const kAside = ".rtf.old.tmp~";
+    // Looked for at every start in a folder of a file per case: the names
+    // are only read, none kept but those.
     std::vector<std::string> bases;
-    for (const std::string& name : hex::FolderEntries(CommentFolder()))
-        if (hex::HasSuffix(name, kAside)) bases.push_back(name.substr(0, name.size() - std::strlen(kAside)));
+    if (DIR* d = ::opendir(CommentFolder().c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name(e->d_name);
+            if (name.size() > std::strlen(kAside) && name.substr(name.size() - std::strlen(kAside)) == kAside)
+                bases.emplace_back(name.substr(0, name.size() - std::strlen(kAside)));
+        }
+        ::closedir(d);
+    }
     if (bases.empty()) return;
     SqlStmt* st = c.Prepare("select remarkText from case_data where remarkFile=?1 order by id limit 1");
     if (!st) return;

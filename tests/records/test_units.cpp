@@ -624,3 +624,50 @@ TEST(Units, ARestoreAnOlderVersionLeftHalfDoneIsFinished) {
         if (!st.rowsIn) expectWholeCases(app, {expected});
     }
 }
+
+// An edit the previous version was killed in kept the old comment beside the
+// file as "<name>.rtf.old.tmp~": the next Open keeps whichever of the two the
+// row holds the text of, and leaves such a file of no case alone.
+TEST(Units, AnEditAnOlderVersionLeftHalfDoneKeepsTheRowsComment) {
+    struct Row {
+        const char* what;
+        bool rowChanged;  // the edit's row was committed
+        bool fileChanged; // the new comment had replaced the file
+        bool ofACase;     // a case names the file
+    };
+    const Row rows[] = {
+        {"killed after the new file, before the row", false, true, true},
+        {"killed after the row", true, true, true},
+        {"killed before the new file", false, false, true},
+        {"no case's", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempApp app;
+        std::string base;
+        {
+            MRecordBase s;
+            ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+            TRecordData r = sampleCase("改", 5);
+            r.remarkText = "旧的评语";
+            ASSERT_GT(s.InsertWithComment(r, writerOf(r.remarkText)), 0) << s.lastError;
+            base = sqlOne(app.db(), "select remarkFile from case_data");
+            if (row.rowChanged) sql(app.db(), "update case_data set remarkText='新的评语'");
+            if (!row.ofACase) sql(app.db(), "update case_data set remarkFile='别的'");
+        }
+        const std::string file = app.path("Hexlore_f/" + base + ".rtf"), aside = file + ".old.tmp~";
+        ASSERT_TRUE(fs::exists(file));
+        fs::copy_file(file, aside);
+        if (row.fileChanged) hex::writeFileAtomic(file, pictureComment("新的评语"));
+        const std::string fileBefore = readBytes(file);
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        if (!row.ofACase) {
+            EXPECT_EQ(readBytes(file), fileBefore);
+            EXPECT_TRUE(fs::exists(aside));
+            continue;
+        }
+        EXPECT_EQ(readBytes(file), pictureComment(row.rowChanged ? "新的评语" : "旧的评语"));
+        EXPECT_FALSE(fs::exists(aside));
+    }
+}
