@@ -1952,6 +1952,18 @@ TEST(Copies, ABackupFailingBesideAnotherCopysDeleteAllKeepsTheOlderBackup) {
 // claim runs out with the longest wait it could have made: the other copies
 // save on while it stays stopped, without waiting for it at every save (as
 // long as a save waits for the lock: twenty saves took a minute).
+// Twenty saves of this copy, one after another: how long they took.
+static Clock::duration twentySaves(const TempApp& app) {
+    MRecordBase s;
+    EXPECT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        TRecordData r = sampleCase("这边存" + std::to_string(i), i);
+        EXPECT_GT(s.Insert(r), 0) << s.lastError;
+    }
+    return Clock::now() - t0;
+}
+
 TEST(Copies, ACopyStoppedHoldingTheWritersTurnHoldsNoSaveUp) {
     TempApp app;
     fillWithGaps(app, 6);
@@ -1997,14 +2009,7 @@ TEST(Copies, ACopyStoppedHoldingTheWritersTurnHoldsNoSaveUp) {
         waitpid(child, &status, 0);
     }
     ASSERT_GT(stopped, 0) << "the other copy never held the turn";
-    MRecordBase s;
-    ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 20; ++i) {
-        TRecordData r = sampleCase("这边存" + std::to_string(i), i);
-        EXPECT_GT(s.Insert(r), 0) << s.lastError;
-    }
-    const auto took = Clock::now() - t0;
+    const auto took = twentySaves(app);
     EXPECT_TRUE(turnHeld());
     EXPECT_FALSE(ended(stopped));
     EXPECT_LT(took, std::chrono::seconds(30));
@@ -2041,15 +2046,8 @@ TEST(Copies, ACopyStoppedBeforeItWroteItsClaimHoldsNoSaveUp) {
         char b = 0;
         ASSERT_EQ(read(ready[0], &b, 1), 1);
         close(ready[0]);
-        MRecordBase s;
-        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
-        const auto t0 = Clock::now();
-        for (int i = 0; i < 20; ++i) {
-            TRecordData r = sampleCase("这边存" + std::to_string(i), i);
-            EXPECT_GT(s.Insert(r), 0) << s.lastError;
-        }
         // 3 s a save would be a minute (a generous guard, not a speed bound).
-        EXPECT_LT(Clock::now() - t0, std::chrono::seconds(30));
+        EXPECT_LT(twentySaves(app), std::chrono::seconds(30));
         kill(stopped, SIGKILL);
         waitpid(stopped, nullptr, 0);
         EXPECT_EQ(sqlInt(app.db(), "select count(*) from case_data where name like '这边存%'"), 20);
