@@ -14,11 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/Rtf.h"
+#include "common/TextUtil.h"
 #include "records/CarriedException.h"
 #include "records/RecordBase.h"
 #include "records/SqliteDb.h"
@@ -560,6 +562,60 @@ void CommentFolder::SweepStaging(SqliteDb& c) {
             ::unlinkat(dir.fd, name.c_str(), 0);
     }
     madeHere_.clear();
+}
+
+void CommentFolder::SettleKeptAside(SqliteDb& c) {
+    static const char* const kAside = ".rtf.old.tmp~";
+    // Looked for at every start in a folder of a file per case: the names
+    // are only read, none kept but those.
+    std::vector<std::string> bases;
+    if (DIR* d = ::opendir(folder_.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name(e->d_name);
+            if (name.size() > std::strlen(kAside) && name.substr(name.size() - std::strlen(kAside)) == kAside)
+                bases.emplace_back(name.substr(0, name.size() - std::strlen(kAside)));
+        }
+        ::closedir(d);
+    }
+    if (bases.empty()) return;
+    SqlStmt* st = c.Prepare("select remarkText from case_data where remarkFile=?1 order by id limit 1");
+    if (!st) return;
+    for (const std::string& base : bases) {
+        if (!IsPlainBaseName(base)) continue;
+        st->BindText(1, base);
+        const bool named = st->Step() == SQLITE_ROW;
+        const std::string text = named ? st->ColumnText(0) : std::string();
+        st->Reset();
+        if (!named) continue;  // no case's: not known to be the program's
+        const std::string path = FileOf(base), aside = path + ".old.tmp~";
+        std::string now, old;
+        const bool hasNow = readFileBytes(path, now), hasOld = readFileBytes(aside, old);
+        const bool nowIsCase = hasNow && RtfPlainText(now) == text;
+        if (!nowIsCase && hasOld && RtfPlainText(old) == text) {
+            // The row was never changed: its comment is the one kept aside.
+            if (std::rename(aside.c_str(), path.c_str()) == 0) SyncFolderOf(path);
+        } else if (nowIsCase) {
+            RemoveFile(aside);
+        }
+    }
+}
+
+bool CommentFolder::AdoptRestoreStaging(const std::vector<std::string>& stagedElsewhere) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    const std::string into = Bare(folder_ + kRestoreStaging);
+    for (const std::string& from : stagedElsewhere)
+        if (IsDirectory(from) && !hex::Named(into) && std::rename(from.c_str(), into.c_str()) != 0) return false;
+    SyncFolder(folder_);
+    return true;
+}
+
+bool CommentFolder::RecordRestoreStaging(SqliteDb& c) {
+    for (const std::string& name : RtfFiles(folder_ + kRestoreStaging)) {
+        const std::string base = name.substr(0, name.size() - 4);
+        if (IsPlainBaseName(base) && !Record(c, Op::Put, base, kRestoreStaging + name)) return false;
+    }
+    return true;
 }
 
 void CommentFolder::RemoveRestoreStaging() {

@@ -159,6 +159,19 @@ public:
     void SweepStaging(SqliteDb& c);
     // Removes the restore's staging folder (only the program's files in it).
     void RemoveRestoreStaging();
+    // Folders an older version staged a restore's comment files in become
+    // the restore staging folder (the comment folder is made where that
+    // version had put it aside). Safe to run again; false when the disk
+    // refuses the move.
+    bool AdoptRestoreStaging(const std::vector<std::string>& stagedElsewhere);
+    // Inside the caller's write transaction: journal rows that put every file
+    // of the restore staging folder at the comment file of its name.
+    bool RecordRestoreStaging(SqliteDb& c);
+    // Under the store's write lock: the comments an older version's killed
+    // edit kept aside as "<name>.rtf.old.tmp~". Of a file a case names, the
+    // one that holds the case's stored text stays; one no case names is not
+    // known to be the program's and is left alone.
+    void SettleKeptAside(SqliteDb& c);
 
 private:
     bool stageAt(SqliteDb& c, const std::string& base, const Writer& write, bool sync);

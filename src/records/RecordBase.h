@@ -302,7 +302,6 @@ private:
     // Comment files of an older version's interrupted edit or delete, kept
     // beside the file as X.rtf.old.tmp~: the one whose text the row holds
     // becomes the case's file again.
-    void settleOlderAside(hex::SqliteDb& c);
     // A restore an older version of the program left past its point of no
     // return (its marker file names the generation the rows get): finished
     // as one unit of the comment folder. False while it cannot be yet.

@@ -302,7 +302,7 @@ void MRecordBase::settleLeftovers(SqliteDb& c) {
             }
         }
         sweepLeftovers(c);
-        settleOlderAside(c);
+        folder.SettleKeptAside(c);
         ok = splitSharedFiles(c) && ok;
         if (!c.Exec("commit")) {
             c.Exec("rollback");
@@ -342,14 +342,9 @@ bool MRecordBase::finishOlderRestore(SqliteDb& c) {
     if (hex::readFileBytes(marker, text) && text.find(' ') != std::string::npos)
         target = std::strtoll(text.c_str() + text.find(' ') + 1, nullptr, 10);
     // Its staged comment files become the restore staging folder's, where
-    // the unit below takes them from (a folder that was put aside has left
-    // no comment folder behind).
-    std::error_code ec;
-    fs::create_directories(CommentFolder(), ec);
-    const std::string into = bare(stagedComments());
-    for (const std::string& from : {besideStaged, movingIn})
-        if (isDirectory(from) && !named(into) && std::rename(from.c_str(), into.c_str()) != 0) return false;
-    syncFolder(CommentFolder());
+    // the unit below takes them from.
+    hex::CommentFolder comments(CommentFolder());
+    if (!comments.AdoptRestoreStaging({besideStaged, movingIn})) return false;
     if (!c.Exec("begin immediate")) return false;
     // The install gives the file the generation the marker names: a file
     // that has it holds the restored rows already (changed since, maybe).
@@ -370,10 +365,7 @@ bool MRecordBase::finishOlderRestore(SqliteDb& c) {
     for (const std::string& base : replacedNames)
         if (ok && !restoredNames.count(base))
             ok = hex::CommentFolder::Record(c, hex::CommentFolder::Op::Remove, base, "");
-    for (const std::string& name : rtfFiles(into))
-        if (ok && hex::IsPlainBaseName(name.substr(0, name.size() - 4)))
-            ok = hex::CommentFolder::Record(c, hex::CommentFolder::Op::Put, name.substr(0, name.size() - 4),
-                                            hex::CommentFolder::kRestoreStaging + name);
+    ok = ok && comments.RecordRestoreStaging(c);
     if (!ok || !c.Exec("commit")) {
         c.Exec("rollback");
         return false;
@@ -383,7 +375,7 @@ bool MRecordBase::finishOlderRestore(SqliteDb& c) {
     removeJournals(stagedDatabase());
     removeFile(marker);
     syncFolderOf(marker);
-    hex::CommentFolder(CommentFolder()).Finish(c);
+    comments.Finish(c);
     if (isDirectory(aside)) {
         moveBackUserEntries(aside, CommentFolder());
         removeOwnFolder(aside);
@@ -428,42 +420,6 @@ bool MRecordBase::sweepLeftovers(SqliteDb& c) {
         if (hex::HasSuffix(name, ".db") || hex::HasSuffix(name, ".db-journal")) removeFile(it->path().string());
     }
     return true;
-}
-
-void MRecordBase::settleOlderAside(SqliteDb& c) {
-    static const char* const kAside = ".rtf.old.tmp~";
-    // Looked for at every start in a folder of a file per case: the names
-    // are only read, none kept but those.
-    std::vector<std::string> bases;
-    if (DIR* d = ::opendir(CommentFolder().c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string_view name(e->d_name);
-            if (name.size() > std::strlen(kAside) && name.substr(name.size() - std::strlen(kAside)) == kAside)
-                bases.emplace_back(name.substr(0, name.size() - std::strlen(kAside)));
-        }
-        ::closedir(d);
-    }
-    if (bases.empty()) return;
-    SqlStmt* st = c.Prepare("select remarkText from case_data where remarkFile=?1 order by id limit 1");
-    if (!st) return;
-    for (const std::string& base : bases) {
-        if (!hex::IsPlainBaseName(base)) continue;
-        st->BindText(1, base);
-        const bool named = st->Step() == SQLITE_ROW;
-        const std::string text = named ? st->ColumnText(0) : std::string();
-        st->Reset();
-        if (!named) continue;  // no case's: not known to be the program's
-        const std::string path = CommentPath(base), aside = path + ".old.tmp~";
-        std::string now, old;
-        const bool hasNow = hex::readFileBytes(path, now), hasOld = hex::readFileBytes(aside, old);
-        const bool nowIsCase = hasNow && hex::RtfPlainText(now) == text;
-        if (!nowIsCase && hasOld && hex::RtfPlainText(old) == text) {
-            // The row was never changed: its comment is the one kept aside.
-            if (std::rename(aside.c_str(), path.c_str()) == 0) syncFolderOf(path);
-        } else if (nowIsCase) {
-            removeFile(aside);
-        }
-    }
 }
 
 bool MRecordBase::splitSharedFiles(SqliteDb& c) {
