@@ -115,7 +115,11 @@ TEST(Faults, KilledDuringImport) {
     }
     std::mt19937 rng(2);
     int interrupted = 0;
-    for (int run = 0; run < faultRuns(); ++run) {
+    // The kills are spread over the length of the timed run. That length is
+    // only a guess on a busy machine: while no kill has caught an import
+    // half done, the spread narrows and more runs follow.
+    unsigned window = full + full / 5 + 1;
+    for (int run = 0; run < faultRuns() || (interrupted == 0 && run < 10 * faultRuns()); ++run) {
         TempApp app;
         copyTree(base, app);
         killChildAfter(
@@ -123,11 +127,12 @@ TEST(Faults, KilledDuringImport) {
                 MRecordBase s;
                 if (s.Open(app.db(), false, app.dir()) == 0) s.ImportDatabase(source.db(), nullptr);
             },
-            static_cast<unsigned>(rng() % (full + full / 5 + 1)));
+            static_cast<unsigned>(rng() % window));
         expectStoreSound(app);
         expectEveryCommentPresent(app);  // imported cases come with their files
         const int rows = sqlInt(app.db(), "select count(*) from case_data");
         EXPECT_TRUE(rows == 3 || rows == 153) << rows;  // all or nothing
+        if (rows != 3 && interrupted == 0) window = window * 3 / 4 + 1;
         if (rows == 3) {
             ++interrupted;
             MRecordBase s;
