@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -235,11 +236,16 @@ void addOnce(std::vector<std::string>& list, const std::string& item) {
 // Whether another running copy holds the staging lock for a restore (a
 // backup's shared hold does not count).
 bool restoringElsewhere(const std::string& lockPath) {
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    // A shared hold that ends takes the lock alone for a moment to remove
+    // its file; a restore holds it for the whole of its work: asked twice.
+    for (int look = 0;; ++look) {
+        const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (!held || look == 1) return held;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // The comment-file names a set of case rows holds, as the store reads them.
@@ -288,12 +294,14 @@ void MRecordBase::settleLeftovers(SqliteDb& c) {
         bool ok = folder.Finish(c);
         folder.SweepStaging(c);
         // A restore's staged copies, unless another copy is staging them now
-        // (held while they go, so that none starts meanwhile).
+        // (held while they go, so that none starts meanwhile). Held shared:
+        // the store's write lock already keeps other copies' settling out,
+        // and a copy starting meanwhile must not take it for a restore.
         {
             std::optional<StagingLock> held;
             // (An older version's restore that could not be finished yet
             // keeps its staged copies for the next try.)
-            if (olderRestoreDone && (staging || !held.emplace(stagingLock()).Busy())) {
+            if (olderRestoreDone && (staging || !held.emplace(stagingLock(), true).Busy())) {
                 folder.RemoveRestoreStaging();
                 if (exists(stagedDatabase())) {
                     removeFile(stagedDatabase());
@@ -320,18 +328,21 @@ bool MRecordBase::finishOlderRestore(SqliteDb& c) {
     // it, or moved into it file by file.
     const std::string besideStaged = appDir + kBaseName + "_f.restore~", aside = appDir + kBaseName + "_f.old~",
                       movingIn = CommentFolder() + ".restore-in~";
+    // The folder it put aside: the user's entries go back, its own files go.
+    auto dropAside = [&] {
+        if (!isDirectory(aside)) return;
+        moveBackUserEntries(aside, CommentFolder());
+        removeOwnFolder(aside);
+    };
     if (!exists(marker)) {
         // Cut short before that point, or ended before its replaced files
         // were removed: only the program's own files of those folders go.
         if (!isDirectory(besideStaged) && !isDirectory(aside)) return true;
         std::optional<StagingLock> held;
-        if (!staging && held.emplace(stagingLock()).Busy()) return true;
-        if (exists(marker)) return finishOlderRestore(c);
+        if (!staging && held.emplace(stagingLock(), true).Busy()) return true;  // shared: see settleLeftovers
+        if (exists(marker)) return false;  // reached its point meanwhile: the next use finishes it
         if (isDirectory(besideStaged)) removeOwnFolder(besideStaged);
-        if (isDirectory(aside)) {
-            moveBackUserEntries(aside, CommentFolder());
-            removeOwnFolder(aside);
-        }
+        dropAside();
         return true;
     }
     std::optional<StagingLock> held;
@@ -376,10 +387,7 @@ bool MRecordBase::finishOlderRestore(SqliteDb& c) {
     removeFile(marker);
     syncFolderOf(marker);
     comments.Finish(c);
-    if (isDirectory(aside)) {
-        moveBackUserEntries(aside, CommentFolder());
-        removeOwnFolder(aside);
-    }
+    dropAside();
     // Cases the backup held no comment file for get one from their text.
     RegenerateComments();
     return true;

@@ -1646,6 +1646,37 @@ TEST(Copies, BackupsWhileAnotherCopySavesNonStopAreEachOneState) {
     std::printf("%d steps of the other copy beside %zu backups\n", steps, targets.size());
 }
 
+// Copies started at the same moment (a user's double click, a session
+// restoring its programs) all open the store: settling what a killed
+// restore left is never taken by another copy for a restore of its own.
+TEST(Copies, CopiesOpeningAtOnceAreNotToldOfARestore) {
+    TempApp app;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0);
+    }
+    std::vector<pid_t> copies;
+    for (int k = 0; k < 6; ++k) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < 60; ++i) {
+                MRecordBase s;
+                if (s.Open(app.db(), false, app.dir()) != 0) {
+                    std::fprintf(stderr, "%s\n", s.lastError.c_str());
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        copies.push_back(pid);
+    }
+    for (pid_t pid : copies) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 // Two running copies save cases of one querent cast in one minute, many
 // times at once: every case gets a comment file of its own, holding its
 // own comment.
