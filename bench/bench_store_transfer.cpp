@@ -8,6 +8,8 @@
 // after every comment was edited since the backup (each one copied back).
 // Each result is checked; a run whose work did not complete prints no
 // result and fails. Prints each time against its target (a ratio below 1 meets it).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,9 @@ int main(int argc, char** argv) {
     // Timed from the call to its return: nothing of a restore runs on after
     // it (the program may end at once, as it does after a restore).
     auto restore = [&](MRecordBase& into, const char* what) {
+        // What the set-up wrote (the edits made since the backup) is on the
+        // disk before the clock starts, as a user's edits of days ago are.
+        ::sync();
         const auto r0 = Clock::now();
         stepT0 = r0;
         if (!into.Restore(folder, &progress)) {

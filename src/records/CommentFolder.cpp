@@ -185,6 +185,43 @@ bool CopyChecked(int fromFolder, int toFolder, const std::string& name, bool via
     return true;
 }
 
+bool AppendToContents(int fromFolder, const std::string& name, int contents, std::atomic<int64_t>& end,
+                      int64_t& offset, int64_t& length) {
+    const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(in, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    char more = 0;
+    // Grown or shrunk since it was measured: not what was meant to be copied.
+    const bool whole = got == bytes.size() && ::read(in, &more, 1) == 0;
+    ::close(in);
+    if (!whole) {
+        errno = EIO;
+        return false;
+    }
+    offset = end.fetch_add(static_cast<int64_t>(bytes.size()));
+    length = static_cast<int64_t>(bytes.size());
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t w = ::pwrite(contents, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
 bool SameContentAt(int folderA, int folderB, const std::string& name) {
     if (folderA < 0 || folderB < 0) return false;
     const int fa = ::openat(folderA, name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -301,6 +338,80 @@ bool plainStaged(const std::string& rel) {
 
 constexpr size_t kFileThreads = 64;
 
+// A Write row's stretch of the contents file: its staged text is the
+// contents file's name, '@', the offset and '+' the length, and nothing else.
+std::string contentsRef(int64_t offset, int64_t length) {
+    return std::string(CommentFolder::kRestoreStaging) + CommentFolder::kRestoreContents + "@" +
+           std::to_string(offset) + "+" + std::to_string(length);
+}
+
+bool contentsAt(const std::string& staged, int64_t& offset, int64_t& length) {
+    const std::string head = std::string(CommentFolder::kRestoreStaging) + CommentFolder::kRestoreContents + "@";
+    if (staged.compare(0, head.size(), head) != 0) return false;
+    const char* p = staged.c_str() + head.size();
+    auto number = [&](int64_t& out, char endsWith) {
+        if (*p < '0' || *p > '9') return false;
+        out = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (out > (INT64_MAX - 9) / 10) return false;
+            out = out * 10 + (*p - '0');
+        }
+        return *p++ == endsWith;
+    };
+    return number(offset, '+') && number(length, '\0') && length <= (int64_t{1} << 31);
+}
+
+// Writes a stretch of the contents file over a comment file where it is:
+// the file keeps its place on the disk, so nothing is freed. A name that is
+// not a file of its own (a link, one of two names of a file) gets a new file
+// through a temporary name instead: what else shares it is left as it was.
+bool writeFromContents(int folder, const std::string& name, int contents, int64_t offset, int64_t length) {
+    std::string bytes(static_cast<size_t>(length), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(contents, bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    // The contents file was on disk whole before its rows were committed: a
+    // stretch it does not hold was written already by an earlier run.
+    if (got != bytes.size()) return true;
+    auto writeAll = [&](int fd, off_t had) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += static_cast<size_t>(w);
+        }
+        if (had > static_cast<off_t>(bytes.size()) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+            return false;
+        // On its way to the disk now, beside the writing of the others: the
+        // one sync at the end then has little left to wait for.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return true;
+    };
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        const bool ok = writeAll(fd, st.st_size);
+        return ::close(fd) == 0 && ok;
+    }
+    if (fd >= 0) ::close(fd);
+    else if (errno != ELOOP) return false;
+    const std::string tmp = name + ".tmp~";
+    fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, 0) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::renameat(folder, tmp.c_str(), folder, name.c_str()) != 0) {
+        ::unlinkat(folder, tmp.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
 struct JournalRow {
     int64_t seq;
     int op;
@@ -328,6 +439,10 @@ bool CommentFolder::Record(SqliteDb& c, Op op, const std::string& base, const st
     const int rc = st->Step();
     st->Reset();
     return rc == SQLITE_DONE;
+}
+
+bool CommentFolder::RecordWrite(SqliteDb& c, const std::string& base, int64_t offset, int64_t length) {
+    return Record(c, Op::Write, base, contentsRef(offset, length));
 }
 
 bool CommentFolder::stageAt(SqliteDb& c, const std::string& base, const Writer& write, bool sync) {
@@ -449,7 +564,8 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
     std::vector<std::string> superseded;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (last[rows[i].target] == i) work.push_back(i);
-        else if (!rows[i].staged.empty() && plainStaged(rows[i].staged)) superseded.push_back(rows[i].staged);
+        else if (rows[i].op == static_cast<int>(Op::Put) && plainStaged(rows[i].staged))
+            superseded.push_back(rows[i].staged);
     }
     // Whether a case names a file is asked now, on this thread, while the
     // write lock is held: a removal never takes a file a case still names.
@@ -483,6 +599,14 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
         },
         {});
     std::stable_sort(work.begin(), work.end(), [&](size_t a, size_t b) { return inode[a] < inode[b]; });
+    // A restore's staged comments, read where the rows say (gone: every row
+    // that needed it was done by an earlier run, which removed it last).
+    bool writes = false;
+    for (size_t i : work) writes = writes || rows[i].op == static_cast<int>(Op::Write);
+    const int contents =
+        writes ? ::openat(folder.fd, (std::string(kRestoreStaging) + kRestoreContents).c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+               : -1;
     std::atomic<bool> refused{false};
     const bool done = ForEachFile(
         work.size(),
@@ -507,6 +631,13 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
                     refused = true;
                     return false;
                 }
+            } else if (r.op == static_cast<int>(Op::Write)) {
+                int64_t offset = 0, length = 0;
+                if (contents >= 0 && contentsAt(r.staged, offset, length) &&
+                    !writeFromContents(folder.fd, name, contents, offset, length)) {
+                    refused = true;
+                    return false;
+                }
             } else if (!keep[work[k]]) {
                 struct stat st {};
                 if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -527,6 +658,11 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
         // and they cost no core.
         kFileThreads);
     for (const std::string& rel : superseded) ::unlinkat(folder.fd, rel.c_str(), 0);
+    // Files written where they are reach the disk in one pass over it.
+    if (contents >= 0) {
+        if (::syncfs(folder.fd) != 0) refused = true;
+        ::close(contents);
+    }
     ::fsync(folder.fd);
     if (!done || refused) return end(false);
     StoreStep("unit:files-done");

@@ -11,8 +11,10 @@
 // the journal table of the store file, in the same transaction as the rows.
 // Until that transaction is committed no comment file has been touched: the
 // old text of a replaced or removed file stays in the file itself. Once it
-// is committed, Finish moves the staged files into place and removes the
-// files the unit gave up, and clears the journal; the live store's Open
+// is committed, Finish moves the staged files into place (a restore's staged
+// comments, kept in one contents file, are written over the comment files
+// where they are) and removes the files the unit gave up, and clears the
+// journal once all of it is on disk; the live store's Open
 // finishes whatever a killed process left. A staged file no journal row
 // names is the remains of a unit that was never committed, and goes.
 //
@@ -23,6 +25,7 @@
 // renamed into.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,6 +79,11 @@ bool CopyChecked(int fromFolder, int toFolder, const std::string& name, bool via
                  struct stat* copied = nullptr);
 // Whether two files of the same name in two open folders hold the same bytes.
 bool SameContentAt(int folderA, int folderB, const std::string& name);
+// Appends the file `name` of an open folder to an open contents file (a
+// restore's staged comments, one after another), at the place `end` hands
+// out; where it went in offset and length. A short read or write is a failure.
+bool AppendToContents(int fromFolder, const std::string& name, int contents, std::atomic<int64_t>& end,
+                      int64_t& offset, int64_t& length);
 // Runs work(i) for i below n on several cores, a block at a time, with
 // progress(done) on the calling thread after each block; false once a call failed.
 // workers: how many threads at most (0: one per core, at most 4).
@@ -112,7 +120,9 @@ class CommentFolder {
 public:
     using Writer = std::function<bool(const std::string& path)>;
     // What a journal row asks for.
-    enum class Op { Put = 1, Remove = 2 };
+    // Put moves a staged file over the comment file; Write writes a stretch
+    // of the restore's contents file into the comment file where it is.
+    enum class Op { Put = 1, Remove = 2, Write = 3 };
 
     explicit CommentFolder(std::string folder);  // ends in '/'
     const std::string& Path() const { return folder_; }
@@ -121,6 +131,11 @@ public:
     // The staging folders, relative to the comment folder and in full.
     static constexpr const char* kStaging = ".staging~/";
     static constexpr const char* kRestoreStaging = ".restore~/";
+    // A restore's staged comments, all in one file of its staging folder: a
+    // restore that brings back every comment of a large store then neither
+    // makes nor frees a file per comment (on a disk that discards as it
+    // frees, each freed file is a wait of its own).
+    static constexpr const char* kRestoreContents = "contents~";
 
     // Inside the caller's write transaction on the store: a new staged file
     // written by `write` (whole, on disk) and the journal row that puts it at
@@ -136,6 +151,9 @@ public:
     // Records a journal row into a store file that is not live yet (a
     // restore's staged database): staged is relative to the comment folder.
     static bool Record(SqliteDb& c, Op op, const std::string& base, const std::string& staged);
+    // Records, the same way, a journal row that writes `length` bytes from
+    // `offset` of the restore's contents file into base's comment file.
+    static bool RecordWrite(SqliteDb& c, const std::string& base, int64_t offset, int64_t length);
     static bool CreateJournal(SqliteDb& c);
     // The staged files a unit wrote but did not get committed (its
     // transaction was rolled back): removed now.
@@ -144,8 +162,9 @@ public:
     // Does what every committed journal row asks, in order, and clears them.
     // Run in a write transaction of the live store (the caller's, or its own
     // when the connection has none). The steps are safe to run again: a
-    // staged file is moved only while it is there, and a file is removed only
-    // while no case names it. progress(done, total) after each block;
+    // staged file is moved only while it is there, a stretch of the contents
+    // file is written whole over whatever a cut-off run left, and a file is
+    // removed only while no case names it. progress(done, total) after each block;
     // onFile after each file step. False (journal kept) when a step was
     // refused by the disk.
     bool Finish(SqliteDb& c, const std::function<void(size_t, size_t)>& progress = {},

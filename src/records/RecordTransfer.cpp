@@ -69,7 +69,6 @@ bool copyChecked(int fromFolder, int toFolder, const std::string& name, bool via
     return hex::CopyChecked(fromFolder, toFolder, name, viaTemp, copied);
 }
 std::string bare(std::string folder) { return hex::Bare(std::move(folder)); }
-bool hasSuffix(const std::string& name, const char* suffix) { return hex::HasSuffix(name, suffix); }
 bool named(const std::string& path) { return hex::Named(path); }
 void removeTree(const std::string& path) { hex::RemoveTree(path); }
 void removeOwnFolder(const std::string& path) { hex::RemoveOwnFolder(path); }
@@ -299,9 +298,10 @@ void MRecordBase::settleLeftovers(SqliteDb& c) {
         // and a copy starting meanwhile must not take it for a restore.
         {
             std::optional<StagingLock> held;
-            // (An older version's restore that could not be finished yet
-            // keeps its staged copies for the next try.)
-            if (olderRestoreDone && (staging || !held.emplace(stagingLock(), true).Busy())) {
+            // (An older version's restore that could not be finished yet,
+            // or a unit the disk refused to finish, keeps its staged copies
+            // for the next try.)
+            if (ok && olderRestoreDone && (staging || !held.emplace(stagingLock(), true).Busy())) {
                 folder.RemoveRestoreStaging();
                 if (exists(stagedDatabase())) {
                     removeFile(stagedDatabase());
@@ -1364,14 +1364,29 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     FolderSync sync(stagedComments());
     Progress prog{progress, "还原进度：", {}, 1};
     const FolderFd sourceFd(sourceComments), liveFd(CommentFolder()), stagedFd(stagedComments());
+    // The files that differ go one after another into the staging folder's
+    // contents file, and are written from there over the live files: no
+    // file is made or freed per comment (a file staged on its own, and
+    // renamed over the live one, is one of each).
+    struct Contents {
+        int fd;
+        ~Contents() {
+            if (fd >= 0) ::close(fd);
+        }
+    } contents{stagedFd.fd < 0 ? -1
+                               : ::openat(stagedFd.fd, hex::CommentFolder::kRestoreContents,
+                                          O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    std::atomic<int64_t> contentsEnd{0};
     std::vector<char> put(wanted.size(), 0);
-    const bool copied = !ec && stagedFd.fd >= 0 && forEachFile(
+    // Where each staged file is in the contents file (-1: staged as a file).
+    std::vector<int64_t> at(wanted.size(), -1), length(wanted.size(), 0);
+    const bool copied = !ec && contents.fd >= 0 && forEachFile(
         wanted.size(),
         [&](size_t i) {
             const std::string& name = wanted[i];
             if (hex::SameContentAt(sourceFd.fd, liveFd.fd, name)) return true;
             put[i] = 1;
-            if (copyChecked(sourceFd.fd, stagedFd.fd, name, false)) return true;
+            if (hex::AppendToContents(sourceFd.fd, name, contents.fd, contentsEnd, at[i], length[i])) return true;
             if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
             return false;
         },
@@ -1432,11 +1447,13 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     // The unit's journal, into the connection j (in its transaction).
     auto writeJournal = [&](SqliteDb& j) {
         bool ok = hex::CommentFolder::CreateJournal(j) && j.Exec("delete from comment_journal");
-        for (size_t i = 0; ok && i < wanted.size(); ++i)
-            if (put[i])
-                ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put,
-                                                wanted[i].substr(0, wanted[i].size() - 4),
-                                                hex::CommentFolder::kRestoreStaging + wanted[i]);
+        for (size_t i = 0; ok && i < wanted.size(); ++i) {
+            if (!put[i]) continue;
+            const std::string base = wanted[i].substr(0, wanted[i].size() - 4);
+            ok = at[i] >= 0 ? hex::CommentFolder::RecordWrite(j, base, at[i], length[i])
+                            : hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put, base,
+                                                         hex::CommentFolder::kRestoreStaging + wanted[i]);
+        }
         for (size_t i = 0; ok && i < regenerated.size(); ++i)
             ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put, regenerated[i],
                                             hex::CommentFolder::kRestoreStaging + regenerated[i] + ".rtf");

@@ -538,6 +538,58 @@ TEST(Units, RestoresLeaveTheUsersFilesAndStrayNamesAlone) {
     }
 }
 
+// A restore writes the comments it brings back over the live files where
+// they are. Killed while writing one (the file cut short, or its start new
+// and the rest still the longer old comment's), the next Open writes it
+// whole. A comment file that is also reached by another name (a second name
+// the user gave it outside the folder, or a link in its place) becomes a
+// file of its own, and what the other name leads to is left as it was.
+TEST(Units, ARestoreCutOffWhileWritingACommentIsWrittenWholeAtOpen) {
+    const Scene scene;
+    TempApp whole;
+    copyLive(scene, whole);
+    ASSERT_EQ(inChild([&] { return restoreIn(whole, scene.backupFolder); }), 0);
+    const auto restored = caseState(whole);
+    // Cases 1 and 2 were edited since the backup: the restore writes theirs back.
+    auto fileOf = [](const TempApp& app, int id) {
+        return app.path("Hexlore_f/" + sqlOne(app.db(), "select remarkFile from case_data where id=" + std::to_string(id)) +
+                        ".rtf");
+    };
+    {
+        TempApp app;
+        copyLive(scene, app);
+        const std::string one = fileOf(app, 1), two = fileOf(app, 2);
+        static const char* const stopAt = "restore:staged-removed";
+        const int code = inChild([&] {
+            hex::StoreStepHook = [](const char* step) {
+                if (std::string(step) == stopAt) raise(SIGKILL);
+            };
+            return restoreIn(app, scene.backupFolder);
+        });
+        EXPECT_LT(code, 0) << "the restore was not cut off";
+        // What a kill inside the writes leaves: one file longer and not a
+        // comment yet, one cut short.
+        hex::writeFileAtomic(one, std::string(4000, 'x'));
+        hex::writeFileAtomic(two, "{\\rtf1");
+        expectWholeCases(app, {restored});
+    }
+    {
+        TempApp app;
+        copyLive(scene, app);
+        const std::string one = fileOf(app, 1), two = fileOf(app, 2);
+        const std::string oneBefore = readBytes(one), twoBefore = readBytes(two);
+        const std::string secondName = app.path("第二个名字.rtf"), linked = app.path("链到的文件.rtf");
+        fs::create_hard_link(one, secondName);
+        fs::rename(two, linked);
+        fs::create_symlink(linked, two);
+        ASSERT_EQ(inChild([&] { return restoreIn(app, scene.backupFolder); }), 0);
+        expectWholeCases(app, {restored});
+        EXPECT_FALSE(fs::is_symlink(two));
+        EXPECT_EQ(readBytes(secondName), oneBefore);
+        EXPECT_EQ(readBytes(linked), twoBefore);
+    }
+}
+
 // A restore the previous version of the program was killed in, past the
 // point it wrote its marker, at each of the states it could leave: the next
 // Open finishes it (every case of the backup whole, row and file), writes
