@@ -188,6 +188,8 @@ struct Progress {
 // Its file goes with the last hold, removed while held alone: a copy that
 // took the lock of a file removed meanwhile finds its path gone or another
 // file there, and takes the lock of the file the path names now.
+constexpr char kRestoreMark[] = "restore";
+
 class StagingLock {
 public:
     explicit StagingLock(const std::string& path, bool shared = false) : path_(path), shared_(shared) {
@@ -202,8 +204,20 @@ public:
             }
             struct stat held {}, named {};
             if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino)
+                held.st_ino == named.st_ino) {
+                // A restore says so in the file while it holds it: the last
+                // shared hold takes the lock alone for a moment too (to
+                // remove the file), and that is no restore. What a killed
+                // restore left there is cleared by the next hold.
+                // (Where the disk refuses the mark, the lock still holds:
+                // only a waiting copy's message is vaguer.)
+                if (!shared) {
+                    [[maybe_unused]] const ssize_t marked = ::pwrite(fd_, kRestoreMark, sizeof kRestoreMark - 1, 0);
+                } else if (held.st_size > 0) {
+                    [[maybe_unused]] const int cleared = ::ftruncate(fd_, 0);
+                }
                 return;
+            }
             ::close(fd_);
             fd_ = -1;
         }
@@ -226,6 +240,37 @@ private:
     bool busy_ = false;
 };
 
+// A compaction's temporary file, held (flock) by the copy making it for as
+// long as it is there: the compaction lets go of the store's write lock
+// before the file's pages go in, and another copy's Open must not take the
+// file for the remains of a compaction that died meanwhile.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { Release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    void Hold(const std::string& path) {
+        Release();
+        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    static bool HeldElsewhere(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 void addOnce(std::vector<std::string>& list, const std::string& item) {
     for (const std::string& s : list)
         if (s == item) return;
@@ -235,16 +280,16 @@ void addOnce(std::vector<std::string>& list, const std::string& item) {
 // Whether another running copy holds the staging lock for a restore (a
 // backup's shared hold does not count).
 bool restoringElsewhere(const std::string& lockPath) {
-    // A shared hold that ends takes the lock alone for a moment to remove
-    // its file; a restore holds it for the whole of its work: asked twice.
-    for (int look = 0;; ++look) {
-        const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        if (!held || look == 1) return held;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Held alone, and marked by the restore holding it (a shared hold that
+    // ends takes it alone for a moment to remove the file, unmarked).
+    char mark[sizeof kRestoreMark - 1] = {};
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
+                      ::pread(fd, mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark) &&
+                      std::memcmp(mark, kRestoreMark, sizeof mark) == 0;
+    ::close(fd);
+    return held;
 }
 
 // The comment-file names a set of case rows holds, as the store reads them.
@@ -425,7 +470,12 @@ bool MRecordBase::sweepLeftovers(SqliteDb& c) {
          !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 6) continue;
-        if (hex::HasSuffix(name, ".db") || hex::HasSuffix(name, ".db-journal")) removeFile(it->path().string());
+        const std::string path = it->path().string();
+        const bool journal = hex::HasSuffix(name, ".db-journal");
+        if (!journal && !hex::HasSuffix(name, ".db")) continue;
+        // A running copy's compaction between its steps holds its file.
+        if (HeldFile::HeldElsewhere(journal ? path.substr(0, path.size() - 8) : path)) continue;
+        removeFile(path);
     }
     return true;
 }
@@ -1182,6 +1232,16 @@ bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         sqlite3_backup_finish(b);
         lastError = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kBusy : "无法复制db文件！";
+        // The copy needs the file to itself: when no other writer is in the
+        // way, another program's read is.
+        if (lastError == kBusy) {
+            c.SetBusyTimeout(0);
+            if (c.Exec("begin immediate")) {
+                c.Exec("rollback");
+                lastError = std::string("无法写入案例数据库！") + hex::kStoreReadElsewhere;
+            }
+            c.SetBusyTimeout(3000);
+        }
         return false;
     }
     if (whileLocked && !whileLocked(from)) {
@@ -1192,8 +1252,12 @@ bool MRecordBase::installPagesFrom(SqliteDb& c, const std::string& file, int64_t
     const int finish = sqlite3_backup_finish(b);
     from.Exec("commit");
     if (rc != SQLITE_DONE || finish != SQLITE_OK) {
-        // Another program's read that outlasted the wait keeps the old pages.
-        lastError = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? kBusy : "无法复制db文件！";
+        // Another program's read that outlasted the wait keeps the old pages
+        // (the write lock was held from the first step: nothing else was in
+        // the way).
+        lastError = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED
+                        ? std::string("无法写入案例数据库！") + hex::kStoreReadElsewhere
+                        : "无法复制db文件！";
         return false;
     }
     generation = generationTo;
@@ -1821,17 +1885,30 @@ int MRecordBase::Compact(IRecordProgress* progress) {
         lastError = "无法创建整理用的临时文件！";
         return 0;
     }
-    MRecordBase t;
-    if (t.OpenFile(temp, appDir) != 0) {
-        lastError = t.lastError;
+    // Units of comment files committed before and not finished yet are
+    // finished first: the compacted file holds no journal of them.
+    if (hex::CommentFolder::Pending(src) &&
+        (!hex::CommentFolder(CommentFolder()).Finish(src) || !src.Exec("commit") || !src.Exec("begin immediate"))) {
         src.Exec("rollback");
-        dropTemp();
+        lastError = kBusy;
         return 0;
     }
+    MRecordBase t;
+    HeldFile held;
     std::vector<std::string> used;
     Progress prog{progress, "整理进度：", {}};
     int count = 0;
+    bool done = false, rowByRow = false;
     auto build = [&]() -> bool {
+        count = 0;
+        used.clear();
+        if (rowByRow) dropTemp();
+        // Made and held while the write lock is held: no Open sweeps it meanwhile.
+        if (t.OpenFile(temp, appDir) != 0) {
+            lastError = t.lastError;
+            return false;
+        }
+        held.Hold(temp);
         if (!t.OpenConnection() || !t.db->Exec(kBulkCache) || !t.BeginTransaction()) {
             lastError = t.lastError;
             return false;
@@ -1870,22 +1947,63 @@ int MRecordBase::Compact(IRecordProgress* progress) {
         if (!whole) lastError = "整理后的案例数目不对，已放弃整理！";
         return whole;
     };
-    bool done = build();
-    if (done) {
+    // The compacted file's pages become the live file's whole (no row is
+    // copied back, and nothing is left over to give back). The write lock
+    // is let go of between the building and the page copy: when another
+    // running copy changed the store meanwhile, the compaction is made again
+    // with the lock held from the building to the end, and the rows go back
+    // row by row.
+    for (;;) {
+        done = build();
+        if (!done) {
+            src.Exec("rollback");
+            break;
+        }
         step("compact:temp-committed");
-        done = installRows(src, temp, count, 0);
-        // Refused because another program reads the store: said so, since
-        // the cases were all there.
-        if (!done && lastError.find(hex::kStoreReadElsewhere) == std::string::npos)
-            lastError = "整理后的案例数目不对，已放弃整理！";
-    } else {
+        if (rowByRow) {
+            done = installRows(src, temp, count, 0);
+            // Refused because another program reads the store: said so,
+            // since the cases were all there.
+            if (!done && lastError.find(hex::kStoreReadElsewhere) == std::string::npos)
+                lastError = "整理后的案例数目不对，已放弃整理！";
+            break;
+        }
+        // Read while the lock is held: no other copy has written since.
+        const int64_t seen = changeCounter(dbPath);
+        int64_t generationNow = 0;
+        src.QueryInt("pragma application_id", generationNow);
         src.Exec("rollback");
+        step("compact:unlocked");
+        SqliteDb live;
+        bool changedMeanwhile = false;
+        if (!openBulk(live, dbPathUtf8, SqliteDb::Mode::ReadWrite)) {
+            lastError = "无法创建或者打开数据库！";
+            break;
+        }
+        done = installPagesFrom(
+            live, temp, count,
+            [&](SqliteDb&) {
+                if (changeCounter(dbPath) != seen) {
+                    changedMeanwhile = true;
+                    return false;
+                }
+                step("compact:locked");
+                return true;
+            },
+            hex::NewGeneration(generationNow));
+        if (done || !changedMeanwhile) break;
+        rowByRow = true;
+        if (!src.Exec("begin immediate")) {
+            lastError = kBusy;
+            break;
+        }
     }
     t.CloseConnection();
     dropTemp();
+    held.Release();
     if (!done) return 0;
     // Gives the freed pages back; the cases are already in place if this fails.
-    src.Exec("vacuum");
+    if (rowByRow) src.Exec("vacuum");
     src.Close();
     syncFolderOf(dbPath);
     primaryId = count;

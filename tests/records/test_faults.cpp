@@ -580,12 +580,14 @@ namespace {
 // The step a child stops at, and how many times it is passed first.
 std::string stopStep;
 int stopAfter = 0;
-int stopFd = -1;      // when set, the child writes one byte there and sleeps
+int stopFd = -1;      // when set, the child writes one byte there and sleeps, once
+bool paused = false;
 void stopAtStep(const char* step) {
-    if (stopStep != step || stopAfter-- > 0) return;
+    if (paused || stopStep != step || stopAfter-- > 0) return;
     if (stopFd >= 0) {
         const char b = 1;
         if (::write(stopFd, &b, 1) != 1) _exit(9);
+        paused = true;
         usleep(400000);  // long enough for the other copy to start and wait
         return;
     }
@@ -681,6 +683,39 @@ TEST(Copies, TwoCompactionsAtOnceKeepEveryCase) {
         for (const auto& e : fs::directory_iterator(app.path("dat")))
             EXPECT_EQ(e.path().filename().string().find("_back"), std::string::npos) << e.path();
     }
+}
+
+// Another copy saves while a compaction has let go of the store between
+// building its compacted copy and putting it in place: the compaction sees
+// it, is made again with the store held to the end, and keeps that case too.
+TEST(Copies, ACaseSavedWhileACompactionIsBetweenItsStepsIsKept) {
+    TempApp base;
+    std::vector<std::string> kept = fillWithGaps(base, 300);
+    TempApp app;
+    copyTree(base, app);
+    pid_t compactor = 0;
+    ASSERT_TRUE(startPausedAt("compact:unlocked", [&] {
+        MRecordBase s;
+        if (s.Open(app.db(), false, app.dir()) != 0) return 2;
+        const int n = s.Compact(nullptr);
+        if (n != 201) std::fprintf(stderr, "compaction: %d %s\n", n, s.lastError.c_str());
+        return n == 201 ? 0 : 3;
+    }, compactor));
+    MRecordBase saver;
+    ASSERT_EQ(saver.Open(app.db(), false, app.dir()), 0) << saver.lastError;
+    TRecordData r = sampleCase("整理时存的", 7);
+    r.remarkText = "整理时存的评语";
+    const std::string rtf = hex::RtfFromPlainText(r.remarkText);
+    ASSERT_GT(saver.InsertWithComment(r, [&](const std::string& path) { return hex::writeFileAtomic(path, rtf); }), 0)
+        << saver.lastError;
+    kept.push_back(r.cast.name);
+    int status = 0;
+    waitpid(compactor, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(column(app.db(), "select name from case_data order by id"), kept);
+    EXPECT_EQ(sqlInt(app.db(), "select max(id) from case_data"), 201);
+    EXPECT_EQ(readBytes(saver.CommentPath(r.remarkFile)), rtf);
+    expectStoreSound(app);
 }
 
 // After another copy compacted (and so renumbered), this copy's ids name

@@ -1002,6 +1002,7 @@ TEST(Restore, OneCopyAtATimeAndAnotherCopysStagingIsLeftAlone) {
     const int other = ::open(app.path("dat/Hexlore.db.restore-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::write(other, "restore", 7), 7);  // as a restore marks its hold
 
     EXPECT_FALSE(s.Restore(backup.dir()));
     EXPECT_NE(s.lastError.find("正在还原"), std::string::npos) << s.lastError;
