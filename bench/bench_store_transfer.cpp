@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,12 @@ TRecordData makeCase(int i) {
 }
 
 Clock::time_point stepT0;
-void stepTime(const char* step) { std::printf("   %-36s %9.1f ms\n", step, msSince(stepT0)); }
+void stepTime(const char* step) {
+    // Steps passed once per file or per case would drown the others (and
+    // slow what is timed): left out.
+    static const std::set<std::string> perItem = {"restore:comment-moved-in", "save:written"};
+    if (!perItem.count(step)) std::printf("   %-36s %9.1f ms\n", step, msSince(stepT0));
+}
 
 struct Quiet : IRecordProgress {
     int shown = 0;

@@ -186,7 +186,7 @@ bool CopyChecked(int fromFolder, int toFolder, const std::string& name, bool via
 }
 
 bool AppendToContents(int fromFolder, const std::string& name, int contents, std::atomic<int64_t>& end,
-                      int64_t& offset, int64_t& length) {
+                      int64_t& offset, int64_t& length, int unlessSameIn) {
     const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
@@ -209,6 +209,26 @@ bool AppendToContents(int fromFolder, const std::string& name, int contents, std
     if (!whole) {
         errno = EIO;
         return false;
+    }
+    if (unlessSameIn >= 0) {
+        const int other = ::openat(unlessSameIn, name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat ost {};
+        bool same = other >= 0 && ::fstat(other, &ost) == 0 && S_ISREG(ost.st_mode) && ost.st_size == st.st_size;
+        if (same) {
+            std::string theirs(bytes.size() + 1, '\0');
+            size_t have = 0;
+            for (ssize_t n; have < theirs.size() && (n = ::read(other, theirs.data() + have, theirs.size() - have)) != 0;) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                have += static_cast<size_t>(n);
+            }
+            same = have == bytes.size() && std::memcmp(theirs.data(), bytes.data(), have) == 0;
+        }
+        if (other >= 0) ::close(other);
+        if (same) {
+            offset = -1;
+            return true;
+        }
     }
     offset = end.fetch_add(static_cast<int64_t>(bytes.size()));
     length = static_cast<int64_t>(bytes.size());
@@ -429,8 +449,8 @@ std::string CommentFolder::FileOf(const std::string& base) const {
 
 bool CommentFolder::CreateJournal(SqliteDb& c) { return c.Exec(kCreateJournal); }
 
-bool CommentFolder::Record(SqliteDb& c, Op op, const std::string& base, const std::string& staged) {
-    if (!CreateJournal(c)) return false;
+bool CommentFolder::Record(SqliteDb& c, Op op, const std::string& base, const std::string& staged, bool made) {
+    if (!made && !CreateJournal(c)) return false;
     SqlStmt* st = c.Prepare("insert into comment_journal(op,target,staged) values(?1,?2,?3)");
     if (!st) return false;
     st->BindInt(1, static_cast<int>(op));
@@ -441,8 +461,8 @@ bool CommentFolder::Record(SqliteDb& c, Op op, const std::string& base, const st
     return rc == SQLITE_DONE;
 }
 
-bool CommentFolder::RecordWrite(SqliteDb& c, const std::string& base, int64_t offset, int64_t length) {
-    return Record(c, Op::Write, base, contentsRef(offset, length));
+bool CommentFolder::RecordWrite(SqliteDb& c, const std::string& base, int64_t offset, int64_t length, bool made) {
+    return Record(c, Op::Write, base, contentsRef(offset, length), made);
 }
 
 bool CommentFolder::stageAt(SqliteDb& c, const std::string& base, const Writer& write, bool sync) {
@@ -608,10 +628,8 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
                           O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
                : -1;
     std::atomic<bool> refused{false};
-    const bool done = ForEachFile(
-        work.size(),
-        [&](size_t k) {
-            const JournalRow& r = rows[work[k]];
+    auto stepOf = [&](size_t i) {
+            const JournalRow& r = rows[i];
             if (!IsPlainBaseName(r.target)) return true;
             const std::string name = r.target + ".rtf";
             if (r.op == static_cast<int>(Op::Put)) {
@@ -638,7 +656,7 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
                     refused = true;
                     return false;
                 }
-            } else if (!keep[work[k]]) {
+            } else if (!keep[i]) {
                 struct stat st {};
                 if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
                     ::unlinkat(folder.fd, name.c_str(), 0) != 0 && errno != ENOENT) {
@@ -648,15 +666,27 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
             }
             if (onFile) onFile();
             return true;
-        },
-        [&](size_t n) {
-            if (progress) progress(n, work.size());
-        },
-        // A file whose blocks are freed (removed, or replaced by a rename)
-        // waits for the disk to take them back on a file system that
-        // discards as it frees: the disk serves many such waits at once,
-        // and they cost no core.
-        kFileThreads);
+    };
+    // Files written where they are first, on a thread per core: each is sent
+    // on its way to the disk as it is written, and more threads only queue
+    // up there. Then the renames and removals: a file whose blocks are freed
+    // waits for the disk to take them back on a file system that discards as
+    // it frees, and the disk serves many such waits at once (they cost no core).
+    std::vector<size_t> inPlace, others;
+    for (size_t i : work) (rows[i].op == static_cast<int>(Op::Write) ? inPlace : others).push_back(i);
+    const bool done =
+        ForEachFile(
+            inPlace.size(), [&](size_t k) { return stepOf(inPlace[k]); },
+            [&](size_t n) {
+                if (progress) progress(n, work.size());
+            },
+            std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)) &&
+        ForEachFile(
+            others.size(), [&](size_t k) { return stepOf(others[k]); },
+            [&](size_t n) {
+                if (progress) progress(inPlace.size() + n, work.size());
+            },
+            kFileThreads);
     for (const std::string& rel : superseded) ::unlinkat(folder.fd, rel.c_str(), 0);
     // Files written where they are reach the disk in one pass over it.
     if (contents >= 0) {

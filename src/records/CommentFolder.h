@@ -81,9 +81,11 @@ bool CopyChecked(int fromFolder, int toFolder, const std::string& name, bool via
 bool SameContentAt(int folderA, int folderB, const std::string& name);
 // Appends the file `name` of an open folder to an open contents file (a
 // restore's staged comments, one after another), at the place `end` hands
-// out; where it went in offset and length. A short read or write is a failure.
+// out; where it went in offset and length. A short read or write is a
+// failure. With a folder to compare with: a file that holds the same bytes
+// there is not appended, and offset stays -1.
 bool AppendToContents(int fromFolder, const std::string& name, int contents, std::atomic<int64_t>& end,
-                      int64_t& offset, int64_t& length);
+                      int64_t& offset, int64_t& length, int unlessSameIn = -1);
 // Runs work(i) for i below n on several cores, a block at a time, with
 // progress(done) on the calling thread after each block; false once a call failed.
 // workers: how many threads at most (0: one per core, at most 4).
@@ -150,10 +152,12 @@ public:
     bool RecordRemove(SqliteDb& c, const std::string& base);
     // Records a journal row into a store file that is not live yet (a
     // restore's staged database): staged is relative to the comment folder.
-    static bool Record(SqliteDb& c, Op op, const std::string& base, const std::string& staged);
+    // made: the journal table is there already (CreateJournal), as for the
+    // many rows of a restore.
+    static bool Record(SqliteDb& c, Op op, const std::string& base, const std::string& staged, bool made = false);
     // Records, the same way, a journal row that writes `length` bytes from
     // `offset` of the restore's contents file into base's comment file.
-    static bool RecordWrite(SqliteDb& c, const std::string& base, int64_t offset, int64_t length);
+    static bool RecordWrite(SqliteDb& c, const std::string& base, int64_t offset, int64_t length, bool made = false);
     static bool CreateJournal(SqliteDb& c);
     // The staged files a unit wrote but did not get committed (its
     // transaction was rolled back): removed now.

@@ -1144,7 +1144,10 @@ bool MRecordBase::stageRowsFrom(const std::string& source, const std::string& fi
     removeJournals(file);
     SqliteDb to;
     // Nothing reads the staged file before it is whole, and a staging that
-    // fails drops it: no journal, and one sync at the end. The backup is
+    // fails drops it: no journal. It is never synced: it is only where the
+    // page copy reads from (what reaches the disk for good is the live
+    // file's, under its own journal), and a restore cut off before that
+    // copy drops it. The backup is
     // attached read-only, so that its rows are copied as they are stored
     // (SQLite moves whole records between tables of one layout).
     bool ok = to.Open(file, SqliteDb::Mode::ReadWriteCreate, nullptr, true) &&
@@ -1183,11 +1186,6 @@ bool MRecordBase::stageRowsFrom(const std::string& source, const std::string& fi
     if (to.InTransaction()) to.Exec("rollback");
     to.Exec("detach backup");
     to.Close();
-    if (ok) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    }
     if (!ok) {
         removeFile(file);
         removeJournals(file);
@@ -1444,17 +1442,27 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     std::vector<char> put(wanted.size(), 0);
     // Where each staged file is in the contents file (-1: staged as a file).
     std::vector<int64_t> at(wanted.size(), -1), length(wanted.size(), 0);
-    const bool copied = !ec && contents.fd >= 0 && forEachFile(
+    const bool copied = !ec && contents.fd >= 0 && hex::ForEachFile(
         wanted.size(),
         [&](size_t i) {
             const std::string& name = wanted[i];
-            if (hex::SameContentAt(sourceFd.fd, liveFd.fd, name)) return true;
-            put[i] = 1;
-            if (hex::AppendToContents(sourceFd.fd, name, contents.fd, contentsEnd, at[i], length[i])) return true;
+            if (hex::AppendToContents(sourceFd.fd, name, contents.fd, contentsEnd, at[i], length[i], liveFd.fd)) {
+                if (at[i] < 0) return true;  // the live folder holds it unchanged
+                put[i] = 1;
+                // Each stretch filled is sent on its way to the disk while
+                // the copying goes on: the sync before the page copy then
+                // has little left to wait for.
+                constexpr int64_t kStretch = int64_t{16} << 20;
+                if (at[i] / kStretch != (at[i] + length[i]) / kStretch)
+                    ::sync_file_range(contents.fd, at[i] / kStretch * kStretch, kStretch, SYNC_FILE_RANGE_WRITE);
+                return true;
+            }
             if (errno == ENOSPC || errno == EDQUOT) noRoom = true;
             return false;
         },
-        [&](size_t done) { prog.step(static_cast<int>(done * 50 / std::max<size_t>(wanted.size(), 1)), 100); });
+        [&](size_t done) { prog.step(static_cast<int>(done * 50 / std::max<size_t>(wanted.size(), 1)), 100); },
+        // Reading and comparing costs cores, not the disk's waits.
+        std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
     if (rowStager.joinable()) rowStager.join();
     stagerThrew.Rethrow();
     src.Close();
@@ -1514,16 +1522,16 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
         for (size_t i = 0; ok && i < wanted.size(); ++i) {
             if (!put[i]) continue;
             const std::string base = wanted[i].substr(0, wanted[i].size() - 4);
-            ok = at[i] >= 0 ? hex::CommentFolder::RecordWrite(j, base, at[i], length[i])
+            ok = at[i] >= 0 ? hex::CommentFolder::RecordWrite(j, base, at[i], length[i], true)
                             : hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put, base,
-                                                         hex::CommentFolder::kRestoreStaging + wanted[i]);
+                                                         hex::CommentFolder::kRestoreStaging + wanted[i], true);
         }
         for (size_t i = 0; ok && i < regenerated.size(); ++i)
             ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Put, regenerated[i],
-                                            hex::CommentFolder::kRestoreStaging + regenerated[i] + ".rtf");
+                                            hex::CommentFolder::kRestoreStaging + regenerated[i] + ".rtf", true);
         for (const std::string& base : liveNames)
             if (ok && !restoredNames.count(base))
-                ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Remove, base, "");
+                ok = hex::CommentFolder::Record(j, hex::CommentFolder::Op::Remove, base, "", true);
         return ok;
     };
     auto stagingFailed = [&] {
@@ -1532,8 +1540,10 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
                            : "无法复制评语文件！";
         return false;
     };
-    {
-        // Cases whose file the backup lacks: written from their text.
+    // Cases whose file the backup lacks: written from their text (their
+    // rows are read only when there are any).
+    if (std::any_of(restoredNames.begin(), restoredNames.end(),
+                    [&](const std::string& base) { return !inBackup.count(base + ".rtf"); })) {
         SqliteDb j;
         SqlStmt* st = j.Open(stagedDatabase(), SqliteDb::Mode::ReadOnly)
                           ? j.Prepare("select remarkFile,remarkText from case_data")
@@ -1569,12 +1579,22 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
                   j.Exec("begin") && writeJournal(j) && j.Exec("commit");
         if (j.InTransaction()) j.Exec("rollback");
         j.Close();
-        if (ok) {
-            const int fd = ::open(stagedDatabase().c_str(), O_RDWR | O_CLOEXEC);
-            ok = fd >= 0 && ::fsync(fd) == 0;
-            if (fd >= 0) ok = ::close(fd) == 0 && ok;
+        // What the journal takes the files from is on the disk before the
+        // page copy makes it the live file's: the contents file, and files
+        // written from the cases' texts (many of those: the whole file
+        // system in one pass).
+        if (ok && regenerated.size() > 64) {
+            ok = sync.Flush();
+        } else if (ok) {
+            ok = ::fsync(contents.fd) == 0;
+            for (const std::string& base : regenerated) {
+                const int fd = ::openat(stagedFd.fd, (base + ".rtf").c_str(), O_RDONLY | O_CLOEXEC);
+                ok = ok && fd >= 0 && ::fsync(fd) == 0;
+                if (fd >= 0) ::close(fd);
+            }
+            ok = ok && ::fsync(stagedFd.fd) == 0;
         }
-        if (!ok || !sync.Flush()) return stagingFailed();
+        if (!ok) return stagingFailed();
     }
     int64_t before = 0;
     live.QueryInt("pragma application_id", before);
