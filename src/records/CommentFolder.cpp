@@ -418,8 +418,9 @@ bool writeFromContents(int folder, const std::string& name, int contents, int64_
         const bool ok = writeAll(fd, st.st_size);
         return ::close(fd) == 0 && ok;
     }
+    // (Also where the file itself refuses to be written, as a read-only
+    // file does: a rename needs only the folder.)
     if (fd >= 0) ::close(fd);
-    else if (errno != ELOOP) return false;
     const std::string tmp = name + ".tmp~";
     fd = ::openat(folder, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;

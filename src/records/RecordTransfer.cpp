@@ -279,15 +279,18 @@ void addOnce(std::vector<std::string>& list, const std::string& item) {
 
 // Whether another running copy holds the staging lock for a restore (a
 // backup's shared hold does not count).
-bool restoringElsewhere(const std::string& lockPath) {
+bool restoringElsewhere(const std::string& lockPath, const std::string& olderMarker) {
     const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     // Held alone, and marked by the restore holding it (a shared hold that
-    // ends takes it alone for a moment to remove the file, unmarked).
+    // ends takes it alone for a moment to remove the file, unmarked). The
+    // previous version's restore did not mark its hold: past its own marker
+    // file it is known by that.
     char mark[sizeof kRestoreMark - 1] = {};
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-                      ::pread(fd, mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark) &&
-                      std::memcmp(mark, kRestoreMark, sizeof mark) == 0;
+                      ((::pread(fd, mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark) &&
+                        std::memcmp(mark, kRestoreMark, sizeof mark) == 0) ||
+                       hex::FileExists(olderMarker));
     ::close(fd);
     return held;
 }
@@ -1072,16 +1075,18 @@ std::string MRecordBase::stagedDatabase() const { return dbPath + ".restore~"; }
 std::string MRecordBase::stagedComments() const { return CommentFolder() + hex::CommentFolder::kRestoreStaging; }
 std::string MRecordBase::stagingLock() const { return dbPath + ".restore-lock"; }
 
-bool MRecordBase::restoringElsewhereNow() const { return !staging && restoringElsewhere(stagingLock()); }
+bool MRecordBase::restoringElsewhereNow() const {
+    return !staging && restoringElsewhere(stagingLock(), restoreMarker());
+}
 
 int MRecordBase::refuseBusy() {
-    lastError = !staging && restoringElsewhere(stagingLock()) ? kRestoring : kChanging;
+    lastError = !staging && restoringElsewhere(stagingLock(), restoreMarker()) ? kRestoring : kChanging;
     otherCopyBusy = true;
     return refuse();
 }
 
 std::string MRecordBase::otherCopyReason() const {
-    if (!staging && restoringElsewhere(stagingLock())) return kRestoring;
+    if (!staging && restoringElsewhere(stagingLock(), restoreMarker())) return kRestoring;
     if (!exists(dbPath)) return "案例数据库文件已不存在（可能已被另一个正在运行的本软件全部删除）！";
     SqliteDb c;
     if (!c.Open(dbPathUtf8, SqliteDb::Mode::ReadOnly)) return {};
