@@ -1279,6 +1279,21 @@ int64_t changeCounter(const std::string& path) {
     return (int64_t{b[24]} << 24) | (int64_t{b[25]} << 16) | (int64_t{b[26]} << 8) | int64_t{b[27]};
 }
 
+// What a page copy asks once it holds the store: that no running copy has
+// committed anything since the change counter `seen` was read (changed
+// says when one has); then the step `reached` is passed.
+std::function<bool(SqliteDb&)> unchangedSince(const std::string& db, int64_t seen, bool& changed,
+                                              const char* reached) {
+    return [&db, seen, &changed, reached](SqliteDb&) {
+        if (changeCounter(db) != seen) {
+            changed = true;
+            return false;
+        }
+        step(reached);
+        return true;
+    };
+}
+
 
 }  // namespace
 
@@ -1606,17 +1621,8 @@ bool MRecordBase::Restore(const std::string& folderIn, IRecordProgress* progress
     const int64_t target = hex::NewGeneration(before);
     step("restore:staged");
     bool changedMeanwhile = false;
-    bool installed = installPagesFrom(
-        live, stagedDatabase(), staged,
-        [&](SqliteDb&) {
-            if (changeCounter(dbPath) != seenVersion) {
-                changedMeanwhile = true;
-                return false;
-            }
-            step("restore:marker");
-            return true;
-        },
-        target);
+    bool installed = installPagesFrom(live, stagedDatabase(), staged,
+                                      unchangedSince(dbPath, seenVersion, changedMeanwhile, "restore:marker"), target);
     if (!installed && changedMeanwhile) {
         installed = replaceRowsFrom(
             live, stagedDatabase(),
@@ -2005,17 +2011,8 @@ int MRecordBase::Compact(IRecordProgress* progress) {
             lastError = "无法创建或者打开数据库！";
             break;
         }
-        done = installPagesFrom(
-            live, temp, count,
-            [&](SqliteDb&) {
-                if (changeCounter(dbPath) != seen) {
-                    changedMeanwhile = true;
-                    return false;
-                }
-                step("compact:locked");
-                return true;
-            },
-            hex::NewGeneration(generationNow));
+        done = installPagesFrom(live, temp, count, unchangedSince(dbPath, seen, changedMeanwhile, "compact:locked"),
+                                hex::NewGeneration(generationNow));
         if (done || !changedMeanwhile) break;
         rowByRow = true;
         if (!src.Exec("begin immediate")) {
