@@ -581,6 +581,7 @@ namespace {
 std::string stopStep;
 int stopAfter = 0;
 int stopFd = -1;      // when set, the child writes one byte there and sleeps, once
+int resumeFd = -1;    // when set, it waits for a byte from there instead of sleeping
 bool paused = false;
 void stopAtStep(const char* step) {
     if (paused || stopStep != step || stopAfter-- > 0) return;
@@ -588,7 +589,12 @@ void stopAtStep(const char* step) {
         const char b = 1;
         if (::write(stopFd, &b, 1) != 1) _exit(9);
         paused = true;
-        usleep(400000);  // long enough for the other copy to start and wait
+        char go = 0;
+        if (resumeFd >= 0) {
+            if (::read(resumeFd, &go, 1) != 1) _exit(9);
+        } else {
+            usleep(400000);  // long enough for the other copy to start and wait
+        }
         return;
     }
     raise(SIGKILL);
@@ -694,13 +700,29 @@ TEST(Copies, ACaseSavedWhileACompactionIsBetweenItsStepsIsKept) {
     TempApp app;
     copyTree(base, app);
     pid_t compactor = 0;
+    // The compaction waits there until the case is saved.
+    int resume[2];
+    ASSERT_EQ(pipe(resume), 0);
     ASSERT_TRUE(startPausedAt("compact:unlocked", [&] {
+        ::close(resume[1]);
+        resumeFd = resume[0];
         MRecordBase s;
         if (s.Open(app.db(), false, app.dir()) != 0) return 2;
         const int n = s.Compact(nullptr);
         if (n != 201) std::fprintf(stderr, "compaction: %d %s\n", n, s.lastError.c_str());
         return n == 201 ? 0 : 3;
     }, compactor));
+    ::close(resume[0]);
+    struct Resume {
+        int fd;
+        void go() {
+            if (fd < 0) return;
+            (void)!::write(fd, "x", 1);
+            ::close(fd);
+            fd = -1;
+        }
+        ~Resume() { go(); }
+    } resumeCompaction{resume[1]};
     MRecordBase saver;
     ASSERT_EQ(saver.Open(app.db(), false, app.dir()), 0) << saver.lastError;
     TRecordData r = sampleCase("整理时存的", 7);
@@ -710,6 +732,7 @@ TEST(Copies, ACaseSavedWhileACompactionIsBetweenItsStepsIsKept) {
         << saver.lastError;
     kept.push_back(r.cast.name);
     int status = 0;
+    resumeCompaction.go();
     waitpid(compactor, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(column(app.db(), "select name from case_data order by id"), kept);
