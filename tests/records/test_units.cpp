@@ -723,3 +723,50 @@ TEST(Units, AnEditAnOlderVersionLeftHalfDoneKeepsTheRowsComment) {
         EXPECT_FALSE(fs::exists(aside));
     }
 }
+
+// A restore's committed unit that the disk refuses to finish at Open (here a
+// folder stands where one of its comment files goes) keeps what it puts in
+// place: the restore staging folder stays with the journal, and once the
+// obstacle is gone the next Open puts every file in place.
+TEST(Units, ARestoreUnitTheDiskRefusesKeepsItsStagedFilesForTheNextOpen) {
+    TempApp app;
+    std::string one, two;
+    {
+        MRecordBase s;
+        ASSERT_EQ(s.Open(app.db(), false, app.dir()), 0) << s.lastError;
+        for (const char* name : {"甲", "乙"}) {
+            TRecordData r = sampleCase(name, 3);
+            r.remarkText = std::string("旧的") + name;
+            ASSERT_GT(s.InsertWithComment(r, writerOf(r.remarkText)), 0) << s.lastError;
+        }
+        TRecordData a, b;
+        ASSERT_TRUE(s.SelectById(1, a) && s.SelectById(2, b));
+        one = a.remarkFile;
+        two = b.remarkFile;
+    }
+    // What a restore killed past its page copy leaves: rows already the
+    // restored ones, journal rows, staged files.
+    const std::string staging = app.path("Hexlore_f/.restore~/");
+    fs::create_directories(staging);
+    hex::writeFileAtomic(staging + one + ".rtf", pictureComment("新的甲"));
+    hex::writeFileAtomic(staging + two + ".rtf", pictureComment("新的乙"));
+    {
+        hex::SqliteDb c;
+        ASSERT_TRUE(c.Open(app.db(), hex::SqliteDb::Mode::ReadWrite) && c.Exec("begin immediate"));
+        ASSERT_TRUE(c.Exec("update case_data set remarkText='新的'||name"));
+        for (const std::string& base : {one, two})
+            ASSERT_TRUE(hex::CommentFolder::Record(c, hex::CommentFolder::Op::Put, base,
+                                                   std::string(hex::CommentFolder::kRestoreStaging) + base + ".rtf"));
+        ASSERT_TRUE(c.Exec("commit"));
+    }
+    const std::string obstacle = app.path("Hexlore_f/" + one + ".rtf");
+    fs::remove(obstacle);
+    fs::create_directories(obstacle + "/inside");
+    {
+        MRecordBase s;
+        s.Open(app.db(), false, app.dir());
+    }
+    EXPECT_TRUE(fs::exists(staging + one + ".rtf")) << "a staged file the journal still needs is gone";
+    fs::remove_all(obstacle);
+    expectWholeCases(app, {{"甲|新的甲", "乙|新的乙"}}, false);
+}
