@@ -185,6 +185,34 @@ bool CopyChecked(int fromFolder, int toFolder, const std::string& name, bool via
     return true;
 }
 
+namespace {
+
+// Reads up to n bytes (from `at`, or on from where the file is when at < 0)
+// until the file ends: how many were read.
+size_t readFully(int fd, char* into, size_t n, off_t at = -1) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = at < 0 ? ::read(fd, into + got, n - got)
+                                 : ::pread(fd, into + got, n - got, at + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+bool writeFully(int fd, const char* from, size_t n, off_t at) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(fd, from + done, n - done, at + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool AppendToContents(int fromFolder, const std::string& name, int contents, std::atomic<int64_t>& end,
                       int64_t& offset, int64_t& length, int unlessSameIn) {
     const int in = ::openat(fromFolder, name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -195,16 +223,9 @@ bool AppendToContents(int fromFolder, const std::string& name, int contents, std
         return false;
     }
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(in, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
     char more = 0;
     // Grown or shrunk since it was measured: not what was meant to be copied.
-    const bool whole = got == bytes.size() && ::read(in, &more, 1) == 0;
+    const bool whole = readFully(in, bytes.data(), bytes.size()) == bytes.size() && readFully(in, &more, 1) == 0;
     ::close(in);
     if (!whole) {
         errno = EIO;
@@ -216,12 +237,7 @@ bool AppendToContents(int fromFolder, const std::string& name, int contents, std
         bool same = other >= 0 && ::fstat(other, &ost) == 0 && S_ISREG(ost.st_mode) && ost.st_size == st.st_size;
         if (same) {
             std::string theirs(bytes.size() + 1, '\0');
-            size_t have = 0;
-            for (ssize_t n; have < theirs.size() && (n = ::read(other, theirs.data() + have, theirs.size() - have)) != 0;) {
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) break;
-                have += static_cast<size_t>(n);
-            }
+            const size_t have = readFully(other, theirs.data(), theirs.size());
             same = have == bytes.size() && std::memcmp(theirs.data(), bytes.data(), have) == 0;
         }
         if (other >= 0) ::close(other);
@@ -232,14 +248,7 @@ bool AppendToContents(int fromFolder, const std::string& name, int contents, std
     }
     offset = end.fetch_add(static_cast<int64_t>(bytes.size()));
     length = static_cast<int64_t>(bytes.size());
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t w = ::pwrite(contents, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return writeFully(contents, bytes.data(), bytes.size(), static_cast<off_t>(offset));
 }
 
 bool SameContentAt(int folderA, int folderB, const std::string& name) {
@@ -387,24 +396,11 @@ bool contentsAt(const std::string& staged, int64_t& offset, int64_t& length) {
 // through a temporary name instead: what else shares it is left as it was.
 bool writeFromContents(int folder, const std::string& name, int contents, int64_t offset, int64_t length) {
     std::string bytes(static_cast<size_t>(length), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(contents, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(offset + static_cast<int64_t>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
     // The contents file was on disk whole before its rows were committed: a
     // stretch it does not hold was written already by an earlier run.
-    if (got != bytes.size()) return true;
+    if (readFully(contents, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != bytes.size()) return true;
     auto writeAll = [&](int fd, off_t had) {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += static_cast<size_t>(w);
-        }
+        if (!writeFully(fd, bytes.data(), bytes.size(), 0)) return false;
         if (had > static_cast<off_t>(bytes.size()) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
             return false;
         // On its way to the disk now, beside the writing of the others: the
@@ -630,43 +626,43 @@ bool CommentFolder::Finish(SqliteDb& c, const std::function<void(size_t, size_t)
                : -1;
     std::atomic<bool> refused{false};
     auto stepOf = [&](size_t i) {
-            const JournalRow& r = rows[i];
-            if (!IsPlainBaseName(r.target)) return true;
-            const std::string name = r.target + ".rtf";
-            if (r.op == static_cast<int>(Op::Put)) {
-                if (!plainStaged(r.staged)) return true;
-                // The file a rename replaces is freed by whoever lets go of
-                // it last, and on a disk that discards as it frees that wait
-                // is long; inside the rename it is made under the folders'
-                // lock, so every rename of the folder (and of every folder,
-                // across two) waits behind it. Held here, the old file is
-                // let go of after the rename, beside the other threads'.
-                const int old = ::openat(folder.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-                // Moved only while it is there: a second run finds it gone.
-                const bool moved =
-                    ::renameat(folder.fd, r.staged.c_str(), folder.fd, name.c_str()) == 0 || errno == ENOENT;
-                if (old >= 0) ::close(old);
-                if (!moved) {
-                    refused = true;
-                    return false;
-                }
-            } else if (r.op == static_cast<int>(Op::Write)) {
-                int64_t offset = 0, length = 0;
-                if (contents >= 0 && contentsAt(r.staged, offset, length) &&
-                    !writeFromContents(folder.fd, name, contents, offset, length)) {
-                    refused = true;
-                    return false;
-                }
-            } else if (!keep[i]) {
-                struct stat st {};
-                if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                    ::unlinkat(folder.fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-                    refused = true;
-                    return false;
-                }
+        const JournalRow& r = rows[i];
+        if (!IsPlainBaseName(r.target)) return true;
+        const std::string name = r.target + ".rtf";
+        if (r.op == static_cast<int>(Op::Put)) {
+            if (!plainStaged(r.staged)) return true;
+            // The file a rename replaces is freed by whoever lets go of
+            // it last, and on a disk that discards as it frees that wait
+            // is long; inside the rename it is made under the folders'
+            // lock, so every rename of the folder (and of every folder,
+            // across two) waits behind it. Held here, the old file is
+            // let go of after the rename, beside the other threads'.
+            const int old = ::openat(folder.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            // Moved only while it is there: a second run finds it gone.
+            const bool moved =
+                ::renameat(folder.fd, r.staged.c_str(), folder.fd, name.c_str()) == 0 || errno == ENOENT;
+            if (old >= 0) ::close(old);
+            if (!moved) {
+                refused = true;
+                return false;
             }
-            if (onFile) onFile();
-            return true;
+        } else if (r.op == static_cast<int>(Op::Write)) {
+            int64_t offset = 0, length = 0;
+            if (contents >= 0 && contentsAt(r.staged, offset, length) &&
+                !writeFromContents(folder.fd, name, contents, offset, length)) {
+                refused = true;
+                return false;
+            }
+        } else if (!keep[i]) {
+            struct stat st {};
+            if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(folder.fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+                refused = true;
+                return false;
+            }
+        }
+        if (onFile) onFile();
+        return true;
     };
     // Files written where they are first, on a thread per core: each is sent
     // on its way to the disk as it is written, and more threads only queue

@@ -1,7 +1,6 @@
 // Backup, restore, deleting everything, import, export and compaction of the
 // case store. Every comment file they touch goes through CommentFolder.
 #include <sqlite3.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
